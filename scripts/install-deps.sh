@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking Pixloom need.
+# Idempotent: packages already installed are skipped, and apt is not touched when
+# nothing is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the window
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # fonts with the metrics of the window's faces
+  fonts-liberation2 fonts-dejavu-core
+  # an independent bitmap reader for the tests
+  python3 python3-pil
+  # hardening: libFuzzer and the sanitizers
+  clang libclang-rt-dev
+  # screenshots and the start-up benchmark
+  xvfb xauth imagemagick x11-apps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,57 @@
+// Files for tests: a private temporary folder, whole-file helpers, and a
+// file system that fails on request (tests run as root, so permissions
+// cannot stand in for a missing right).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+
+namespace pixloom::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The full path of `name` inside the folder, as a string.
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+
+// The real file system, with failures injected by path and operation.
+class FaultyFileSystem : public FileSystem {
+ public:
+  // Paths whose reads fail as if another program held them open.
+  std::vector<std::string> unreadable;
+  // Paths whose writes (probe or replace) fail.
+  std::vector<std::string> unwritable;
+  // Paths that cannot be removed.
+  std::vector<std::string> undeletable;
+  // Every path written, in order.
+  std::vector<std::string> writes;
+
+  bool IsFile(const std::string& path) override;
+  ReadResult ReadFile(const std::string& path, std::size_t limit) override;
+  std::optional<FileError> ProbeWritable(const std::string& path) override;
+  std::optional<FileError> WriteFile(const std::string& path,
+                                     std::span<const std::uint8_t> bytes) override;
+  std::optional<FileError> RemoveFile(const std::string& path) override;
+};
+
+}  // namespace pixloom::testing

@@ -131,7 +131,9 @@ class PosixFileSystem final : public FileSystem {
     if (fd.get() < 0) return Error(FileError::Action::kCreate, path, errno);
     const mode_t mode = target_exists ? (target.st_mode & 07777) : DefaultMode();
     ::fchmod(fd.get(), mode);
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0) {
+    // The rename makes the replacement all-or-nothing for every reader; no
+    // fsync, so that a batch of thousands of files does not wait on the disk.
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) {
       const int err = errno;
       ::unlink(temp.c_str());
       return Error(FileError::Action::kWrite, path, err);

@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test:
+#   1. the whole program (core, cli, window) with warnings as errors, and its tests;
+#   2. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
+#   3. a short libFuzzer run of every fuzz target (clang), from its saved inputs.
+# PIXLOOM_QUICK=1 runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
 build=${PIXLOOM_BUILD_DIR:-build}
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build and test"
 cmake -S . -B "$build" -G Ninja -DPIXLOOM_WERROR=ON
 cmake --build "$build"
-export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j2
+
+if [ "${PIXLOOM_QUICK:-0}" = 1 ]; then exit 0; fi
+
+echo "== sanitizers: address, undefined"
+cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXLOOM_WERROR=ON \
+  -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_BENCH=OFF -DPIXLOOM_SANITIZE=address,undefined
+cmake --build "$build-asan"
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir "$build-asan" --output-on-failure -j2
+
+echo "== fuzz"
+bash scripts/fuzz.sh 20000

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/build_info.h"
@@ -49,10 +50,35 @@ enum class RunOutcome {
 bool LoadBitmap(BitmapPageState& page, RunContext& run);
 
 // The "Convert .Bmp to .Cat" run.
+//
+// It asks the clock (services.Now()) in this order:
+//   1. the start moment, as the mapping pass begins;
+//   2. the date and time of the trailer's line 286, once the mapping pass is
+//      through;
+//   3. the end moment once the file is written and the beep sounded, shown
+//      as the elapsed time;
+//   4. the end moment again after the page is reset, shown as the elapsed
+//      time that stays.
+// A run stopped by Abort asks only for 1 and 4; one whose final write fails
+// only for 1 and 2 (it shows no elapsed time); one that ends earlier (dialog
+// cancelled, bitmap refused, overwrite declined, output not writable) never.
 RunOutcome ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run);
 
 // Clears the bitmap page: picture text, path boxes, paths, picture memory
 // back to 1, progress 0, preview.
 void ResetBitmapPage(BitmapPageState& page, RunContext& run);
+
+// The two passes of a run, without files and clock; ConvertBitmap calls them
+// in turn, and the benchmark measures them.
+//
+// The mapping pass: every pixel of the loaded bitmap into page.picture,
+// progress 1 to 51, the invalid-colour question at most once. False when the
+// user answered Abort (the page is then left for the caller to reset).
+bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
+                     ToolkitServices& services);
+// The writing pass: page.picture as the whole picture text in
+// page.picture_text, progress 52 to 99, one step before each byte column.
+void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
+                            ToolkitServices& services, std::string_view date_time);
 
 }  // namespace pixloom

@@ -1,0 +1,203 @@
+#include "core/bitmap_run.h"
+
+#include <algorithm>
+#include <bit>
+#include <span>
+
+#include "core/bitmap_input.h"
+#include "core/paths.h"
+#include "core/picture_text.h"
+
+namespace pixloom {
+namespace {
+
+constexpr std::string_view kInvalidColourQuestion =
+    "This bitmap contains one or more invalid colors.\r"
+    "Try using an other palette in the setup tab.\r"
+    "- Choose 'ignore' to convert these colors to white.";
+constexpr std::string_view kCannotCreateOutput =
+    "Can't create outputfile,\rpossible cause:\rThe Folder doesn't exist";
+
+std::string OverwriteQuestion(const std::string& path) {
+  std::string text = "CatFile: '";
+  text += path;
+  text += "'\ralready exist, Overwrite?";
+  return text;
+}
+
+// The bar repaints at every change, so it is only told about changes.
+void SetProgress(BitmapPageState& page, ToolkitServices& services, int percent) {
+  if (page.progress == percent) return;
+  page.progress = percent;
+  services.SetProgress(percent);
+}
+
+// The mapping pass's progress at bitmap byte p: 1 at byte 118, 51 at 4,213.
+constexpr int MappingPercent(std::size_t p) { return static_cast<int>(100 * p / 8'192); }
+
+// The bitmap buffer is 50,000 bytes; a host that hands a smaller one gets it
+// grown with zeros, so that no check or pass reads past its end.
+void EnsureBufferSize(BitmapPageState& page) {
+  if (page.buffer.size() < kBitmapBufferSize) page.buffer.resize(kBitmapBufferSize, 0);
+}
+
+bool Refuse(BitmapPageState& page, RunContext& run, std::string_view message) {
+  run.services.ShowMessage(MessageKind::kPlain, message);
+  ResetBitmapPage(page, run);
+  return true;
+}
+
+bool RefuseWithError(BitmapPageState& page, RunContext& run, const FileError& error) {
+  run.services.ShowMessage(MessageKind::kError, error.Message());
+  ResetBitmapPage(page, run);
+  return true;
+}
+
+void ShowElapsed(BitmapPageState& page, ToolkitServices& services) {
+  page.end_moment = services.Now();
+  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, page.end_moment),
+                               services.DecimalSeparator());
+  services.ShowElapsed(page.elapsed);
+}
+
+// Mapping pass, writing pass, the write in one piece, the beep.
+RunOutcome WritePictureFile(BitmapPageState& page, const BitmapOptions& options,
+                            RunContext& run) {
+  ToolkitServices& services = run.services;
+  page.start_moment = services.Now();
+  if (!MapBitmapPixels(page, options, services)) return RunOutcome::kAborted;
+
+  const std::string date_time = FormatDateTime(services, services.Now());
+  BuildBitmapPictureText(page, options, services, date_time);
+
+  const auto* data = reinterpret_cast<const std::uint8_t*>(page.picture_text.data());
+  if (auto error = run.files.WriteFile(page.output_picture_path,
+                                       std::span(data, page.picture_text.size()))) {
+    // The next run starts from empty, so that it writes exactly one picture.
+    page.picture_text.clear();
+    services.ShowMessage(MessageKind::kError, error->Message());
+    return RunOutcome::kFailed;
+  }
+  services.Beep();
+  ShowElapsed(page, services);
+  return RunOutcome::kDone;
+}
+
+}  // namespace
+
+bool LoadBitmap(BitmapPageState& page, RunContext& run) {
+  EnsureBufferSize(page);
+  const std::string& path = page.input_bitmap_path;
+  if (!run.files.IsFile(path))
+    return Refuse(page, run, BitmapRefusalMessage(BitmapRefusal::kNoFile));
+
+  const ReadResult read = run.files.ReadFile(path, kBitmapBufferSize);
+  if (read.status == ReadResult::Status::kTooBig)
+    return Refuse(page, run, BitmapRefusalMessage(BitmapRefusal::kTooBig));
+  if (read.status != ReadResult::Status::kOk) return RefuseWithError(page, run, read.error);
+
+  // The buffer keeps earlier files' bytes beyond the end of a shorter one:
+  // zero them, so that neither the checks nor the mapping ever see them.
+  const std::size_t size = std::min(read.bytes.size(), page.buffer.size());
+  std::copy_n(read.bytes.begin(), size, page.buffer.begin());
+  std::fill(page.buffer.begin() + static_cast<std::ptrdiff_t>(size), page.buffer.end(),
+            std::uint8_t{0});
+
+  const BitmapCheck check = CheckBitmap(std::span(page.buffer).first(size));
+  if (check.refusal)
+    return Refuse(page, run, BitmapRefusalMessage(*check.refusal, check.width, check.height));
+
+  ToolkitServices& services = run.services;
+  services.ShowInputBitmapPath(path);
+  // A file the toolkit cannot show is still converted; the preview stays blank.
+  if (!services.ShowBitmapPreview(path)) services.ClearBitmapPreview();
+  page.output_picture_path = ReplaceExtension(path, ".Cat");
+  services.ShowOutputPicturePath(page.output_picture_path);
+  return false;
+}
+
+RunOutcome ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
+  ToolkitServices& services = run.services;
+  if (page.input_bitmap_path.empty()) {
+    std::optional<std::string> chosen = services.RequestBitmapFile();
+    if (!chosen) return RunOutcome::kCancelled;
+    page.input_bitmap_path = std::move(*chosen);
+    if (LoadBitmap(page, run)) return RunOutcome::kRefused;
+  }
+
+  if (run.files.IsFile(page.output_picture_path)) {
+    // Only No declines; any other way of closing the box counts as Yes.
+    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(page.output_picture_path)) ==
+        ConfirmAnswer::kNo)
+      return RunOutcome::kCancelled;
+    // Learn whether the file can be replaced without touching it: the old
+    // file stays as it is until the new text replaces it whole.
+    if (run.files.ProbeWritable(page.output_picture_path)) {
+      services.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
+      return RunOutcome::kFailed;
+    }
+  }
+
+  const RunOutcome outcome = WritePictureFile(page, options, run);
+  if (outcome == RunOutcome::kFailed) return outcome;
+  ResetBitmapPage(page, run);
+  ShowElapsed(page, services);
+  return outcome;
+}
+
+void ResetBitmapPage(BitmapPageState& page, RunContext& run) {
+  ToolkitServices& services = run.services;
+  page.picture_text.clear();
+  services.ShowInputBitmapPath("");
+  services.ShowOutputPicturePath("");
+  page.input_bitmap_path.clear();
+  page.output_picture_path.clear();
+  page.picture_memory = 1;
+  services.ShowPictureMemory(1);
+  SetProgress(page, services, 0);
+  services.ClearBitmapPreview();
+}
+
+bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
+                     ToolkitServices& services) {
+  EnsureBufferSize(page);
+  page.invalid_colour_answered = false;
+  const PixelMapper& mapper = PixelMapperFor(options.casio_palette, options.black_to_blue);
+  const std::uint8_t* pixels = page.buffer.data() + kBitmapPixelOffset;
+  auto& plane1 = page.picture.Plane(1).bytes();
+  auto& plane2 = page.picture.Plane(2).bytes();
+  auto& plane3 = page.picture.Plane(3).bytes();
+
+  // Eight pixels (four bitmap bytes) make one packed byte of each plane; the
+  // bitmap's rows run bottom first like the planes', so group g is byte g.
+  for (std::size_t g = 0; g < kPlaneBytes; ++g) {
+    const std::size_t first_byte = kBitmapPixelOffset + 4 * g;
+    const PixelMapper::Octet octet = mapper.Map(pixels + 4 * g);
+    plane1[g] = octet.planes[0];
+    plane2[g] = octet.planes[1];
+    plane3[g] = octet.planes[2];
+    if (octet.invalid != 0 && !page.invalid_colour_answered) {
+      // The bar stands where it stands at the first invalid pixel's byte.
+      const auto pixel = static_cast<std::size_t>(std::countl_zero(octet.invalid));
+      SetProgress(page, services, MappingPercent(first_byte + pixel / 2));
+      if (services.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
+          ConfirmAnswer::kAbort)
+        return false;
+      page.invalid_colour_answered = true;
+    }
+    // The percentage moves by one about every 82 bytes, so by at most one
+    // within a group of four: setting its last byte's value is the same
+    // sequence as setting every byte's.
+    SetProgress(page, services, MappingPercent(first_byte + 3));
+  }
+  return true;
+}
+
+void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
+                            ToolkitServices& services, std::string_view date_time) {
+  const PictureTrailer trailer{FeedbackAddress(), date_time, options.creator};
+  BuildPictureText(page.picture_text, page.picture, page.picture_memory, trailer,
+                   [&page, &services] { SetProgress(page, services, page.progress + 1); });
+}
+
+}  // namespace pixloom

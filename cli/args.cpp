@@ -1,0 +1,255 @@
+#include "cli/args.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pixloom {
+namespace {
+
+enum class Opt {
+  kMemory, kOutput, kPalette, kBlackToBlue, kCreator, kYes, kIgnoreInvalid, kKeepTemp,
+  kHelp, kVersion,
+};
+
+struct OptionSpec {
+  char short_name;  // '\0' when the option has no short form
+  std::string_view long_name;
+  bool takes_value;
+  Opt id;
+};
+
+constexpr std::array kToCatOptions{
+    OptionSpec{'m', "memory", true, Opt::kMemory},
+    OptionSpec{'o', "output", true, Opt::kOutput},
+    OptionSpec{'\0', "palette", true, Opt::kPalette},
+    OptionSpec{'\0', "black-to-blue", false, Opt::kBlackToBlue},
+    OptionSpec{'\0', "creator", true, Opt::kCreator},
+    OptionSpec{'y', "yes", false, Opt::kYes},
+    OptionSpec{'\0', "ignore-invalid", false, Opt::kIgnoreInvalid},
+    OptionSpec{'h', "help", false, Opt::kHelp},
+    OptionSpec{'\0', "version", false, Opt::kVersion},
+};
+
+constexpr std::array kToBmpOptions{
+    OptionSpec{'o', "output", true, Opt::kOutput},
+    OptionSpec{'y', "yes", false, Opt::kYes},
+    OptionSpec{'\0', "keep-temp", false, Opt::kKeepTemp},
+    OptionSpec{'h', "help", false, Opt::kHelp},
+    OptionSpec{'\0', "version", false, Opt::kVersion},
+};
+
+std::string Quoted(std::string_view text) {
+  std::string result = "'";
+  result += text;
+  result += "'";
+  return result;
+}
+
+// "-m" or "--memory", as the user wrote it.
+std::string OptionName(const OptionSpec& spec, bool written_long) {
+  if (written_long) return "--" + std::string(spec.long_name);
+  return std::string("-") + spec.short_name;
+}
+
+// A picture memory is a whole decimal number from 1 to 6.
+std::optional<int> ParseMemory(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value < 1 || value > 6) return std::nullopt;
+  return value;
+}
+
+// What applying one option did: nothing to report, or a final answer.
+using Applied = std::optional<ParsedArgs>;
+
+Applied Apply(ToCatArgs& args, Opt id, const std::string& name, const std::string& value) {
+  switch (id) {
+    case Opt::kMemory:
+      if (const auto memory = ParseMemory(value)) {
+        args.memory = *memory;
+        return std::nullopt;
+      }
+      return UsageError{"invalid picture memory " + Quoted(value) + " for " + name +
+                        " (1 to 6)"};
+    case Opt::kOutput: args.output = value; return std::nullopt;
+    case Opt::kPalette:
+      if (value == "windows") {
+        args.casio_palette = false;
+      } else if (value == "casio") {
+        args.casio_palette = true;
+      } else {
+        return UsageError{"invalid palette " + Quoted(value) + " for " + name +
+                          " (windows or casio)"};
+      }
+      return std::nullopt;
+    case Opt::kBlackToBlue: args.black_to_blue = true; return std::nullopt;
+    case Opt::kCreator: args.creator = value; return std::nullopt;
+    case Opt::kYes: args.yes = true; return std::nullopt;
+    case Opt::kIgnoreInvalid: args.ignore_invalid = true; return std::nullopt;
+    case Opt::kHelp: return ShowHelp{HelpTopic::kToCat};
+    case Opt::kVersion: return ShowVersion{};
+    case Opt::kKeepTemp: break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::string& value) {
+  switch (id) {
+    case Opt::kOutput: args.output = value; return std::nullopt;
+    case Opt::kYes: args.yes = true; return std::nullopt;
+    case Opt::kKeepTemp: args.keep_temp = true; return std::nullopt;
+    case Opt::kHelp: return ShowHelp{HelpTopic::kToBmp};
+    case Opt::kVersion: return ShowVersion{};
+    default: break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+// Options and inputs may come in any order; "--" ends the options, so that
+// a file whose name starts with "-" can be named. A lone "-" is a file name.
+template <typename Args, std::size_t N>
+ParsedArgs ParseCommand(std::span<const std::string> argv,
+                        const std::array<OptionSpec, N>& specs) {
+  Args args;
+  bool options_done = false;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      args.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+
+    if (arg[1] == '-') {
+      // --name or --name=value
+      const std::size_t equals = arg.find('=');
+      const std::string_view name = std::string_view(arg).substr(2, equals - 2);
+      const auto spec = std::find_if(specs.begin(), specs.end(),
+                                     [&](const OptionSpec& s) { return s.long_name == name; });
+      const std::string written = "--" + std::string(name);
+      if (spec == specs.end()) return UsageError{"unknown option " + Quoted(written)};
+      std::string value;
+      if (spec->takes_value) {
+        if (equals != std::string::npos) {
+          value = arg.substr(equals + 1);
+        } else if (i + 1 < argv.size()) {
+          value = argv[++i];
+        } else {
+          return UsageError{"option " + Quoted(written) + " needs a value"};
+        }
+      } else if (equals != std::string::npos) {
+        return UsageError{"option " + Quoted(written) + " takes no value"};
+      }
+      if (auto done = Apply(args, spec->id, written, value)) return *std::move(done);
+      continue;
+    }
+
+    // -abc: flags bundled; an option with a value takes the rest of the
+    // argument, or the next argument when nothing is left.
+    for (std::size_t j = 1; j < arg.size(); ++j) {
+      const char c = arg[j];
+      const auto spec = std::find_if(specs.begin(), specs.end(),
+                                     [&](const OptionSpec& s) { return s.short_name == c; });
+      if (spec == specs.end()) return UsageError{"unknown option " + Quoted(std::string("-") + c)};
+      const std::string written = OptionName(*spec, false);
+      std::string value;
+      bool value_taken = false;
+      if (spec->takes_value) {
+        if (j + 1 < arg.size()) {
+          value = arg.substr(j + 1);
+        } else if (i + 1 < argv.size()) {
+          value = argv[++i];
+        } else {
+          return UsageError{"option " + Quoted(written) + " needs a value"};
+        }
+        value_taken = true;
+      }
+      if (auto done = Apply(args, spec->id, written, value)) return *std::move(done);
+      if (value_taken) break;
+    }
+  }
+
+  if (args.inputs.empty()) return UsageError{"no input files"};
+  if (args.output && args.inputs.size() > 1)
+    return UsageError{"-o/--output allows one input file only, not " +
+                      std::to_string(args.inputs.size())};
+  return args;
+}
+
+}  // namespace
+
+ParsedArgs ParseArgs(std::span<const std::string> args) {
+  if (args.empty()) return UsageError{"missing command"};
+  const std::string& command = args.front();
+  const auto rest = args.subspan(1);
+  if (command == "to-cat") return ParseCommand<ToCatArgs>(rest, kToCatOptions);
+  if (command == "to-bmp") return ParseCommand<ToBmpArgs>(rest, kToBmpOptions);
+  if (command == "-h" || command == "--help") return ShowHelp{HelpTopic::kGeneral};
+  if (command == "--version") return ShowVersion{};
+  if (command.size() > 1 && command[0] == '-') return UsageError{"unknown option " + Quoted(command)};
+  return UsageError{"unknown command " + Quoted(command)};
+}
+
+std::string_view UsageText() {
+  return "usage: pixloom-cli to-cat [options] BITMAP...\n"
+         "       pixloom-cli to-bmp [options] CATFILE...\n"
+         "Try 'pixloom-cli --help' for more information.\n";
+}
+
+namespace {
+
+constexpr std::string_view kToCatHelp =
+    "pixloom-cli to-cat [options] BITMAP...\n"
+    "  Writes each 128 x 64 16-colour bitmap as a .Cat picture file.\n"
+    "  -m, --memory N          picture memory 1 to 6 (default 1)\n"
+    "  -o, --output FILE       output path, with one BITMAP only\n"
+    "                          (default: BITMAP with the extension .Cat)\n"
+    "      --palette windows|casio\n"
+    "                          palette table (default windows)\n"
+    "      --black-to-blue     convert black to blue\n"
+    "      --creator TEXT      creator text (default \"Creator: unknown.\"; may be empty)\n"
+    "  -y, --yes               replace existing output files without asking\n"
+    "      --ignore-invalid    turn colours the calculator lacks to white without asking\n"
+    "  -h, --help              show this help\n"
+    "      --version           show the version\n";
+
+constexpr std::string_view kToBmpHelp =
+    "pixloom-cli to-bmp [options] CATFILE...\n"
+    "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
+    "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
+    "  -o, --output FILE   base output path, with one CATFILE only\n"
+    "                      (default: CATFILE with the extension .bmp)\n"
+    "  -y, --yes           replace an existing first output bitmap without asking\n"
+    "      --keep-temp     keep a backup's temporary file (default: delete it)\n"
+    "  -h, --help          show this help\n"
+    "      --version       show the version\n";
+
+constexpr std::string_view kExitHelp =
+    "Without a terminal on standard input, questions are answered No (replace a file)\n"
+    "or Abort (invalid colours); -y and --ignore-invalid answer them instead.\n"
+    "Exit status: 0 when every input was converted, 1 when any was not,\n"
+    "2 for a usage error.\n";
+
+}  // namespace
+
+std::string_view HelpText(HelpTopic topic) {
+  static const std::string general = "Pixloom converter without a window.\n\n" +
+                                     std::string(kToCatHelp) + "\n" + std::string(kToBmpHelp) +
+                                     "\n" + std::string(kExitHelp);
+  static const std::string to_cat = std::string(kToCatHelp) + "\n" + std::string(kExitHelp);
+  static const std::string to_bmp = std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
+  switch (topic) {
+    case HelpTopic::kToCat: return to_cat;
+    case HelpTopic::kToBmp: return to_bmp;
+    case HelpTopic::kGeneral: break;
+  }
+  return general;
+}
+
+}  // namespace pixloom

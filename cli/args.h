@@ -1,0 +1,63 @@
+// The command line of pixloom-cli, parsed into what each command needs.
+// Parsing is a pure function: it never touches a file or a stream, and a
+// mistake comes back as a UsageError value.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pixloom {
+
+// pixloom-cli to-cat [options] BITMAP...
+struct ToCatArgs {
+  int memory = 1;                     // -m, --memory: picture memory 1 to 6
+  std::optional<std::string> output;  // -o, --output: one BITMAP only
+  bool casio_palette = false;         // --palette casio
+  bool black_to_blue = false;         // --black-to-blue
+  std::optional<std::string> creator; // --creator; nullopt keeps the default
+  bool yes = false;                   // -y, --yes
+  bool ignore_invalid = false;        // --ignore-invalid
+  std::vector<std::string> inputs;
+  friend bool operator==(const ToCatArgs&, const ToCatArgs&) = default;
+};
+
+// pixloom-cli to-bmp [options] CATFILE...
+struct ToBmpArgs {
+  std::optional<std::string> output;  // -o, --output: one CATFILE only
+  bool yes = false;                   // -y, --yes
+  bool keep_temp = false;             // --keep-temp
+  std::vector<std::string> inputs;
+  friend bool operator==(const ToBmpArgs&, const ToBmpArgs&) = default;
+};
+
+enum class HelpTopic { kGeneral, kToCat, kToBmp };
+
+struct ShowHelp {
+  HelpTopic topic = HelpTopic::kGeneral;
+  friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
+};
+
+struct ShowVersion {
+  friend bool operator==(const ShowVersion&, const ShowVersion&) = default;
+};
+
+struct UsageError {
+  std::string message;  // one line, without the program's name
+  friend bool operator==(const UsageError&, const UsageError&) = default;
+};
+
+using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ShowHelp, ShowVersion, UsageError>;
+
+// `args` are the program's arguments without its own name.
+ParsedArgs ParseArgs(std::span<const std::string> args);
+
+// The short reminder printed after a usage error.
+std::string_view UsageText();
+// The full help of a topic, for --help.
+std::string_view HelpText(HelpTopic topic);
+
+}  // namespace pixloom

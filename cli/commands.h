@@ -1,0 +1,40 @@
+// The commands of pixloom-cli: the window's runs, one input after another,
+// over the console services. One page state serves the whole batch, as the
+// window reuses its own, so a batch of thousands runs in flat memory.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+#include "cli/args.h"
+#include "cli/console_services.h"
+#include "core/files.h"
+
+namespace pixloom {
+
+enum ExitStatus : int {
+  kExitOk = 0,      // every input was converted
+  kExitFailed = 1,  // some input was refused, declined, aborted, held no picture or failed
+  kExitUsage = 2,   // the command line was wrong
+};
+
+// Bitmaps to picture files.
+ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files);
+
+// Picture files and backups to bitmaps.
+ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files);
+
+// Which standard streams are terminals.
+struct Terminals {
+  bool input = false;
+  bool errors = false;
+};
+
+// The whole program after start-up: parses `args` (without the program's
+// name), runs the command and returns the exit status. Help and the version
+// go to `out`; everything else to `err`.
+ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                  std::ostream& err, Terminals terminals, FileSystem& files);
+
+}  // namespace pixloom

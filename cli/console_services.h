@@ -1,0 +1,59 @@
+// The toolkit services on a console. Messages go to the error stream as
+// "pixloom-cli: FILE: text", a "\r" in a text becoming a line break.
+// Questions are answered from the flags, else asked on the terminal, else
+// given the safe answer (No, Abort), which is reported with the flag that
+// changes it. The clock and the formats are the C library's, in the user's
+// locale.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "core/services.h"
+
+namespace pixloom {
+
+struct ConsoleOptions {
+  bool yes = false;             // answer Yes to "replace an existing file?"
+  bool ignore_invalid = false;  // answer Ignore to "invalid colours?"
+  bool input_is_terminal = false;
+  bool errors_is_terminal = false;
+};
+
+class ConsoleServices final : public ToolkitServices {
+ public:
+  ConsoleServices(std::istream& in, std::ostream& err, ConsoleOptions options);
+
+  // The input the coming messages are about; `index` counts from 1. On a
+  // terminal, a batch of several inputs shows "[index/count] file".
+  void BeginInput(std::size_t index, std::size_t count, std::string_view file);
+  // Clears the progress line, if one is shown.
+  void EndBatch();
+
+  // Prints "pixloom-cli: FILE: text" (or "pixloom-cli: text" outside an input).
+  void Report(std::string_view text);
+
+  void ShowMessage(MessageKind kind, std::string_view text) override;
+  ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override;
+  void Beep() override {}
+
+  LocalDateTime Now() override { return SystemNow(); }
+  std::string FormatShortDate(const LocalDateTime& t) override { return SystemShortDate(t); }
+  std::string FormatLongTime(const LocalDateTime& t) override { return SystemLongTime(t); }
+  char DecimalSeparator() override { return SystemDecimalSeparator(); }
+
+ private:
+  ConfirmAnswer AskOnTerminal(ConfirmButtons buttons, std::string_view text);
+  void ClearProgressLine();
+  // "pixloom-cli: FILE: text" with each "\r" as a line break, no final one.
+  std::string Prefixed(std::string_view text) const;
+
+  std::istream& in_;
+  std::ostream& err_;
+  ConsoleOptions options_;
+  std::string file_;
+  bool progress_shown_ = false;
+};
+
+}  // namespace pixloom

@@ -1,0 +1,202 @@
+// The input bitmap's checks in their order, the palette tables and the
+// eight-pixel mapping through them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/bitmap_input.h"
+#include "core/picture.h"
+
+namespace pixloom {
+namespace {
+
+// A 16-colour bitmap file's bytes: the standard headers, all indices 15.
+struct BitmapBytes {
+  std::int32_t width = 128, height = 64;
+  std::uint8_t bits_per_pixel = 4, compression = 0;
+  std::size_t size = kBitmapMinimumSize;
+
+  std::vector<std::uint8_t> Make() const {
+    std::vector<std::uint8_t> b(std::max<std::size_t>(size, kBitmapMinimumSize), 0xFF);
+    auto put32 = [&b](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    std::fill(b.begin(), b.begin() + 118, std::uint8_t{0});
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(size));
+    put32(10, 118);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    b[26] = 1;
+    b[28] = bits_per_pixel;
+    b[30] = compression;
+    b.resize(size);
+    return b;
+  }
+};
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::optional<BitmapRefusal> refusal;
+  const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t v) {
+  bytes[at] = v;
+  return bytes;
+}
+
+class BitmapChecks : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(BitmapChecks, FirstFailingCheckDecides) {
+  const RefusalCase& c = GetParam();
+  const BitmapCheck check = CheckBitmap(c.bytes);
+  EXPECT_EQ(check.refusal, c.refusal);
+  if (check.refusal) {
+    EXPECT_EQ(BitmapRefusalMessage(*check.refusal, check.width, check.height), c.message);
+  }
+}
+
+const char kSizeMessage[] =
+    "InputFile has not the right image size.\rSize must be 128 X 64.\rCurrent size: ";
+const char kDepthMessage[] =
+    "InputFile has not the right color depth.\rColor depth must 4 bit. (16 colors)";
+const char kCompressedMessage[] = "Can't read compressed Bitmaps.\rPlease use RGB encoding.";
+const char kNotBitmapMessage[] = "Inputfile is not a valid windows bitmap.";
+const char kTooShortMessage[] =
+    "Inputfile is too short.\rA 128 X 64 bitmap with 16 colors needs 4214 bytes.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BitmapChecks,
+    ::testing::Values(
+        RefusalCase{"Valid", BitmapBytes{}.Make(), std::nullopt, ""},
+        RefusalCase{"LongerThanNeeded", BitmapBytes{.size = 50'000}.Make(), std::nullopt, ""},
+        // Only the low bytes of the depth and compression fields count.
+        RefusalCase{"HighBytesOfDepthAndCompression",
+                    With(With(BitmapBytes{}.Make(), 29, 1), 31, 1), std::nullopt, ""},
+        RefusalCase{"Empty", {}, BitmapRefusal::kNotABitmap, kNotBitmapMessage},
+        RefusalCase{"OnlyB", {'B'}, BitmapRefusal::kNotABitmap, kNotBitmapMessage},
+        RefusalCase{"WrongSignature", With(BitmapBytes{}.Make(), 1, 'A'),
+                    BitmapRefusal::kNotABitmap, kNotBitmapMessage},
+        RefusalCase{"SignatureBeforeEverything",
+                    With(BitmapBytes{.width = 9, .bits_per_pixel = 8, .compression = 2}.Make(), 0, 'b'),
+                    BitmapRefusal::kNotABitmap, kNotBitmapMessage},
+        RefusalCase{"RunLengthCompressed", BitmapBytes{.compression = 2}.Make(),
+                    BitmapRefusal::kCompressed, kCompressedMessage},
+        RefusalCase{"CompressionBeforeSizeAndDepth",
+                    BitmapBytes{.width = 256, .bits_per_pixel = 8, .compression = 1}.Make(),
+                    BitmapRefusal::kCompressed, kCompressedMessage},
+        RefusalCase{"TwoHundredFiftySixColours", BitmapBytes{.bits_per_pixel = 8}.Make(),
+                    BitmapRefusal::kWrongDepth, kDepthMessage},
+        RefusalCase{"Monochrome", BitmapBytes{.bits_per_pixel = 1}.Make(),
+                    BitmapRefusal::kWrongDepth, kDepthMessage},
+        RefusalCase{"TooWide", BitmapBytes{.width = 284}.Make(), BitmapRefusal::kWrongSize,
+                    "InputFile has not the right image size.\rSize must be 128 X 64.\r"
+                    "Current size: 284 X 64."},
+        RefusalCase{"TopDown", BitmapBytes{.height = -64}.Make(), BitmapRefusal::kWrongSize,
+                    "InputFile has not the right image size.\rSize must be 128 X 64.\r"
+                    "Current size: 128 X -64."},
+        RefusalCase{"SizeBeforeDepth", BitmapBytes{.width = 256, .bits_per_pixel = 8}.Make(),
+                    BitmapRefusal::kWrongSize,
+                    "InputFile has not the right image size.\rSize must be 128 X 64.\r"
+                    "Current size: 256 X 64."},
+        RefusalCase{"HugeWidth", BitmapBytes{.width = INT32_MIN, .height = INT32_MAX}.Make(),
+                    BitmapRefusal::kWrongSize,
+                    "InputFile has not the right image size.\rSize must be 128 X 64.\r"
+                    "Current size: -2147483648 X 2147483647."},
+        // Bytes past the end count as zero: a bare signature has size 0 X 0.
+        RefusalCase{"BareSignature", {'B', 'M'}, BitmapRefusal::kWrongSize,
+                    "InputFile has not the right image size.\rSize must be 128 X 64.\r"
+                    "Current size: 0 X 0."},
+        RefusalCase{"HeaderWithoutPixels", BitmapBytes{.size = 118}.Make(),
+                    BitmapRefusal::kTooShort, kTooShortMessage},
+        RefusalCase{"OneByteShort", BitmapBytes{.size = 4'213}.Make(), BitmapRefusal::kTooShort,
+                    kTooShortMessage},
+        // The depth is checked before the length.
+        RefusalCase{"ShortAndWrongDepth", BitmapBytes{.bits_per_pixel = 8, .size = 60}.Make(),
+                    BitmapRefusal::kWrongDepth, kDepthMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitmapChecks, EveryRefusalHasItsText) {
+  const std::pair<BitmapRefusal, std::string> cases[] = {
+      {BitmapRefusal::kNoFile, "Inputfile doesn't exist."},
+      {BitmapRefusal::kTooBig, "Can't open file:\rIt exeeds buffer.\r(File to big)"},
+      {BitmapRefusal::kNotABitmap, kNotBitmapMessage},
+      {BitmapRefusal::kCompressed, kCompressedMessage},
+      {BitmapRefusal::kWrongSize, std::string(kSizeMessage) + "7 X 8."},
+      {BitmapRefusal::kWrongDepth, kDepthMessage},
+      {BitmapRefusal::kTooShort, kTooShortMessage},
+  };
+  static_assert(std::size(cases) == kBitmapRefusalCount);
+  for (const auto& [refusal, text] : cases) EXPECT_EQ(BitmapRefusalMessage(refusal, 7, 8), text);
+}
+
+TEST(BitmapChecks, LittleEndianSignedFields) {
+  const std::vector<std::uint8_t> bytes = {0x80, 0x00, 0x00, 0x00, 0xC0, 0xFF, 0xFF, 0xFF, 0x01};
+  EXPECT_EQ(ReadInt32LE(bytes, 0), 128);
+  EXPECT_EQ(ReadInt32LE(bytes, 4), -64);
+  EXPECT_EQ(ReadInt32LE(bytes, 5), 0x01FFFFFF);
+  EXPECT_EQ(ReadInt32LE(bytes, 8), 1);  // past the end counts as zero
+  EXPECT_EQ(ReadInt32LE(bytes, SIZE_MAX - 1), 0);
+}
+
+struct PaletteCase {
+  const char* name;
+  bool casio, black_to_blue;
+  ColourTable colours;
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+class PaletteTables : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(PaletteTables, IndexToColourNumber) {
+  const PaletteCase& c = GetParam();
+  EXPECT_EQ(PaletteColours(c.casio, c.black_to_blue), c.colours);
+}
+
+TEST_P(PaletteTables, MapperAgreesWithTheTableForEveryPixelByte) {
+  const PaletteCase& c = GetParam();
+  const PixelMapper& mapper = PixelMapperFor(c.casio, c.black_to_blue);
+  std::mt19937 random(3);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (int slot = 0; slot < 4; ++slot) {
+      std::uint8_t four[4];
+      for (auto& b : four) b = static_cast<std::uint8_t>(random());
+      four[slot] = static_cast<std::uint8_t>(byte);
+      const PixelMapper::Octet octet = mapper.Map(four);
+      for (int pixel = 0; pixel < 8; ++pixel) {
+        const int index = pixel % 2 == 0 ? four[pixel / 2] >> 4 : four[pixel / 2] & 15;
+        const int colour = c.colours[static_cast<std::size_t>(index)];
+        const int bit = 7 - pixel;
+        for (int plane = 1; plane <= 3; ++plane)
+          ASSERT_EQ((octet.planes[static_cast<std::size_t>(plane - 1)] >> bit) & 1, colour == plane ? 1 : 0)
+              << "byte " << byte << " pixel " << pixel << " plane " << plane;
+        ASSERT_EQ((octet.invalid >> bit) & 1, colour == kInvalidColour ? 1 : 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, PaletteTables,
+    ::testing::Values(
+        //                                     0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15
+        PaletteCase{"Windows", false, false, {{4, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 2, 4, 4, 0}}},
+        PaletteCase{"WindowsBlackToBlue", false, true,
+                    {{2, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 2, 4, 4, 0}}},
+        PaletteCase{"Casio", true, false, {{0, 2, 3, 4, 1, 4, 4, 4, 4, 2, 3, 4, 1, 4, 4, 4}}},
+        PaletteCase{"CasioBlackToBlue", true, true,
+                    {{0, 2, 3, 4, 1, 4, 4, 4, 2, 2, 3, 4, 1, 4, 4, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pixloom

@@ -1,0 +1,183 @@
+#include "cli/args.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pixloom {
+
+// Readable failure output for the parsed values.
+void PrintTo(const ParsedArgs& parsed, std::ostream* os) {
+  std::visit(
+      [os](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, ToCatArgs>) {
+          *os << "to-cat{memory=" << v.memory << " output=" << v.output.value_or("-")
+              << " casio=" << v.casio_palette << " b2b=" << v.black_to_blue
+              << " creator=" << (v.creator ? "'" + *v.creator + "'" : "-") << " yes=" << v.yes
+              << " ignore=" << v.ignore_invalid << " inputs=";
+          for (const auto& i : v.inputs) *os << "[" << i << "]";
+          *os << "}";
+        } else if constexpr (std::is_same_v<T, ToBmpArgs>) {
+          *os << "to-bmp{output=" << v.output.value_or("-") << " yes=" << v.yes
+              << " keep=" << v.keep_temp << " inputs=";
+          for (const auto& i : v.inputs) *os << "[" << i << "]";
+          *os << "}";
+        } else if constexpr (std::is_same_v<T, ShowHelp>) {
+          *os << "help{" << static_cast<int>(v.topic) << "}";
+        } else if constexpr (std::is_same_v<T, ShowVersion>) {
+          *os << "version";
+        } else {
+          *os << "usage error{" << v.message << "}";
+        }
+      },
+      parsed);
+}
+
+namespace {
+
+struct ArgsCase {
+  const char* name;
+  std::vector<std::string> argv;
+  ParsedArgs expected;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseArgsTest : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ParseArgsTest, GivesTheExpectedValue) {
+  const ArgsCase& c = GetParam();
+  EXPECT_EQ(ParseArgs(c.argv), c.expected);
+}
+
+ToCatArgs Cat(std::vector<std::string> inputs) { return ToCatArgs{.inputs = std::move(inputs)}; }
+ToBmpArgs Bmp(std::vector<std::string> inputs) { return ToBmpArgs{.inputs = std::move(inputs)}; }
+
+const ArgsCase kToCatCases[] = {
+    {"Defaults", {"to-cat", "a.bmp"}, Cat({"a.bmp"})},
+    {"SeveralInputsInOrder", {"to-cat", "b.bmp", "a.bmp", "c"}, Cat({"b.bmp", "a.bmp", "c"})},
+    {"MemoryShort", {"to-cat", "-m", "3", "a.bmp"}, ToCatArgs{.memory = 3, .inputs = {"a.bmp"}}},
+    {"MemoryShortAttached", {"to-cat", "-m6", "a.bmp"}, ToCatArgs{.memory = 6, .inputs = {"a.bmp"}}},
+    {"MemoryLong", {"to-cat", "--memory", "1", "a.bmp"}, Cat({"a.bmp"})},
+    {"MemoryLongEquals", {"to-cat", "--memory=5", "a.bmp"}, ToCatArgs{.memory = 5, .inputs = {"a.bmp"}}},
+    {"MemoryLeadingZero", {"to-cat", "-m", "04", "a.bmp"}, ToCatArgs{.memory = 4, .inputs = {"a.bmp"}}},
+    {"LastMemoryWins", {"to-cat", "-m2", "-m", "5", "a.bmp"}, ToCatArgs{.memory = 5, .inputs = {"a.bmp"}}},
+    {"OutputShort", {"to-cat", "-o", "x.cat", "a.bmp"}, ToCatArgs{.output = "x.cat", .inputs = {"a.bmp"}}},
+    {"OutputAttached", {"to-cat", "-ox.cat", "a.bmp"}, ToCatArgs{.output = "x.cat", .inputs = {"a.bmp"}}},
+    {"OutputLongAfterInput", {"to-cat", "a.bmp", "--output", "x y.cat"},
+     ToCatArgs{.output = "x y.cat", .inputs = {"a.bmp"}}},
+    {"OutputMayStartWithDash", {"to-cat", "-o", "-x", "a.bmp"}, ToCatArgs{.output = "-x", .inputs = {"a.bmp"}}},
+    {"PaletteWindows", {"to-cat", "--palette", "windows", "a.bmp"}, Cat({"a.bmp"})},
+    {"PaletteCasio", {"to-cat", "--palette=casio", "a.bmp"},
+     ToCatArgs{.casio_palette = true, .inputs = {"a.bmp"}}},
+    {"BlackToBlue", {"to-cat", "--black-to-blue", "a.bmp"},
+     ToCatArgs{.black_to_blue = true, .inputs = {"a.bmp"}}},
+    {"Creator", {"to-cat", "--creator", "Made by me", "a.bmp"},
+     ToCatArgs{.creator = "Made by me", .inputs = {"a.bmp"}}},
+    {"CreatorEmpty", {"to-cat", "--creator", "", "a.bmp"}, ToCatArgs{.creator = "", .inputs = {"a.bmp"}}},
+    {"CreatorEmptyEquals", {"to-cat", "--creator=", "a.bmp"}, ToCatArgs{.creator = "", .inputs = {"a.bmp"}}},
+    {"YesShort", {"to-cat", "-y", "a.bmp"}, ToCatArgs{.yes = true, .inputs = {"a.bmp"}}},
+    {"YesLong", {"to-cat", "--yes", "a.bmp"}, ToCatArgs{.yes = true, .inputs = {"a.bmp"}}},
+    {"IgnoreInvalid", {"to-cat", "--ignore-invalid", "a.bmp"},
+     ToCatArgs{.ignore_invalid = true, .inputs = {"a.bmp"}}},
+    {"BundledFlagsAndValue", {"to-cat", "-ym3", "a.bmp"},
+     ToCatArgs{.memory = 3, .yes = true, .inputs = {"a.bmp"}}},
+    {"Everything",
+     {"to-cat", "-m", "2", "-o", "out.Cat", "--palette", "casio", "--black-to-blue", "--creator",
+      "me", "-y", "--ignore-invalid", "in.bmp"},
+     ToCatArgs{.memory = 2, .output = "out.Cat", .casio_palette = true, .black_to_blue = true,
+               .creator = "me", .yes = true, .ignore_invalid = true, .inputs = {"in.bmp"}}},
+    {"DoubleDashEndsOptions", {"to-cat", "--", "-y", "--memory"}, Cat({"-y", "--memory"})},
+    {"LoneDashIsAFile", {"to-cat", "-"}, Cat({"-"})},
+    {"Help", {"to-cat", "--help"}, ShowHelp{HelpTopic::kToCat}},
+    {"HelpShortWinsOverMissingInputs", {"to-cat", "-h"}, ShowHelp{HelpTopic::kToCat}},
+    {"Version", {"to-cat", "--version", "a.bmp"}, ShowVersion{}},
+};
+INSTANTIATE_TEST_SUITE_P(ToCat, ParseArgsTest, ::testing::ValuesIn(kToCatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ArgsCase kToBmpCases[] = {
+    {"Defaults", {"to-bmp", "a.cat"}, Bmp({"a.cat"})},
+    {"SeveralInputs", {"to-bmp", "a.cat", "b.CAT"}, Bmp({"a.cat", "b.CAT"})},
+    {"OutputShort", {"to-bmp", "-o", "sky.bmp", "a.cat"}, ToBmpArgs{.output = "sky.bmp", .inputs = {"a.cat"}}},
+    {"OutputLong", {"to-bmp", "--output=sky", "a.cat"}, ToBmpArgs{.output = "sky", .inputs = {"a.cat"}}},
+    {"Yes", {"to-bmp", "-y", "a.cat"}, ToBmpArgs{.yes = true, .inputs = {"a.cat"}}},
+    {"YesLong", {"to-bmp", "--yes", "a.cat"}, ToBmpArgs{.yes = true, .inputs = {"a.cat"}}},
+    {"KeepTemp", {"to-bmp", "--keep-temp", "a.cat"}, ToBmpArgs{.keep_temp = true, .inputs = {"a.cat"}}},
+    {"DoubleDash", {"to-bmp", "-y", "--", "-o"}, ToBmpArgs{.yes = true, .inputs = {"-o"}}},
+    {"Help", {"to-bmp", "-h", "a.cat"}, ShowHelp{HelpTopic::kToBmp}},
+    {"Version", {"to-bmp", "--version"}, ShowVersion{}},
+};
+INSTANTIATE_TEST_SUITE_P(ToBmp, ParseArgsTest, ::testing::ValuesIn(kToBmpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ArgsCase kTopLevelCases[] = {
+    {"HelpLong", {"--help"}, ShowHelp{HelpTopic::kGeneral}},
+    {"HelpShort", {"-h"}, ShowHelp{HelpTopic::kGeneral}},
+    {"Version", {"--version"}, ShowVersion{}},
+};
+INSTANTIATE_TEST_SUITE_P(TopLevel, ParseArgsTest, ::testing::ValuesIn(kTopLevelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ArgsCase kUsageErrorCases[] = {
+    {"NoArguments", {}, UsageError{"missing command"}},
+    {"UnknownCommand", {"to-png", "a.bmp"}, UsageError{"unknown command 'to-png'"}},
+    {"CommandIsCaseSensitive", {"TO-CAT", "a.bmp"}, UsageError{"unknown command 'TO-CAT'"}},
+    {"OptionBeforeCommand", {"-y", "to-cat", "a.bmp"}, UsageError{"unknown option '-y'"}},
+    {"ToCatNoInputs", {"to-cat"}, UsageError{"no input files"}},
+    {"ToCatOnlyOptions", {"to-cat", "-y", "-m", "2"}, UsageError{"no input files"}},
+    {"ToBmpNoInputs", {"to-bmp", "--keep-temp"}, UsageError{"no input files"}},
+    {"UnknownLongOption", {"to-cat", "--colour", "a.bmp"}, UsageError{"unknown option '--colour'"}},
+    {"UnknownShortOption", {"to-cat", "-x", "a.bmp"}, UsageError{"unknown option '-x'"}},
+    {"UnknownInBundle", {"to-cat", "-yq", "a.bmp"}, UsageError{"unknown option '-q'"}},
+    {"AbbreviatedLongOption", {"to-cat", "--mem", "2", "a.bmp"}, UsageError{"unknown option '--mem'"}},
+    {"ToCatOptionOfToBmp", {"to-cat", "--keep-temp", "a.bmp"}, UsageError{"unknown option '--keep-temp'"}},
+    {"ToBmpOptionOfToCat", {"to-bmp", "-m", "2", "a.cat"}, UsageError{"unknown option '-m'"}},
+    {"ToBmpIgnoreInvalid", {"to-bmp", "--ignore-invalid", "a.cat"},
+     UsageError{"unknown option '--ignore-invalid'"}},
+    {"MemoryMissingValue", {"to-cat", "a.bmp", "-m"}, UsageError{"option '-m' needs a value"}},
+    {"MemoryLongMissingValue", {"to-cat", "a.bmp", "--memory"}, UsageError{"option '--memory' needs a value"}},
+    {"OutputMissingValue", {"to-bmp", "a.cat", "-o"}, UsageError{"option '-o' needs a value"}},
+    {"PaletteMissingValue", {"to-cat", "a.bmp", "--palette"}, UsageError{"option '--palette' needs a value"}},
+    {"CreatorMissingValue", {"to-cat", "a.bmp", "--creator"}, UsageError{"option '--creator' needs a value"}},
+    {"MemoryZero", {"to-cat", "-m", "0", "a.bmp"}, UsageError{"invalid picture memory '0' for -m (1 to 6)"}},
+    {"MemorySeven", {"to-cat", "--memory=7", "a.bmp"},
+     UsageError{"invalid picture memory '7' for --memory (1 to 6)"}},
+    {"MemoryNegative", {"to-cat", "-m", "-2", "a.bmp"}, UsageError{"invalid picture memory '-2' for -m (1 to 6)"}},
+    {"MemoryPlus", {"to-cat", "-m", "+3", "a.bmp"}, UsageError{"invalid picture memory '+3' for -m (1 to 6)"}},
+    {"MemoryLetters", {"to-cat", "-m", "3a", "a.bmp"}, UsageError{"invalid picture memory '3a' for -m (1 to 6)"}},
+    {"MemoryHex", {"to-cat", "-m", "$3", "a.bmp"}, UsageError{"invalid picture memory '$3' for -m (1 to 6)"}},
+    {"MemoryBlank", {"to-cat", "-m", " 3", "a.bmp"}, UsageError{"invalid picture memory ' 3' for -m (1 to 6)"}},
+    {"MemoryEmpty", {"to-cat", "--memory=", "a.bmp"}, UsageError{"invalid picture memory '' for --memory (1 to 6)"}},
+    {"MemoryHuge", {"to-cat", "-m", "4294967299", "a.bmp"},
+     UsageError{"invalid picture memory '4294967299' for -m (1 to 6)"}},
+    {"PaletteUnknown", {"to-cat", "--palette", "vga", "a.bmp"},
+     UsageError{"invalid palette 'vga' for --palette (windows or casio)"}},
+    {"PaletteIsCaseSensitive", {"to-cat", "--palette=Casio", "a.bmp"},
+     UsageError{"invalid palette 'Casio' for --palette (windows or casio)"}},
+    {"FlagWithValue", {"to-cat", "--yes=1", "a.bmp"}, UsageError{"option '--yes' takes no value"}},
+    {"ToCatOutputWithTwoInputs", {"to-cat", "-o", "x.Cat", "a.bmp", "b.bmp"},
+     UsageError{"-o/--output allows one input file only, not 2"}},
+    {"ToBmpOutputWithThreeInputs", {"to-bmp", "a.cat", "--output", "x", "b.cat", "c.cat"},
+     UsageError{"-o/--output allows one input file only, not 3"}},
+};
+INSTANTIATE_TEST_SUITE_P(UsageErrors, ParseArgsTest, ::testing::ValuesIn(kUsageErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HelpText, NamesEveryOptionOfItsCommand) {
+  for (const char* option : {"--memory", "--output", "--palette", "--black-to-blue", "--creator",
+                             "--yes", "--ignore-invalid", "--help", "--version"})
+    EXPECT_NE(HelpText(HelpTopic::kToCat).find(option), std::string_view::npos) << option;
+  for (const char* option : {"--output", "--yes", "--keep-temp", "--help"})
+    EXPECT_NE(HelpText(HelpTopic::kToBmp).find(option), std::string_view::npos) << option;
+  for (const char* command : {"to-cat", "to-bmp"}) {
+    EXPECT_NE(HelpText(HelpTopic::kGeneral).find(command), std::string_view::npos) << command;
+    EXPECT_NE(UsageText().find(command), std::string_view::npos) << command;
+  }
+}
+
+}  // namespace
+}  // namespace pixloom

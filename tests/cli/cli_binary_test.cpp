@@ -1,0 +1,425 @@
+// The real pixloom-cli, started with stdin from /dev/null on files in a
+// temporary folder: exit statuses, files written, what it says on stderr.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/picture.h"
+#include "tests/cli/cli_test_util.h"
+#include "tests/support/test_files.h"
+
+namespace pixloom::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kWhiteIndex = 15, kRedIndex = 9, kBlueIndex = 12, kBlackIndex = 0;
+
+bool Contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+// The lines of a text file, each without its CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Every pixel of a bitmap written by to-bmp, in one colour.
+void ExpectAllPixels(const std::string& path, Rgb colour) {
+  std::string why;
+  const auto bitmap = DecodeBitmap(ReadBytes(path), &why);
+  ASSERT_TRUE(bitmap) << path << ": " << why;
+  ASSERT_EQ(bitmap->width, 128);
+  ASSERT_EQ(bitmap->height, 64);
+  for (const Rgb& p : bitmap->pixels) {
+    ASSERT_EQ(p, colour) << path << " has (" << +p.r << ", " << +p.g << ", " << +p.b << ")";
+  }
+}
+
+// ---------------------------------------------------------------- usage
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* out_has;  // "" for an empty stdout
+  const char* err_has;  // "" for an empty stderr
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(CommandLine, ExitsWithItsStatus) {
+  const StatusCase& c = GetParam();
+  const ProcessResult r = RunPixloomCli(c.args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (*c.out_has) {
+    EXPECT_TRUE(Contains(r.out, c.out_has)) << r.out;
+  } else {
+    EXPECT_EQ(r.out, "");
+  }
+  if (*c.err_has) {
+    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+const StatusCase kStatusCases[] = {
+    {"NoArguments", {}, 2, "", "pixloom-cli: missing command\nusage: pixloom-cli to-cat"},
+    {"UnknownCommand", {"convert", "a.bmp"}, 2, "", "unknown command 'convert'\nusage:"},
+    {"UnknownOption", {"to-cat", "--fast", "a.bmp"}, 2, "", "unknown option '--fast'\nusage:"},
+    {"MissingValue", {"to-cat", "a.bmp", "--memory"}, 2, "", "option '--memory' needs a value"},
+    {"BadMemory", {"to-cat", "-m", "7", "a.bmp"}, 2, "", "invalid picture memory '7'"},
+    {"OutputWithTwoInputs", {"to-bmp", "-o", "x.bmp", "a.cat", "b.cat"}, 2, "",
+     "allows one input file only"},
+    {"NoInputs", {"to-bmp", "-y"}, 2, "", "no input files"},
+    {"Help", {"--help"}, 0, "pixloom-cli to-cat [options] BITMAP...", ""},
+    {"CommandHelp", {"to-bmp", "--help"}, 0, "--keep-temp", ""},
+    {"Version", {"--version"}, 0, "pixloom-cli 2.6.0\n", ""},
+    {"MissingBitmap", {"to-cat", "no-such.bmp"}, 1, "",
+     "pixloom-cli: no-such.bmp: Inputfile doesn't exist.\n"},
+    {"MissingCatFile", {"to-bmp", "no-such.cat"}, 1, "",
+     "pixloom-cli: no-such.cat: Input File:\nno-such.cat\nDoesn't Exist.\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Usage, CommandLine, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- to-cat
+
+struct PictureFileCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* data_name;  // line 7
+  const char* creator;    // the last line
+};
+
+void PrintTo(const PictureFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ToCatWrites : public ::testing::TestWithParam<PictureFileCase> {};
+
+TEST_P(ToCatWrites, APictureFileBesideTheBitmap) {
+  const PictureFileCase& c = GetParam();
+  TempDir dir;
+  WriteBytes(dir.File("sun.bmp"), MakeBitmap(kRedIndex));
+  std::vector<std::string> args{"to-cat"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back(dir.File("sun.bmp"));
+  const ProcessResult r = RunPixloomCli(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string text = ReadText(dir.File("sun.Cat"));
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 287u) << text;
+  EXPECT_EQ(lines[0], "%Header Record {info at end of document.}");
+  EXPECT_EQ(lines[6], c.data_name);
+  EXPECT_EQ(lines[21], std::string(32, 'F'));  // red everywhere: plane 1 all set
+  EXPECT_EQ(lines[87], std::string(32, '0'));  // blue plane empty
+  EXPECT_EQ(lines[286], c.creator);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+const PictureFileCase kPictureFileCases[] = {
+    {"Defaults", {}, "Data Name:Picture1", "Creator: unknown."},
+    {"Memory", {"-m", "4"}, "Data Name:Picture4", "Creator: unknown."},
+    {"MemorySix", {"--memory=6"}, "Data Name:Picture6", "Creator: unknown."},
+    {"Creator", {"--creator", "Made in the shed"}, "Data Name:Picture1", "Made in the shed"},
+    {"EmptyCreator", {"--creator", ""}, "Data Name:Picture1", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Options, ToCatWrites, ::testing::ValuesIn(kPictureFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToCatOutput, DashOReplacesTheDefaultName) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "out");
+  WriteBytes(dir.File("sun.bmp"), MakeBitmap(kRedIndex));
+  const ProcessResult r =
+      RunPixloomCli({"to-cat", "-o", dir.File("out/memory two.cat"), dir.File("sun.bmp")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "memory two.cat"));
+  EXPECT_FALSE(fs::exists(dir.path() / "sun.Cat"));
+}
+
+TEST(ToCatOutput, NamesPassThroughAsGiven) {
+  TempDir dir;
+  WriteBytes(dir.File("-dash $HOME 'q'.bmp"), MakeBitmap(kRedIndex));
+  const ProcessResult r = RunPixloomCli({"to-cat", "--", "-dash $HOME 'q'.bmp"}, dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "-dash $HOME 'q'.Cat"));
+}
+
+struct ExistingCase {
+  const char* name;
+  std::vector<std::string> options;
+  int status;
+  bool replaced;
+  const char* err_has;
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.name; }
+
+class ToCatExisting : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(ToCatExisting, IsReplacedOnlyWithYes) {
+  const ExistingCase& c = GetParam();
+  TempDir dir;
+  WriteBytes(dir.File("a.bmp"), MakeBitmap(kBlueIndex));
+  WriteText(dir.File("a.Cat"), "the old picture");
+  std::vector<std::string> args{"to-cat"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back(dir.File("a.bmp"));
+  const ProcessResult r = RunPixloomCli(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  const std::string text = ReadText(dir.File("a.Cat"));
+  if (c.replaced) {
+    EXPECT_EQ(Lines(text).size(), 287u);
+  } else {
+    EXPECT_EQ(text, "the old picture");
+  }
+  if (*c.err_has) {
+    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+const ExistingCase kExistingCases[] = {
+    {"YesReplaces", {"-y"}, 0, true, ""},
+    {"NoTerminalAnswersNo", {}, 1, false,
+     "already exist, Overwrite?\npixloom-cli: "},
+    {"TheHintNamesTheFlag", {}, 1, false, "answered No: no terminal to ask (-y replaces"},
+    {"IgnoreInvalidIsNoYes", {"--ignore-invalid"}, 1, false, "answered No"},
+};
+INSTANTIATE_TEST_SUITE_P(Output, ToCatExisting, ::testing::ValuesIn(kExistingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToCatExisting, TheQuestionNamesTheOutputFile) {
+  TempDir dir;
+  WriteBytes(dir.File("a.bmp"), MakeBitmap(kBlueIndex));
+  WriteText(dir.File("a.Cat"), "old");
+  const ProcessResult r = RunPixloomCli({"to-cat", dir.File("a.bmp")});
+  EXPECT_TRUE(Contains(r.err, "pixloom-cli: " + dir.File("a.bmp") + ": CatFile: '" +
+                                  dir.File("a.Cat") + "'\nalready exist, Overwrite?\n"))
+      << r.err;
+}
+
+struct InvalidCase {
+  const char* name;
+  std::vector<std::string> options;
+  int status;
+  bool written;
+  const char* err_has;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+
+class ToCatInvalidColours : public ::testing::TestWithParam<InvalidCase> {};
+
+// Black beside red: black has no colour under the Windows palette.
+TEST_P(ToCatInvalidColours, AbortOrTurnWhite) {
+  const InvalidCase& c = GetParam();
+  TempDir dir;
+  Indices indices(kPictureCells, kRedIndex);
+  for (int x = 0; x < 64; ++x) indices[static_cast<std::size_t>(x)] = kBlackIndex;  // top row, left half
+  WriteBytes(dir.File("a.bmp"), MakeBitmap(indices));
+  std::vector<std::string> args{"to-cat"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back(dir.File("a.bmp"));
+  const ProcessResult r = RunPixloomCli(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(fs::exists(dir.File("a.Cat")), c.written);
+  if (*c.err_has) {
+    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+  if (!c.written) return;
+
+  // The picture comes back with black as white (or as blue).
+  ASSERT_EQ(RunPixloomCli({"to-bmp", "-y", dir.File("a.Cat")}).status, 0);
+  const auto bitmap = DecodeBitmap(ReadBytes(dir.File("a.bmp")));
+  ASSERT_TRUE(bitmap);
+  const bool blue = c.options == std::vector<std::string>{"--black-to-blue"};
+  EXPECT_EQ(bitmap->At(0, 0), blue ? DisplayColour(kBlue) : DisplayColour(kWhite));
+  EXPECT_EQ(bitmap->At(63, 0), blue ? DisplayColour(kBlue) : DisplayColour(kWhite));
+  EXPECT_EQ(bitmap->At(64, 0), DisplayColour(kRed));
+  EXPECT_EQ(bitmap->At(0, 1), DisplayColour(kRed));
+}
+
+const InvalidCase kInvalidCases[] = {
+    {"NoTerminalAborts", {}, 1, false,
+     "invalid colors.\nTry using an other palette in the setup tab.\n- Choose 'ignore' to convert "
+     "these colors to white.\npixloom-cli: "},
+    {"TheHintNamesTheFlag", {}, 1, false,
+     "answered Abort: no terminal to ask (--ignore-invalid turns these colours white)"},
+    {"YesIsNoIgnore", {"-y"}, 1, false, "answered Abort"},
+    {"IgnoreInvalidTurnsWhite", {"--ignore-invalid"}, 0, true, ""},
+    {"BlackToBlueAsksNothing", {"--black-to-blue"}, 0, true, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Colours, ToCatInvalidColours, ::testing::ValuesIn(kInvalidCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToCatBatch, ARefusedInputDoesNotStopTheOthers) {
+  TempDir dir;
+  WriteBytes(dir.File("one.bmp"), MakeBitmap(kRedIndex));
+  WriteText(dir.File("text.bmp"), std::string(5000, 'x'));
+  WriteBytes(dir.File("three.bmp"), MakeBitmap(kBlueIndex));
+  std::vector<std::uint8_t> wide = MakeBitmap(kRedIndex);
+  wide[19] = 1;  // 384 pixels wide
+  WriteBytes(dir.File("wide.bmp"), wide);
+  const ProcessResult r =
+      RunPixloomCli({"to-cat", "one.bmp", "missing.bmp", "text.bmp", "wide.bmp", "three.bmp"},
+                    dir.path().string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::exists(dir.path() / "one.Cat"));
+  EXPECT_TRUE(fs::exists(dir.path() / "three.Cat"));
+  EXPECT_FALSE(fs::exists(dir.path() / "missing.Cat"));
+  EXPECT_FALSE(fs::exists(dir.path() / "text.Cat"));
+  EXPECT_FALSE(fs::exists(dir.path() / "wide.Cat"));
+  EXPECT_EQ(r.err,
+            "pixloom-cli: missing.bmp: Inputfile doesn't exist.\n"
+            "pixloom-cli: text.bmp: Inputfile is not a valid windows bitmap.\n"
+            "pixloom-cli: wide.bmp: InputFile has not the right image size.\n"
+            "Size must be 128 X 64.\nCurrent size: 384 X 64.\n"
+            "pixloom-cli: 3 of 5 inputs not converted\n");
+}
+
+TEST(ToCatBatch, TheSampleConverts) {
+  TempDir dir;
+  fs::copy_file(PIXLOOM_EXAMPLES "/pixloom-sample.bmp", dir.path() / "sample.bmp");
+  const ProcessResult r = RunPixloomCli({"to-cat", "-m", "2", "sample.bmp"}, dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(ReadText(dir.File("sample.Cat"))).at(6), "Data Name:Picture2");
+}
+
+// ---------------------------------------------------------------- to-bmp
+
+// A picture file made by to-cat from a bitmap of one colour.
+std::string MakePictureFile(const TempDir& dir, const std::string& name, std::uint8_t index) {
+  const std::string bitmap = dir.File(name + ".source.bmp");
+  WriteBytes(bitmap, MakeBitmap(index));
+  const std::string cat = dir.File(name);
+  const ProcessResult r = RunPixloomCli({"to-cat", "-y", "-o", cat, bitmap});
+  EXPECT_EQ(r.status, 0) << r.err;
+  fs::remove(bitmap);
+  return ReadText(cat);
+}
+
+TEST(ToBmpNames, APictureFileGivesBaseThenNumberedNames) {
+  TempDir dir;
+  const std::string red = MakePictureFile(dir, "red.cat", kRedIndex);
+  const std::string blue = MakePictureFile(dir, "blue.cat", kBlueIndex);
+  WriteText(dir.File("three.CAT"), red + blue + red);
+  const ProcessResult r = RunPixloomCli({"to-bmp", "red.cat", "three.CAT"}, dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ExpectAllPixels(dir.File("red.bmp"), DisplayColour(kRed));
+  EXPECT_FALSE(fs::exists(dir.File("red[2].bmp")));
+  ExpectAllPixels(dir.File("three.bmp"), DisplayColour(kRed));
+  ExpectAllPixels(dir.File("three[2].bmp"), DisplayColour(kBlue));
+  ExpectAllPixels(dir.File("three[3].bmp"), DisplayColour(kRed));
+}
+
+TEST(ToBmpNames, DashOSetsTheBase) {
+  TempDir dir;
+  const std::string red = MakePictureFile(dir, "red.cat", kRedIndex);
+  WriteText(dir.File("two.cat"), red + red);
+  fs::create_directory(dir.path() / "out.d");
+  const ProcessResult r = RunPixloomCli({"to-bmp", "-o", "out.d/sky", "two.cat"}, dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The first picture takes the name itself, extension or not.
+  ExpectAllPixels(dir.File("out.d/sky"), DisplayColour(kRed));
+  ExpectAllPixels(dir.File("out.d/sky[2].bmp"), DisplayColour(kRed));
+  EXPECT_FALSE(fs::exists(dir.path() / "two.bmp"));
+}
+
+TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "--keep-temp" : "default");
+    TempDir dir;
+    // Picture k: red, blue, green, white, red and blue (blue), all three (green).
+    const std::vector<std::uint8_t> image = MakeBackupImage({1, 2, 4, 0, 3, 7});
+    WriteText(dir.File("calc.cat"), MakeBackupText(image));
+    std::vector<std::string> args{"to-bmp"};
+    if (keep) args.push_back("--keep-temp");
+    args.push_back("calc.cat");
+    const ProcessResult r = RunPixloomCli(args, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Rgb expected[] = {DisplayColour(kRed),   DisplayColour(kBlue), DisplayColour(kGreen),
+                            DisplayColour(kWhite), DisplayColour(kBlue), DisplayColour(kGreen)};
+    for (int k = 1; k <= 6; ++k)
+      ExpectAllPixels(dir.File("calc" + std::to_string(k) + ".bmp"), expected[k - 1]);
+    EXPECT_FALSE(fs::exists(dir.File("calc.bmp")));
+    EXPECT_EQ(fs::exists(dir.File("calc.tmp")), keep);
+    if (keep) {
+      EXPECT_EQ(ReadBytes(dir.File("calc.tmp")), image);
+    }
+  }
+}
+
+TEST(ToBmpExisting, TheFirstBitmapIsReplacedOnlyWithYes) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "-y" : "no terminal");
+    TempDir dir;
+    const std::string red = MakePictureFile(dir, "sky.cat", kRedIndex);
+    WriteText(dir.File("sky.cat"), red + red);
+    WriteText(dir.File("sky.bmp"), "old first");
+    WriteText(dir.File("sky[2].bmp"), "old second");
+    std::vector<std::string> args{"to-bmp", "sky.cat"};
+    if (yes) args.insert(args.begin() + 1, "-y");
+    const ProcessResult r = RunPixloomCli(args, dir.path().string());
+    EXPECT_EQ(r.status, yes ? 0 : 1) << r.err;
+    if (yes) {
+      EXPECT_EQ(r.err, "");
+      ExpectAllPixels(dir.File("sky.bmp"), DisplayColour(kRed));
+      ExpectAllPixels(dir.File("sky[2].bmp"), DisplayColour(kRed));
+    } else {
+      EXPECT_EQ(r.err,
+                "pixloom-cli: sky.cat: Bitmap 'sky.bmp'\nalready exist, Overwrite?\n"
+                "pixloom-cli: sky.cat: answered No: no terminal to ask (-y replaces existing "
+                "files)\n");
+      EXPECT_EQ(ReadText(dir.File("sky.bmp")), "old first");
+      EXPECT_EQ(ReadText(dir.File("sky[2].bmp")), "old second");
+    }
+  }
+}
+
+TEST(ToBmpBatch, AFileWithoutAPictureFailsAndTheOthersConvert) {
+  TempDir dir;
+  MakePictureFile(dir, "a.cat", kBlueIndex);
+  WriteText(dir.File("notes.cat"), "Colors:4\r\nnothing here\r\n");
+  MakePictureFile(dir, "c.cat", kRedIndex);
+  const ProcessResult r =
+      RunPixloomCli({"to-bmp", "a.cat", "notes.cat", "gone.cat", "c.cat"}, dir.path().string());
+  EXPECT_EQ(r.status, 1);
+  ExpectAllPixels(dir.File("a.bmp"), DisplayColour(kBlue));
+  ExpectAllPixels(dir.File("c.bmp"), DisplayColour(kRed));
+  EXPECT_FALSE(fs::exists(dir.File("notes.bmp")));
+  EXPECT_EQ(r.err,
+            "pixloom-cli: notes.cat: File doesn't contain a .Cat picture.\n"
+            "pixloom-cli: gone.cat: Input File:\ngone.cat\nDoesn't Exist.\n"
+            "pixloom-cli: 2 of 4 inputs not converted\n");
+}
+
+TEST(ToBmpBatch, ABrokenBackupKeepsItsTemporaryFile) {
+  TempDir dir;
+  WriteText(dir.File("bad.cat"), "Data Name:Backup\r\n%Data Record\r\n0A1B\r\nzz\r\nend\r\n");
+  const ProcessResult r = RunPixloomCli({"to-bmp", "bad.cat"}, dir.path().string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "pixloom-cli: bad.cat: ")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "zz")) << r.err;
+  EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
+  EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), (std::vector<std::uint8_t>{0x0A, 0x1B}));
+}
+
+}  // namespace
+}  // namespace pixloom::testing

@@ -1,0 +1,206 @@
+#include "tests/cli/cli_test_util.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "tests/support/test_files.h"
+
+extern char** environ;
+
+namespace pixloom::testing {
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, unsigned value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
+  return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
+         static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
+}
+
+constexpr std::array<Rgb, 16> kWindowsPalette{{
+    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
+    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeBitmap(const Indices& indices) {
+  std::vector<std::uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 4214);  // file size
+  Put32(out, 0);
+  Put32(out, 118);   // pixel data offset
+  Put32(out, 40);
+  Put32(out, 128);
+  Put32(out, 64);
+  Put16(out, 1);
+  Put16(out, 4);     // bits per pixel
+  Put32(out, 0);     // uncompressed
+  Put32(out, 4096);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 16);
+  Put32(out, 0);
+  for (const Rgb& c : kWindowsPalette) {
+    out.push_back(c.b);
+    out.push_back(c.g);
+    out.push_back(c.r);
+    out.push_back(0);
+  }
+  for (int y = 63; y >= 0; --y) {
+    for (int x = 0; x < 128; x += 2) {
+      const auto at = static_cast<std::size_t>(128 * y + x);
+      out.push_back(static_cast<std::uint8_t>((indices[at] & 15) << 4 | (indices[at + 1] & 15)));
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> MakeBitmap(std::uint8_t index) {
+  return MakeBitmap(Indices(kPictureCells, index));
+}
+
+int ExpectedColour(std::uint8_t index, bool casio_palette, bool black_to_blue) {
+  if (!casio_palette) {
+    switch (index) {
+      case 0: return black_to_blue ? 2 : 4;
+      case 2: return 3;
+      case 9: return 1;
+      case 12: return 2;
+      case 15: return 0;
+      default: return 4;
+    }
+  }
+  switch (index) {
+    case 0: return 0;
+    case 1: case 9: return 2;
+    case 2: case 10: return 3;
+    case 4: case 12: return 1;
+    case 8: case 15: return black_to_blue ? 2 : 4;
+    default: return 4;
+  }
+}
+
+std::string MakeBackupText(const std::vector<std::uint8_t>& image) {
+  std::string text =
+      "%Header Record\r\nFormat:TXT\r\nCommunication SW:0\r\nData Type:BU\r\n"
+      "Capacity:65535\r\nFile Name:\r\nGroup Name:\r\nData Name:Backup\r\n"
+      "%Data Record\r\n";
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    text += kHexDigits[image[i] >> 4];
+    text += kHexDigits[image[i] & 15];
+    if (i % 32 == 31 || i + 1 == image.size()) text += "\r\n";
+  }
+  text += "%End\r\n";
+  return text;
+}
+
+std::vector<std::uint8_t> MakeBackupImage(const std::vector<int>& planes) {
+  constexpr std::size_t kTable = 1039, kFirst = 1051, kPicture = 3 * kPlaneBytes;
+  std::vector<std::uint8_t> image(kFirst + 6 * kPicture, 0);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::size_t at = kFirst + k * kPicture;
+    image[kTable + 2 * k] = static_cast<std::uint8_t>(at >> 8);
+    image[kTable + 2 * k + 1] = static_cast<std::uint8_t>(at & 0xFF);
+    for (int c = 0; c < 3; ++c) {
+      if ((planes[k] >> c & 1) == 0) continue;
+      for (std::size_t n = 0; n < kPlaneBytes; ++n)
+        image[at + static_cast<std::size_t>(c) * kPlaneBytes + n] = 0xFF;
+    }
+  }
+  return image;
+}
+
+std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes,
+                                          std::string* why) {
+  auto fail = [&](const char* reason) -> std::optional<DecodedBitmap> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return fail("not a bitmap");
+  const std::uint32_t offset = Get32(bytes, 10);
+  const auto width = static_cast<std::int32_t>(Get32(bytes, 18));
+  const auto height = static_cast<std::int32_t>(Get32(bytes, 22));
+  const unsigned bpp = bytes[28] | bytes[29] << 8;
+  if (Get32(bytes, 30) != 0) return fail("compressed");
+  if (bpp != 24 && bpp != 32) return fail("not 24 or 32 bits per pixel");
+  if (width <= 0 || height == 0 || width > 4096 || height > 4096 || height < -4096)
+    return fail("odd size");
+  const int rows = height < 0 ? -height : height;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
+  if (offset > bytes.size() || bytes.size() - offset < stride * static_cast<std::size_t>(rows))
+    return fail("pixel data cut short");
+  DecodedBitmap bitmap;
+  bitmap.width = width;
+  bitmap.height = rows;
+  bitmap.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
+  for (int y = 0; y < rows; ++y) {
+    const int stored_row = height < 0 ? y : rows - 1 - y;
+    const std::size_t row_at = offset + stride * static_cast<std::size_t>(stored_row);
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = row_at + static_cast<std::size_t>(x) * (bpp / 8);
+      bitmap.pixels[static_cast<std::size_t>(y * width + x)] = Rgb{bytes[at + 2], bytes[at + 1], bytes[at]};
+    }
+  }
+  return bitmap;
+}
+
+ProcessResult RunPixloomCli(const std::vector<std::string>& args, const std::string& cwd) {
+  ProcessResult result;
+  TempDir capture;
+  const std::string out_path = capture.File("stdout"), err_path = capture.File("stderr");
+
+  std::vector<std::string> argv_text{PIXLOOM_CLI_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, PIXLOOM_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << PIXLOOM_CLI_PATH;
+    return result;
+  }
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) {
+      ADD_FAILURE() << "cannot wait for " << PIXLOOM_CLI_PATH;
+      return result;
+    }
+  }
+  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  result.out = ReadText(out_path);
+  result.err = ReadText(err_path);
+  return result;
+}
+
+}  // namespace pixloom::testing

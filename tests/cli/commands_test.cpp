@@ -1,0 +1,162 @@
+// The commands run in process: the terminal's answers, and file failures
+// that a real file system cannot be made to give when the tests run as root.
+#include "cli/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_test_util.h"
+#include "tests/support/test_files.h"
+
+namespace pixloom {
+namespace {
+
+using testing::FaultyFileSystem;
+using testing::MakeBitmap;
+using testing::ReadBytes;
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteBytes;
+using testing::WriteText;
+
+struct CliRun {
+  ExitStatus status;
+  std::string out, err;
+};
+
+CliRun RunInProcess(const std::vector<std::string>& args, FileSystem& files,
+                 const std::string& typed = "", Terminals terminals = {}) {
+  std::istringstream in(typed);
+  std::ostringstream out, err;
+  const ExitStatus status = RunCli(args, in, out, err, terminals, files);
+  return {status, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+constexpr std::uint8_t kWhiteIndex = 15, kRedIndex = 9, kBlackIndex = 0;
+
+struct TerminalCase {
+  const char* name;
+  std::string typed;
+  bool output_exists;
+  std::uint8_t index;  // every pixel of the bitmap
+  ExitStatus status;
+  bool replaced;       // the output holds a picture file afterwards
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalAnswers : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalAnswers, DecideTheRun) {
+  const TerminalCase& c = GetParam();
+  TempDir dir;
+  const std::string input = dir.File("pic.bmp"), output = dir.File("pic.Cat");
+  WriteBytes(input, MakeBitmap(c.index));
+  if (c.output_exists) WriteText(output, "old");
+  const CliRun run = RunInProcess({"to-cat", input}, RealFileSystem(), c.typed, {.input = true});
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const std::string written = ReadText(output);
+  if (c.replaced) {
+    EXPECT_EQ(written.rfind("%Header Record", 0), 0u);
+  } else if (c.output_exists) {
+    EXPECT_EQ(written, "old");
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+const TerminalCase kTerminalCases[] = {
+    {"YesReplaces", "y\n", true, kWhiteIndex, kExitOk, true},
+    {"NoKeepsTheOldFile", "n\n", true, kWhiteIndex, kExitFailed, false},
+    {"ClosedTerminalKeepsTheOldFile", "", true, kWhiteIndex, kExitFailed, false},
+    {"NoQuestionForANewFile", "", false, kRedIndex, kExitOk, true},
+    {"IgnoreWritesWhite", "i\n", false, kBlackIndex, kExitOk, true},
+    {"AbortWritesNothing", "a\n", false, kBlackIndex, kExitFailed, false},
+    {"YesThenIgnore", "y\ni\n", true, kBlackIndex, kExitOk, true},
+};
+INSTANTIATE_TEST_SUITE_P(ToCat, TerminalAnswers, ::testing::ValuesIn(kTerminalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToBmpOnATerminal, AsksBeforeReplacingTheFirstBitmap) {
+  for (const bool yes : {false, true}) {
+    TempDir dir;
+    const std::string bitmap = dir.File("pic.bmp"), cat = dir.File("pic.Cat");
+    WriteBytes(bitmap, MakeBitmap(kRedIndex));
+    ASSERT_EQ(RunInProcess({"to-cat", bitmap}, RealFileSystem()).status, kExitOk);
+    WriteText(bitmap, "old");
+    const CliRun run =
+        RunInProcess({"to-bmp", cat}, RealFileSystem(), yes ? "y\n" : "n\n", {.input = true});
+    EXPECT_EQ(run.status, yes ? kExitOk : kExitFailed) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Bitmap '" + bitmap + "'\nalready exist, Overwrite? (y/n)"))
+        << run.err;
+    EXPECT_EQ(ReadText(bitmap) == "old", !yes);
+  }
+}
+
+TEST(FailedWrites, EndThatInputAndTheBatchGoesOn) {
+  TempDir dir;
+  const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
+  WriteBytes(a, MakeBitmap(kRedIndex));
+  WriteBytes(b, MakeBitmap(kRedIndex));
+  FaultyFileSystem files;
+  files.unwritable = {dir.File("a.Cat")};
+  const CliRun run = RunInProcess({"to-cat", a, b}, files);
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_TRUE(Contains(run.err, "pixloom-cli: " + a + ": ")) << run.err;
+  EXPECT_TRUE(Contains(run.err, dir.File("a.Cat"))) << run.err;
+  EXPECT_TRUE(Contains(run.err, "1 of 2 inputs not converted")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.Cat")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("b.Cat")));
+}
+
+TEST(FailedWrites, ToBmpReportsTheBitmapItCouldNotWrite) {
+  TempDir dir;
+  const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
+  WriteBytes(a, MakeBitmap(kRedIndex));
+  WriteBytes(b, MakeBitmap(kRedIndex));
+  ASSERT_EQ(RunInProcess({"to-cat", a, b}, RealFileSystem()).status, kExitOk);
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  FaultyFileSystem files;
+  files.unwritable = {a};
+  const CliRun run = RunInProcess({"to-bmp", dir.File("a.Cat"), dir.File("b.Cat")}, files);
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_TRUE(Contains(run.err, "pixloom-cli: " + dir.File("a.Cat") + ": ")) << run.err;
+  EXPECT_TRUE(Contains(run.err, a)) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_TRUE(std::filesystem::exists(b));
+}
+
+TEST(FailedReads, AnUnreadableInputIsReportedAndSkipped) {
+  TempDir dir;
+  const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
+  WriteBytes(a, MakeBitmap(kRedIndex));
+  WriteBytes(b, MakeBitmap(kRedIndex));
+  FaultyFileSystem files;
+  files.unreadable = {a};
+  const CliRun run = RunInProcess({"to-cat", a, b}, files);
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_TRUE(Contains(run.err, "pixloom-cli: " + a + ": ")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.Cat")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("b.Cat")));
+}
+
+TEST(HelpAndVersion, GoToStandardOutput) {
+  const CliRun help = RunInProcess({"to-cat", "--help"}, RealFileSystem());
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_EQ(help.out, HelpText(HelpTopic::kToCat));
+  EXPECT_EQ(help.err, "");
+  const CliRun version = RunInProcess({"--version"}, RealFileSystem());
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_EQ(version.out, "pixloom-cli 2.6.0\n");
+}
+
+}  // namespace
+}  // namespace pixloom

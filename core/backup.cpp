@@ -1,0 +1,88 @@
+#include "core/backup.h"
+
+#include <array>
+
+namespace pixloom {
+namespace {
+
+constexpr unsigned kNotHex = 0xF0;
+
+// Hexadecimal digits of either case; everything else is no digit.
+constexpr std::array<std::uint8_t, 256> kHexValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(static_cast<std::uint8_t>(kNotHex));
+  for (int c = '0'; c <= '9'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return values;
+}();
+
+std::uint8_t ByteOrZero(std::span<const std::uint8_t> image, std::size_t offset) {
+  return offset < image.size() ? image[offset] : std::uint8_t{0};
+}
+
+// `start` is at most the image's size.
+void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPlane& plane) {
+  if (image.size() - start >= kPlaneBytes) {
+    const std::uint8_t* bytes = image.data() + start;
+    for (int n = 0; n < kPlaneBytes; ++n) plane.SetOrderByte(n, bytes[n]);
+    return;
+  }
+  // The image ends inside or before this plane.
+  for (int n = 0; n < kPlaneBytes; ++n)
+    plane.SetOrderByte(n, ByteOrZero(image, start + static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+std::optional<std::size_t> FindBackupStart(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == kBackupStartLine) return i;
+  return std::nullopt;
+}
+
+BackupData DecodeBackupData(const std::vector<std::string>& lines, std::size_t start_line) {
+  BackupData data;
+  if (lines.empty() || start_line >= lines.size() - 1) return data;
+  const std::size_t last = lines.size() - 1;  // never decoded
+
+  std::size_t total = 0;
+  for (std::size_t i = start_line + 1; i < last; ++i) total += lines[i].size() / 2;
+  data.image.resize(total);
+
+  std::uint8_t* out = data.image.data();
+  for (std::size_t i = start_line + 1; i < last; ++i) {
+    const std::string& line = lines[i];
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t pairs = line.size() / 2;
+    for (std::size_t j = 0; j < pairs; ++j, p += 2) {
+      const unsigned high = kHexValues[p[0]], low = kHexValues[p[1]];
+      if ((high | low) & kNotHex) {
+        data.bad_pair = line.substr(2 * j, 2);
+        data.image.resize(static_cast<std::size_t>(out - data.image.data()));
+        return data;
+      }
+      *out++ = static_cast<std::uint8_t>(high << 4 | low);
+    }
+  }
+  return data;
+}
+
+std::size_t PicturePosition(std::span<const std::uint8_t> image, int k) {
+  const std::size_t entry = kPictureTableEntry1 + 2 * static_cast<std::size_t>(k - 1);
+  return std::size_t{ByteOrZero(image, entry)} << 8 | ByteOrZero(image, entry + 1);
+}
+
+void DecodeBackupPicture(std::span<const std::uint8_t> image, std::size_t position,
+                         CalcPicture& picture) {
+  for (int c = 1; c <= 3; ++c) {
+    const std::size_t offset = static_cast<std::size_t>(c - 1) * kPlaneBytes;
+    // A plane that would start past the image's end is all white.
+    const std::size_t start =
+        (position <= image.size() && image.size() - position > offset) ? position + offset
+                                                                        : image.size();
+    FillPlane(image, start, picture.Plane(c));
+  }
+}
+
+}  // namespace pixloom

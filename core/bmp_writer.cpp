@@ -48,7 +48,7 @@ void ConvertRow(const Rgb* in, std::uint8_t* out) {
 }
 
 static_assert(sizeof(Rgb) == 3, "the surface's pixels are read three bytes each");
-static_assert(kBitmapRowSize % 4 == 0, "rows would need padding");
+static_assert(kOutputRowSize % 4 == 0, "rows would need padding");
 static_assert(kOutputBitmapSize == 24'630);
 
 }  // namespace
@@ -60,24 +60,24 @@ void EncodeBitmapInto(const RgbSurface& surface, std::span<std::uint8_t, kOutput
   h[1] = 'M';
   PutLE32(h + 2, static_cast<std::uint32_t>(kOutputBitmapSize));
   PutLE32(h + 6, 0);  // two reserved words
-  PutLE32(h + 10, static_cast<std::uint32_t>(kBitmapPixelOffset));
+  PutLE32(h + 10, static_cast<std::uint32_t>(kOutputPixelOffset));
   // Information header: a positive height stores the bottom row first.
-  std::uint8_t* const info = h + kBitmapFileHeaderSize;
-  PutLE32(info + 0, static_cast<std::uint32_t>(kBitmapInfoHeaderSize));
+  std::uint8_t* const info = h + kOutputFileHeaderSize;
+  PutLE32(info + 0, static_cast<std::uint32_t>(kOutputInfoHeaderSize));
   PutLE32(info + 4, kPictureWidth);
   PutLE32(info + 8, kPictureHeight);
   PutLE16(info + 12, 1);   // colour planes
   PutLE16(info + 14, 24);  // bits per pixel
   PutLE32(info + 16, 0);   // no compression
-  PutLE32(info + 20, static_cast<std::uint32_t>(kBitmapPixelBytes));
+  PutLE32(info + 20, static_cast<std::uint32_t>(kOutputPixelBytes));
   PutLE32(info + 24, 0);   // no preferred resolution
   PutLE32(info + 28, 0);
   PutLE32(info + 32, 0);   // no palette
   PutLE32(info + 36, 0);
 
   const Rgb* const pixels = surface.pixels().data();
-  std::uint8_t* row = h + kBitmapPixelOffset;
-  for (int y = kPictureHeight - 1; y >= 0; --y, row += kBitmapRowSize)
+  std::uint8_t* row = h + kOutputPixelOffset;
+  for (int y = kPictureHeight - 1; y >= 0; --y, row += kOutputRowSize)
     ConvertRow(pixels + y * kPictureWidth, row);
 }
 

@@ -14,12 +14,12 @@
 
 namespace pixloom {
 
-inline constexpr std::size_t kBitmapFileHeaderSize = 14;
-inline constexpr std::size_t kBitmapInfoHeaderSize = 40;
-inline constexpr std::size_t kBitmapPixelOffset = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
-inline constexpr std::size_t kBitmapRowSize = 3 * kPictureWidth;  // 384
-inline constexpr std::size_t kBitmapPixelBytes = kBitmapRowSize * kPictureHeight;
-inline constexpr std::size_t kOutputBitmapSize = kBitmapPixelOffset + kBitmapPixelBytes;  // 24,630
+inline constexpr std::size_t kOutputFileHeaderSize = 14;
+inline constexpr std::size_t kOutputInfoHeaderSize = 40;
+inline constexpr std::size_t kOutputPixelOffset = kOutputFileHeaderSize + kOutputInfoHeaderSize;
+inline constexpr std::size_t kOutputRowSize = 3 * kPictureWidth;  // 384
+inline constexpr std::size_t kOutputPixelBytes = kOutputRowSize * kPictureHeight;
+inline constexpr std::size_t kOutputBitmapSize = kOutputPixelOffset + kOutputPixelBytes;  // 24,630
 
 // Writes the whole bitmap file for `surface` into `out`.
 void EncodeBitmapInto(const RgbSurface& surface, std::span<std::uint8_t, kOutputBitmapSize> out);

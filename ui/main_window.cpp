@@ -1,0 +1,530 @@
+#include "ui/main_window.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "core/build_info.h"
+#include "ui/bevel_panel.h"
+#include "ui/bitmap_open_dialog.h"
+#include "ui/credits_scroller.h"
+#include "ui/instant_progress_bar.h"
+#include "ui/locale_formats.h"
+#include "ui/picture_view.h"
+#include "ui/step_spin_box.h"
+#include "ui/window_fonts.h"
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void InitPixloomResources() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(pixloom);
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace pixloom {
+
+namespace {
+
+constexpr int kHintHidePause = 10'000;  // ms a hint stays shown
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A path as the user reads it.
+QString ShownPath(std::string_view path) { return QDir::toNativeSeparators(Utf8(path)); }
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+// A label's size follows its text; only its left and top are given.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+void SetHint(QWidget* widget, const char* text) { widget->setToolTip(DisplayText(text)); }
+
+QToolButton* MakeFolderButton(QWidget* parent, const char* name, int left, int top) {
+  auto* button = Place(new QToolButton(parent), name, left, top, 23, 22);
+  button->setAutoRaise(true);
+  button->setIcon(QIcon(QStringLiteral(":/pixloom/folder-open.png")));
+  button->setIconSize(QSize(16, 16));
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QFrame* MakeSeparator(QWidget* parent, const char* name) {
+  auto* line = Place(new QFrame(parent), name, 203, 0, 2, 113);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+// Our sans is a little wider than the face the form was laid out for: a
+// check box or radio button whose caption would be clipped grows to the
+// right, just enough to show it whole.
+void WidenToCaption(QAbstractButton* button, QStyle::SubElement contents_element) {
+  button->ensurePolished();
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QRect contents = button->style()->subElementRect(contents_element, &option, button);
+  const int needed =
+      contents.left() + button->fontMetrics().horizontalAdvance(button->text()) + 1;
+  if (needed > button->width()) button->resize(needed, button->height());
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width, int height, bool checked) {
+  auto* box = Place(new QCheckBox(caption, parent), name, left, top, width, height);
+  box->setChecked(checked);
+  WidenToCaption(box, QStyle::SE_CheckBoxContents);
+  return box;
+}
+
+}  // namespace
+
+QIcon ApplicationIcon() {
+  InitPixloomResources();
+  QIcon icon;
+  for (const int size : {16, 32, 48})
+    icon.addFile(QStringLiteral(":/pixloom/pixloom-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), dialogs_(std::make_unique<ModalDialogs>(this)), files_(RealFileSystem()) {
+  InitPixloomResources();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Pixloom. Version 2.6"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setWindowIcon(ApplicationIcon());
+  setFont(WindowFont());
+  setFixedSize(414, 141);
+
+  PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, 413, 141);
+  PageControl1->setUsesScrollButtons(false);
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  TabSheet3 = new QWidget;
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  TabSheet5 = new QWidget;
+  TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  PageControl1->addTab(TabSheet1, QStringLiteral("Pixloom"));
+  PageControl1->addTab(TabSheet3, QStringLiteral("Unloom"));
+  PageControl1->addTab(TabSheet5, QStringLiteral("Setup"));
+  PageControl1->addTab(TabSheet2, QStringLiteral("About"));
+
+  BuildBitmapPage();
+  BuildPicturePage();
+  BuildSetupPage();
+  BuildAboutPage();
+  SetTabOrders();
+  PageControl1->setCurrentWidget(TabSheet1);
+  UpdateEnabledStates();
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+void TForm1::BuildBitmapPage() {
+  QWidget* page = TabSheet1;
+
+  GroupBox1 = Place(new QGroupBox(QStringLiteral("Bitmap"), page), "GroupBox1", 55, 0, 141, 85);
+  // "None" lies under the preview: it shows only while the preview is empty.
+  Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("None"), 54, 38);
+  Image1 = Place(new PictureView(GroupBox1), "Image1", 5, 13, 128, 64);
+  Image1->raise();
+
+  Label2 = MakeLabel(page, "Label2", QStringLiteral("Bitmap"), 2, 76);
+  Edit2 = Place(new QLineEdit(page), "Edit2", 0, 92, 169, 21);
+  Edit2->setReadOnly(true);
+  SpeedButton1 = MakeFolderButton(page, "SpeedButton1", 172, 91);
+
+  BitmapPageSeparator = MakeSeparator(page, "BitmapPageSeparator");
+
+  Label1 = MakeLabel(page, "Label1", QStringLiteral("OutputFile"), 213, 12);
+  Edit3 = Place(new QLineEdit(page), "Edit3", 212, 28, 193, 21);
+  connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+
+  Label3 = MakeLabel(page, "Label3", QStringLiteral("Picture Nr."), 301, 8);
+  RzSpinEdit1 = Place(new StepSpinBox(page), "RzSpinEdit1", 359, 4, 47, 21);
+  RzSpinEdit1->setRange(1, 6);
+  RzSpinEdit1->setValue(1);
+  SetHint(RzSpinEdit1,
+          "The calculator has 6 places for picture storage.\r\n"
+          "Select here wich place you want to use.");
+
+  Label5 = MakeLabel(page, "Label5", QStringLiteral("Executed in"), 212, 52);
+  SetHint(Label5, "Time it took to convert the previous picture.");
+  Label6 = MakeLabel(page, "Label6", QStringLiteral("?"), 272, 52);
+  Label7 = MakeLabel(page, "Label7", QStringLiteral("Seconds"), 360, 52);
+
+  Button3 = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212,
+                  68, 193, 21);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+
+  RzProgressBar1 = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
+}
+
+void TForm1::BuildPicturePage() {
+  QWidget* page = TabSheet3;
+
+  UnloomInputCatLabel =
+      MakeLabel(page, "UnloomInputCatLabel", QStringLiteral("Cat File (input)"), 0, 0);
+  UnloomCatFileInputEdit = Place(new QLineEdit(page), "UnloomCatFileInputEdit", 0, 16, 173, 21);
+  UnloomCatFileInputEdit->setReadOnly(true);
+  UnloomOpenCatFileButton = MakeFolderButton(page, "UnloomOpenCatFileButton", 176, 16);
+
+  UnloomOutputBmpLabel =
+      MakeLabel(page, "UnloomOutputBmpLabel", QStringLiteral("Bmp File (output)"), 0, 44);
+  UnloomBmpFileOutputEdit = Place(new QLineEdit(page), "UnloomBmpFileOutputEdit", 0, 60, 197, 21);
+  connect(UnloomBmpFileOutputEdit, &QLineEdit::textChanged, this,
+          &TForm1::UnloomBmpFileOutputEditChange);
+
+  UnloomConvertButton = Place(new QPushButton(QStringLiteral("Convert .Cat to .Bmp"), page),
+                              "UnloomConvertButton", 0, 88, 197, 21);
+  connect(UnloomConvertButton, &QPushButton::clicked, this, &TForm1::UnloomConvertButtonClick);
+
+  PicturePageSeparator = MakeSeparator(page, "PicturePageSeparator");
+
+  UnloomPictureLabel = MakeLabel(page, "UnloomPictureLabel", QStringLiteral("Picture:"), 212, 4);
+  DisplayCatImageFrame = Place(new QFrame(page), "DisplayCatImageFrame", 239, 23, 132, 68);
+  DisplayCatImageFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  DisplayCatImage = Place(new PictureView(page), "DisplayCatImage", 241, 25, 128, 64);
+}
+
+void TForm1::BuildSetupPage() {
+  QWidget* page = TabSheet5;
+
+  GroupBox2 = Place(new QGroupBox(QStringLiteral("Bitmap Association"), page), "GroupBox2", 0, 4,
+                    130, 57);
+  SetHint(GroupBox2, "Items in the context menu's");
+  CheckBox1 = MakeCheckBox(GroupBox2, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97,
+                           17, true);
+  SetHint(CheckBox1,
+          "If you check this box six items in the contextmenu of a .bmp file\r\n"
+          "will be added that convert the .bmp imiditialy to a cat.");
+  CheckBox2 = MakeCheckBox(GroupBox2, "CheckBox2", QStringLiteral("Open with Pixloom"), 8, 36,
+                           113, 17, false);
+  SetHint(CheckBox2,
+          "If you check this box a item in the contextmenu of a .bmp file\r\n"
+          "will be added that opens Pixloom and loads your .bmp file.");
+
+  Label9 = MakeLabel(page, "Label9", QStringLiteral("Creater Information:"), 4, 72);
+  CreatorInfo = Place(new QLineEdit(Utf8(DefaultCreator()), page), "CreatorInfo", 4, 88, 265, 21);
+  SetHint(CreatorInfo, "Extra info to include in the .Cat file.");
+
+  GroupBox3 =
+      Place(new QGroupBox(QStringLiteral("Input Palette"), page), "GroupBox3", 136, 4, 133, 77);
+  RadioButton1 = Place(new QRadioButton(QStringLiteral("Windows palette"), GroupBox3),
+                       "RadioButton1", 8, 16, 109, 17);
+  SetHint(RadioButton1, "Use this palette to convert normal\r\nWindows coloured bitmaps.");
+  RadioButton2 = Place(new QRadioButton(QStringLiteral("Casio palette"), GroupBox3),
+                       "RadioButton2", 8, 32, 109, 17);
+  SetHint(RadioButton2, "Use this palette if it is a direct Fa-12X screenshot.");
+  WidenToCaption(RadioButton1, QStyle::SE_RadioButtonContents);
+  WidenToCaption(RadioButton2, QStyle::SE_RadioButtonContents);
+  RadioButton1->setChecked(true);
+  connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::PaletteChoiceChanged);
+  PaletteChoiceChanged();
+  CheckBox3 = MakeCheckBox(GroupBox3, "CheckBox3", QStringLiteral("Convert black to blue"), 8, 52,
+                           121, 17, false);
+  SetHint(CheckBox3,
+          "Check this option if your picture contians black\r\n"
+          "what's intended to be blue on the calculator.");
+
+  UnloomGroupBox =
+      Place(new QGroupBox(QStringLiteral("Unloom"), page), "UnloomGroupBox", 276, 4, 125, 105);
+  UnloomDisplayProgressCheckBox =
+      MakeCheckBox(UnloomGroupBox, "UnloomDisplayProgressCheckBox",
+                   QStringLiteral("Display Progress"), 8, 16, 97, 17, true);
+  SetHint(UnloomDisplayProgressCheckBox,
+          "Display the pictures when converting.\r\nThis only works for backups.");
+  UnloomAssociateCatLabel = MakeLabel(UnloomGroupBox, "UnloomAssociateCatLabel",
+                                      QStringLiteral(".Cat File Association"), 12, 37);
+  UnloomAssociateCatCheckBox =
+      MakeCheckBox(UnloomGroupBox, "UnloomAssociateCatCheckBox",
+                   QStringLiteral("Convert to .Bmp"), 24, 52, 97, 17, true);
+  SetHint(UnloomAssociateCatCheckBox,
+          "Add and item 'Convert to .Bmp' to\r\nthe context menu's of cat-files");
+  DelTempBackupFileCheckBox = MakeCheckBox(UnloomGroupBox, "DelTempBackupFileCheckBox",
+                                           QString(), 8, 72, 13, 17, true);
+  DelTempBackupFileLabel = Place(new QLabel(DisplayText("Delete Temporary\r\nBackup File."),
+                                            UnloomGroupBox),
+                                 "DelTempBackupFileLabel", 26, 72, 84, 26);
+  DelTempBackupFileLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  DelTempBackupFileLabel->resize(
+      std::max(DelTempBackupFileLabel->width(), DelTempBackupFileLabel->sizeHint().width()),
+      DelTempBackupFileLabel->height());
+  SetHint(DelTempBackupFileLabel,
+          "When converting A backup,\r\nPixloom makes A temporary file.\r\n"
+          "You may be interested...");
+}
+
+void TForm1::BuildAboutPage() {
+  QWidget* page = TabSheet2;
+
+  Panel1 = Place(new BevelPanel(page), "Panel1", 0, 8, 405, 93);
+  Image2 = Place(new QLabel(Panel1), "Image2", 16, 20, 128, 64);
+  Image2->setPixmap(QPixmap(QStringLiteral(":/pixloom/logo.png")));
+  Image2->resize(Image2->pixmap().size());
+
+  Label10 = new QLabel(QStringLiteral("Version 2.6 (August 10, 2000)"), Panel1);
+  Label10->setObjectName(QStringLiteral("Label10"));
+  Label10->setFont(VersionFont());
+  QPalette highlighted = Label10->palette();
+  highlighted.setColor(QPalette::WindowText, highlighted.color(QPalette::Highlight));
+  Label10->setPalette(highlighted);
+  Label10->move(4, 4);
+  Label10->adjustSize();
+
+  SecretPanel1 = Place(new CreditsScroller(Panel1), "SecretPanel1", 164, 2, 239, 67);
+
+  Label8 = new QLabel(QStringLiteral("Mail To ") + Utf8(FeedbackAddress()), page);
+  Label8->setObjectName(QStringLiteral("Label8"));
+  Label8->setFont(LinkFont());
+  QPalette blue = Label8->palette();
+  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  Label8->setPalette(blue);
+  Label8->setCursor(Qt::PointingHandCursor);
+  Label8->move(3, 100);
+  Label8->adjustSize();
+}
+
+void TForm1::SetTabOrders() {
+  QWidget::setTabOrder(Edit2, RzSpinEdit1);
+  QWidget::setTabOrder(RzSpinEdit1, Edit3);
+  QWidget::setTabOrder(Edit3, Button3);
+
+  QWidget::setTabOrder(UnloomCatFileInputEdit, UnloomBmpFileOutputEdit);
+  QWidget::setTabOrder(UnloomBmpFileOutputEdit, UnloomConvertButton);
+
+  QWidget::setTabOrder(CheckBox1, CheckBox2);
+  QWidget::setTabOrder(CheckBox2, CreatorInfo);
+  QWidget::setTabOrder(CreatorInfo, RadioButton1);
+  QWidget::setTabOrder(RadioButton1, RadioButton2);
+  QWidget::setTabOrder(RadioButton2, CheckBox3);
+  QWidget::setTabOrder(CheckBox3, UnloomDisplayProgressCheckBox);
+  QWidget::setTabOrder(UnloomDisplayProgressCheckBox, UnloomAssociateCatCheckBox);
+  QWidget::setTabOrder(UnloomAssociateCatCheckBox, DelTempBackupFileCheckBox);
+}
+
+// ---------------------------------------------------------------------------
+// Creation and close
+
+void TForm1::FormCreate() {
+  LoadSettings();
+  RegisterDropTarget();
+  if (ProcessCommandLine()) SetHintHidePause(kHintHidePause);
+}
+
+void TForm1::LoadSettings() {}
+
+void TForm1::RegisterDropTarget() {}
+
+bool TForm1::ProcessCommandLine() { return true; }
+
+void TForm1::SetHintHidePause(int milliseconds) {
+  for (QWidget* widget : findChildren<QWidget*>())
+    if (!widget->toolTip().isEmpty()) widget->setToolTipDuration(milliseconds);
+}
+
+bool TForm1::SaveSettings() { return true; }
+
+void TForm1::UpdateShellAssociations() {}
+
+void TForm1::UnregisterDropTarget() {}
+
+void TForm1::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    if (const QScreen* shown_on = screen()) {
+      const QRect area = shown_on->availableGeometry();
+      move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (SaveSettings()) UpdateShellAssociations();
+  UnregisterDropTarget();
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// The user's actions
+
+void TForm1::Button3Click() {
+  if (running_) return;
+  running_ = true;
+  bitmap_page_.picture_memory = RzSpinEdit1->value();
+  RunContext run{*this, files_};
+  ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
+  running_ = false;
+}
+
+void TForm1::UnloomConvertButtonClick() {
+  if (running_) return;
+  running_ = true;
+  picture_page_.window_visible = isVisible();
+  picture_page_.input_box_text = UnloomCatFileInputEdit->text().toStdString();
+  RunContext run{*this, files_};
+  ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
+  ShowPictureSurface();
+  running_ = false;
+}
+
+void TForm1::Edit3Change(const QString& text) {
+  bitmap_page_.output_picture_path = text.toStdString();
+}
+
+void TForm1::UnloomBmpFileOutputEditChange(const QString& text) {
+  picture_page_.output_bitmap_path = text.toStdString();
+}
+
+// Of the two palette buttons only the selected one is a tab stop; the arrow
+// keys move between them.
+void TForm1::PaletteChoiceChanged() {
+  RadioButton1->setFocusPolicy(RadioButton1->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+  RadioButton2->setFocusPolicy(RadioButton2->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TForm1::UpdateEnabledStates() { UnloomConvertButton->setEnabled(cat_button_enabled_); }
+
+BitmapOptions TForm1::CurrentBitmapOptions() const {
+  BitmapOptions options;
+  options.casio_palette = RadioButton2->isChecked();
+  options.black_to_blue = CheckBox3->isChecked();
+  options.creator = CreatorInfo->text().toStdString();
+  return options;
+}
+
+PictureOptions TForm1::CurrentPictureOptions() const {
+  PictureOptions options;
+  options.display_progress = UnloomDisplayProgressCheckBox->isChecked();
+  options.delete_temp_backup = DelTempBackupFileCheckBox->isChecked();
+  return options;
+}
+
+QFileDialog& TForm1::BitmapDialog() {
+  if (!OpenPictureDialog1) {
+    OpenPictureDialog1 = new BitmapOpenDialog(this);
+    OpenPictureDialog1->setDirectory(QDir::rootPath());
+  }
+  return *OpenPictureDialog1;
+}
+
+void TForm1::ShowPictureSurface() {
+  if (picture_page_.surface) DisplayCatImage->SetImage(ImageOf(*picture_page_.surface));
+}
+
+// ---------------------------------------------------------------------------
+// What the runs ask of the window
+
+void TForm1::ShowMessage(MessageKind kind, std::string_view text) {
+  dialogs_->ShowMessage(kind, Utf8(text));
+}
+
+ConfirmAnswer TForm1::Confirm(ConfirmButtons buttons, std::string_view text) {
+  return dialogs_->Confirm(buttons, Utf8(text));
+}
+
+void TForm1::Beep() { QApplication::beep(); }
+
+void TForm1::SetProgress(int percent) { RzProgressBar1->setValue(percent); }
+
+void TForm1::ShowElapsed(std::string_view seconds) {
+  Label6->setText(Utf8(seconds));
+  Label6->adjustSize();
+}
+
+void TForm1::ShowInputBitmapPath(std::string_view path) { Edit2->setText(ShownPath(path)); }
+
+void TForm1::ShowOutputPicturePath(std::string_view path) { Edit3->setText(ShownPath(path)); }
+
+void TForm1::ShowPictureMemory(int number) { RzSpinEdit1->setValue(number); }
+
+bool TForm1::ShowBitmapPreview(const std::string& path) {
+  QImage image;
+  if (!image.load(QString::fromStdString(path))) return false;
+  Image1->SetImage(image);
+  return true;
+}
+
+void TForm1::ClearBitmapPreview() { Image1->Clear(); }
+
+std::optional<std::string> TForm1::RequestBitmapFile() {
+  const std::optional<QString> chosen = dialogs_->ChooseFile(BitmapDialog());
+  if (!chosen) return std::nullopt;
+  return chosen->toStdString();
+}
+
+void TForm1::SetCatButtonEnabled(bool enabled) {
+  cat_button_enabled_ = enabled;
+  UpdateEnabledStates();
+}
+
+void TForm1::RepaintPictureView(const RgbSurface& surface) {
+  DisplayCatImage->SetImage(ImageOf(surface));
+  DisplayCatImage->repaint();
+}
+
+LocalDateTime TForm1::Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate date = now.date();
+  const QTime time = now.time();
+  return LocalDateTime{date.year(), date.month(),  date.day(),  time.hour(),
+                       time.minute(), time.second(), time.msec()};
+}
+
+std::string TForm1::FormatShortDate(const LocalDateTime& t) {
+  return QLocale::system().toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat)
+      .toStdString();
+}
+
+std::string TForm1::FormatLongTime(const LocalDateTime& t) {
+  const QLocale locale = QLocale::system();
+  return locale.toString(QTime(t.hour, t.minute, t.second, t.millisecond), LongTimeFormat(locale))
+      .toStdString();
+}
+
+char TForm1::DecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
+
+}  // namespace pixloom

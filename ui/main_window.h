@@ -1,0 +1,178 @@
+// The main window: four pages (bitmap, picture, setup, about), every control
+// of the form, and all of the program's state. It hosts the conversion runs:
+// they reach the user through the toolkit services it implements.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "core/bitmap_run.h"
+#include "core/files.h"
+#include "core/picture_run.h"
+#include "core/services.h"
+#include "ui/dialogs.h"
+
+class QCheckBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace pixloom {
+
+class BevelPanel;
+class CreditsScroller;
+class InstantProgressBar;
+class PictureView;
+class StepSpinBox;
+
+// The program's icon in 16, 32 and 48 pixels.
+QIcon ApplicationIcon();
+
+class TForm1 : public QWidget, private ToolkitServices {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Replaces the message boxes, questions and open-file dialogs.
+  void SetDialogs(std::unique_ptr<Dialogs> dialogs);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void Button3Click();                 // "Convert .Bmp to .Cat": ConvertBitmap
+  void UnloomConvertButtonClick();     // "Convert .Cat to .Bmp": ConvertPictureFile
+  void Edit3Change(const QString& text);
+  void UnloomBmpFileOutputEditChange(const QString& text);
+  void PaletteChoiceChanged();
+
+ private:
+  void BuildBitmapPage();
+  void BuildPicturePage();
+  void BuildSetupPage();
+  void BuildAboutPage();
+  void SetTabOrders();
+
+  // Creation and close steps.
+  void FormCreate();
+  void LoadSettings();
+  void RegisterDropTarget();
+  bool ProcessCommandLine();  // true: the window stays open for the user
+  void SetHintHidePause(int milliseconds);
+  bool SaveSettings();        // true: every value was stored
+  void UpdateShellAssociations();
+  void UnregisterDropTarget();
+
+  // The one place that sets which controls are enabled.
+  void UpdateEnabledStates();
+
+  BitmapOptions CurrentBitmapOptions() const;
+  PictureOptions CurrentPictureOptions() const;
+  QFileDialog& BitmapDialog();
+  void ShowPictureSurface();
+
+  // ToolkitServices
+  void ShowMessage(MessageKind kind, std::string_view text) override;
+  ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override;
+  void Beep() override;
+  void SetProgress(int percent) override;
+  void ShowElapsed(std::string_view seconds) override;
+  void ShowInputBitmapPath(std::string_view path) override;
+  void ShowOutputPicturePath(std::string_view path) override;
+  void ShowPictureMemory(int number) override;
+  bool ShowBitmapPreview(const std::string& path) override;
+  void ClearBitmapPreview() override;
+  std::optional<std::string> RequestBitmapFile() override;
+  void SetCatButtonEnabled(bool enabled) override;
+  void RepaintPictureView(const RgbSurface& surface) override;
+  LocalDateTime Now() override;
+  std::string FormatShortDate(const LocalDateTime& t) override;
+  std::string FormatLongTime(const LocalDateTime& t) override;
+  char DecimalSeparator() override;
+
+  // The form's controls, named as on the form.
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr;  // bitmap page
+  QWidget* TabSheet3 = nullptr;  // picture page
+  QWidget* TabSheet5 = nullptr;  // setup page
+  QWidget* TabSheet2 = nullptr;  // about page
+
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* Label4 = nullptr;
+  PictureView* Image1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QFrame* BitmapPageSeparator = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLabel* Label3 = nullptr;
+  StepSpinBox* RzSpinEdit1 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  QPushButton* Button3 = nullptr;
+  InstantProgressBar* RzProgressBar1 = nullptr;
+
+  QLabel* UnloomInputCatLabel = nullptr;
+  QLineEdit* UnloomCatFileInputEdit = nullptr;
+  QToolButton* UnloomOpenCatFileButton = nullptr;
+  QLabel* UnloomOutputBmpLabel = nullptr;
+  QLineEdit* UnloomBmpFileOutputEdit = nullptr;
+  QPushButton* UnloomConvertButton = nullptr;
+  QFrame* PicturePageSeparator = nullptr;
+  QLabel* UnloomPictureLabel = nullptr;
+  QFrame* DisplayCatImageFrame = nullptr;
+  PictureView* DisplayCatImage = nullptr;
+
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLineEdit* CreatorInfo = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  QCheckBox* CheckBox3 = nullptr;
+  QGroupBox* UnloomGroupBox = nullptr;
+  QCheckBox* UnloomDisplayProgressCheckBox = nullptr;
+  QLabel* UnloomAssociateCatLabel = nullptr;
+  QCheckBox* UnloomAssociateCatCheckBox = nullptr;
+  QCheckBox* DelTempBackupFileCheckBox = nullptr;
+  QLabel* DelTempBackupFileLabel = nullptr;
+
+  BevelPanel* Panel1 = nullptr;
+  QLabel* Image2 = nullptr;
+  QLabel* Label10 = nullptr;
+  CreditsScroller* SecretPanel1 = nullptr;
+  QLabel* Label8 = nullptr;
+
+  // Made on first use, then kept as the user leaves it.
+  QFileDialog* OpenPictureDialog1 = nullptr;
+
+  // The program's state. Memo1 and RichEdit1, the line buffers, are the
+  // pages' picture_text and lines.
+  BitmapPageState bitmap_page_;
+  PicturePageState picture_page_;
+  std::string last_dir_;  // LastDir
+  std::unique_ptr<Dialogs> dialogs_;
+  FileSystem& files_;
+  bool cat_button_enabled_ = true;
+  bool running_ = false;
+  bool centred_ = false;
+
+  friend class MainWindowTest;
+};
+
+}  // namespace pixloom

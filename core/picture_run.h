@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/bitmap_run.h"
@@ -13,6 +14,25 @@
 namespace pixloom {
 
 inline constexpr std::size_t kCatFileLimit = 130'000;
+// The most a ".cat" file may hold to be read into the line buffer at all. A
+// backup's text is at least twice its image, and blank lines may pad it.
+inline constexpr std::size_t kLineBufferLimit = std::size_t{16} << 20;
+
+// Why a run refused its input. Each has its message in one table.
+enum class PictureRefusal {
+  kInputMissing,  // no input picture path, or no file there
+  kFileTooBig,    // a picture file over 130,000 bytes
+  kNoPicture,     // no "Color:1" in a picture file
+  kNotABackup,    // a backup without a line "%Data Record"
+  kBadPair,       // a backup pair that is not two hexadecimal digits
+  kBackupTooBig,  // a backup image over 130,000 bytes
+};
+
+// The message box text of a refusal. `detail` is the input picture path for
+// kInputMissing and the offending pair for kBadPair; the others ignore it.
+std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detail = {});
+// The bad pair is shown in an error box, the other refusals in plain boxes.
+MessageKind PictureRefusalKind(PictureRefusal refusal);
 
 // The options the picture page's runs read (the setup page's controls).
 struct PictureOptions {
@@ -32,7 +52,9 @@ struct PicturePageState {
 
 struct PictureRunResult {
   RunOutcome outcome = RunOutcome::kDone;
-  std::vector<std::string> written;  // the bitmaps saved, in order
+  std::vector<std::string> written;      // the bitmaps saved, in order
+  std::optional<PictureRefusal> refusal;  // when kRefused or kNoPicture
+  std::optional<FileError> error;        // when kFailed
 };
 
 // The "Convert .Cat to .Bmp" run: a picture file or a backup to bitmaps.

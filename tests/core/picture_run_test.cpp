@@ -1,0 +1,717 @@
+// The picture page's run, told as the user's stories: a picture file or a
+// backup becomes bitmaps, or is refused, and the files on disk show it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cat_reader.h"
+#include "core/picture_run.h"
+#include "core/picture_text.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/test_files.h"
+
+namespace pixloom {
+namespace {
+
+using pixloom::testing::FakeServices;
+using pixloom::testing::FaultyFileSystem;
+using pixloom::testing::ReadBytes;
+using pixloom::testing::TempDir;
+using pixloom::testing::WriteBytes;
+using pixloom::testing::WriteText;
+using Image = std::vector<std::uint8_t>;
+using Strings = std::vector<std::string>;
+
+constexpr char kTooBig[] = "Can't open file:\rIt exeeds buffer.\r(File to big)";
+constexpr char kNoPicture[] = "File doesn't contain a .Cat picture.";
+constexpr char kNotABackup[] = "This is not a valid backup.";
+constexpr char kImageTooBig[] = "File exeeds buffer. procedure stopped.";
+
+Image Bytes(std::size_t count, std::uint8_t value) { return Image(count, value); }
+
+CalcPicture RandomPlanes(unsigned seed) {
+  std::mt19937 random(seed);
+  CalcPicture picture;
+  for (int c = 1; c <= 3; ++c)
+    for (int n = 0; n < kPlaneBytes; ++n)
+      picture.Plane(c).SetOrderByte(n, static_cast<std::uint8_t>(random()));
+  return picture;
+}
+
+std::string PictureFile(const CalcPicture& picture) {
+  return PictureText(picture, 1, {"someone@example.invalid", "15.12.2026", "Creator: test."});
+}
+
+// Pixel (x, y) of a 24-bit bitmap file stored bottom row first.
+Rgb PixelOf(const Image& file, int x, int y) {
+  const std::size_t at = 54 + 384 * static_cast<std::size_t>(63 - y) + 3 * static_cast<std::size_t>(x);
+  return {file[at + 2], file[at + 1], file[at]};
+}
+
+// The bitmap file at `path` shows `picture` in the display colours.
+void ExpectShows(const std::string& path, const CalcPicture& picture) {
+  const Image file = ReadBytes(path);
+  ASSERT_EQ(file.size(), 24'630u) << path;
+  ASSERT_EQ(file[0], 'B') << path;
+  ASSERT_EQ(file[1], 'M') << path;
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x)
+      ASSERT_TRUE(PixelOf(file, x, y) == DisplayColour(picture.DrawnColour(x, y)))
+          << path << " pixel (" << x << ", " << y << ")";
+}
+
+// A backup image holding the picture table and the six pictures one after
+// another from byte 1,051.
+Image BackupImage(const std::array<CalcPicture, 6>& pictures) {
+  Image image(1'051);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const std::size_t at = image.size();
+    image[1'039 + 2 * k] = static_cast<std::uint8_t>(at >> 8);
+    image[1'040 + 2 * k] = static_cast<std::uint8_t>(at);
+    for (int c = 1; c <= 3; ++c)
+      for (int n = 0; n < kPlaneBytes; ++n) image.push_back(pictures[k].Plane(c).OrderByte(n));
+  }
+  return image;
+}
+
+std::array<CalcPicture, 6> SixPictures() {
+  std::array<CalcPicture, 6> pictures;
+  for (unsigned k = 0; k < 6; ++k) pictures[k] = RandomPlanes(100 + k);
+  return pictures;
+}
+
+// A backup's text: header lines naming it, "%Data Record", the image in lines
+// of hexadecimal pairs, and a last line that is never decoded.
+std::string BackupFile(const Image& image, std::size_t bytes_per_line = 32) {
+  std::string text =
+      "%Header Record\r\nFormat:TXT\r\nCommunication SW:0\r\nData Type:B1\r\n"
+      "Capacity:65536\r\nFile Name:\r\nGroup Name:\r\nOnline Name:\r\nData Name:Backup\r\n"
+      "%Data Record\r\n";
+  for (std::size_t i = 0; i < image.size(); i += bytes_per_line) {
+    for (std::size_t j = i; j < image.size() && j < i + bytes_per_line; ++j) {
+      text += kHexDigits[image[j] >> 4];
+      text += kHexDigits[image[j] & 15];
+    }
+    text += "\r\n";
+  }
+  text += "%End\r\n";
+  return text;
+}
+
+class PictureRun : public ::testing::Test {
+ public:
+  // Writes the input file and chooses it, as the browse button would.
+  std::string Input(const std::string& name, std::string_view text) {
+    const std::string path = dir.File(name);
+    WriteText(path, std::string(text));
+    Choose(path);
+    return path;
+  }
+  void Choose(const std::string& path) {
+    page.input_picture_path = path;
+    page.input_box_text = path;
+    page.window_visible = true;
+  }
+  std::string Output(const std::string& name) {
+    page.output_bitmap_path = dir.File(name);
+    return page.output_bitmap_path;
+  }
+  PictureRunResult Convert() { return ConvertPictureFile(page, options, context); }
+
+  // Every file in the folder, by name.
+  Strings FilesInDir() const {
+    Strings names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+      if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  FakeServices services;
+  FaultyFileSystem files;
+  RunContext context{services, files};
+  PicturePageState page;
+  PictureOptions options;
+};
+
+// ---------------------------------------------------------------------------
+// Picture files
+
+TEST_F(PictureRun, APictureFileBecomesOneBitmapInTheDisplayColours) {
+  const CalcPicture picture = RandomPlanes(1);
+  const std::string text = PictureFile(picture);
+  Input("sky.cat", text);
+  const std::string out = Output("sky.bmp");
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kDone);
+  EXPECT_EQ(result.written, Strings{out});
+  ExpectShows(out, picture);
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_EQ(services.beeps, 1);
+  EXPECT_EQ(services.repaints, 0);  // the view shows the picture once the run has ended
+  EXPECT_EQ(FilesInDir(), (Strings{"sky.bmp", "sky.cat"}));
+  // The view keeps the last picture drawn; the line buffer holds the file.
+  ASSERT_TRUE(page.surface.has_value());
+  EXPECT_TRUE(page.surface->Pixel(5, 7) == DisplayColour(picture.DrawnColour(5, 7)));
+  EXPECT_EQ(page.lines, SplitLines(std::vector<std::uint8_t>(text.begin(), text.end())));
+}
+
+TEST_F(PictureRun, AHandMadeFileShowsItsCornerPixels) {
+  Choose(std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat");
+  const std::string out = Output("corners.bmp");
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  const Image file = ReadBytes(out);
+  ASSERT_EQ(file.size(), 24'630u);
+  EXPECT_TRUE(PixelOf(file, 127, 63) == (Rgb{255, 0, 0}));
+  EXPECT_TRUE(PixelOf(file, 0, 0) == (Rgb{0, 0, 255}));
+  EXPECT_TRUE(PixelOf(file, 127, 0) == (Rgb{0, 128, 0}));
+  EXPECT_TRUE(PixelOf(file, 0, 63) == (Rgb{0, 128, 0}));
+  EXPECT_TRUE(PixelOf(file, 64, 32) == (Rgb{255, 255, 255}));
+}
+
+struct NamingCase {
+  const char* output;  // inside the test folder
+  int pictures;
+  Strings names;       // the bitmaps written, in order
+};
+
+class PictureFileNaming : public PictureRun, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) {
+  const NamingCase& c = GetParam();
+  std::filesystem::create_directories(dir.path() / "sub.d");
+  std::string text;
+  std::vector<CalcPicture> pictures;
+  for (int k = 0; k < c.pictures; ++k) {
+    pictures.push_back(RandomPlanes(static_cast<unsigned>(10 + k)));
+    text += PictureFile(pictures.back());
+  }
+  Input("in.cat", text);
+  Output(c.output);
+  const PictureRunResult result = Convert();
+  ASSERT_EQ(result.outcome, RunOutcome::kDone);
+  Strings expected;
+  for (const auto& name : c.names) expected.push_back(dir.File(name));
+  EXPECT_EQ(result.written, expected);
+  for (std::size_t k = 0; k < expected.size(); ++k) ExpectShows(expected[k], pictures[k]);
+  EXPECT_EQ(services.beeps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PictureFileNaming,
+    ::testing::Values(NamingCase{"sky.bmp", 2, {"sky.bmp", "sky[2].bmp"}},
+                      NamingCase{"sky.bmp", 3, {"sky.bmp", "sky[2].bmp", "sky[3].bmp"}},
+                      NamingCase{"sky", 2, {"sky", "sky[2].bmp"}},
+                      NamingCase{"sky.png", 2, {"sky.png", "sky[2].bmp"}},
+                      NamingCase{"sky.old.BMP", 2, {"sky.old.BMP", "sky.old[2].bmp"}},
+                      // A dot in a folder's name is no extension.
+                      NamingCase{"sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}}));
+
+TEST_F(PictureRun, LaterPicturesReplaceTheirFilesWithoutAQuestion) {
+  Input("in.cat", PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)));
+  Output("sky.bmp");
+  WriteText(dir.File("sky[2].bmp"), "old");
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_TRUE(services.questions.empty());
+  ExpectShows(dir.File("sky[2].bmp"), RandomPlanes(2));
+}
+
+TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
+  struct Case { ConfirmAnswer answer; RunOutcome outcome; bool replaced; int beeps; };
+  const Case cases[] = {
+      {ConfirmAnswer::kNo, RunOutcome::kCancelled, false, 0},
+      {ConfirmAnswer::kYes, RunOutcome::kDone, true, 1},
+      // Only No declines: closing the box another way goes on.
+      {ConfirmAnswer::kClosed, RunOutcome::kDone, true, 1},
+  };
+  for (const auto& c : cases) {
+    TempDir folder;
+    FakeServices fake;
+    RunContext run{fake, files};
+    PicturePageState state;
+    state.input_picture_path = state.input_box_text = folder.File("in.cat");
+    state.output_bitmap_path = folder.File("sky.bmp");
+    state.window_visible = true;
+    WriteText(state.input_picture_path, PictureFile(RandomPlanes(3)) + PictureFile(RandomPlanes(4)));
+    WriteText(state.output_bitmap_path, "old");
+    fake.answers = {c.answer};
+    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    EXPECT_EQ(result.outcome, c.outcome);
+    ASSERT_EQ(fake.questions.size(), 1u);
+    EXPECT_EQ(fake.questions[0].buttons, ConfirmButtons::kYesNo);
+    EXPECT_EQ(fake.questions[0].text, "Bitmap '" + state.output_bitmap_path + "'\ralready exist, Overwrite?");
+    EXPECT_EQ(fake.beeps, c.beeps);
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(testing::ReadText(state.output_bitmap_path) == "old", !c.replaced);
+    EXPECT_EQ(std::filesystem::exists(folder.File("sky[2].bmp")), c.replaced);
+  }
+}
+
+TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
+  struct Case { const char* what; std::string text; };
+  const std::string picture = PictureFile(RandomPlanes(1));
+  std::string twenty_one_lines;
+  for (int i = 0; i < 21; ++i) twenty_one_lines += "x\r\n";
+  const Case cases[] = {
+      {"empty file", ""},
+      {"no Color:1", "%Header Record\r\nColors:4\r\nColor:2\r\ncolor:1\r\n"},
+      {"only at the first byte", picture.substr(291)},  // the file starts with "Color:1"
+      {"a backup marker on line 22", twenty_one_lines + "Data Name:Backup\r\n%Data Record\r\n00\r\n%End\r\n"},
+      {"a marker with a trailing blank", "Data Name:Backup \r\n%Data Record\r\n00\r\n%End\r\n"},
+      {"fewer than 21 lines", "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    PicturePageState state;
+    state.input_picture_path = state.input_box_text = dir.File("in.cat");
+    state.output_bitmap_path = dir.File("none.bmp");
+    WriteText(state.input_picture_path, c.text);
+    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    EXPECT_EQ(result.outcome, RunOutcome::kNoPicture) << c.what;
+    EXPECT_EQ(result.refusal, PictureRefusal::kNoPicture) << c.what;
+    EXPECT_EQ(fake.MessageTexts(), Strings{kNoPicture}) << c.what;
+    EXPECT_EQ(fake.messages[0].kind, MessageKind::kPlain) << c.what;
+    EXPECT_EQ(fake.beeps, 1) << c.what;
+    EXPECT_EQ(fake.events.back(), "button-on") << c.what;
+    EXPECT_EQ(fake.events[fake.events.size() - 2], "beep") << c.what;  // after the message
+    EXPECT_FALSE(state.surface.has_value()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(state.output_bitmap_path)) << c.what;
+  }
+}
+
+TEST_F(PictureRun, AnExistingBitmapStaysAsItWasWhenYesFindsNoPicture) {
+  Input("in.cat", "no picture here");
+  const std::string out = Output("sky.bmp");
+  WriteText(out, "old bitmap");
+  services.answers = {ConfirmAnswer::kYes};
+  EXPECT_EQ(Convert().outcome, RunOutcome::kNoPicture);
+  EXPECT_EQ(services.MessageTexts(), Strings{kNoPicture});
+  EXPECT_EQ(services.beeps, 1);
+  EXPECT_EQ(testing::ReadText(out), "old bitmap");
+}
+
+TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
+  struct Case { std::size_t size; RunOutcome outcome; Strings messages; int beeps; };
+  const Case cases[] = {
+      {130'000, RunOutcome::kDone, {}, 1},
+      {130'001, RunOutcome::kRefused, {kTooBig}, 0},
+  };
+  for (const auto& c : cases) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    PicturePageState state;
+    state.input_picture_path = state.input_box_text = dir.File("big.cat");
+    state.output_bitmap_path = dir.File("big.bmp");
+    std::string text = PictureFile(RandomPlanes(1));
+    text.append(c.size - text.size(), ' ');  // a long trailer
+    WriteText(state.input_picture_path, text);
+    std::filesystem::remove(state.output_bitmap_path);
+    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    EXPECT_EQ(result.outcome, c.outcome) << c.size;
+    EXPECT_EQ(fake.MessageTexts(), c.messages) << c.size;
+    EXPECT_EQ(fake.beeps, c.beeps) << c.size;
+    EXPECT_EQ(std::filesystem::exists(state.output_bitmap_path), c.outcome == RunOutcome::kDone) << c.size;
+  }
+}
+
+TEST_F(PictureRun, ATooBigFileIsRefusedAfterTheQuestion) {
+  Input("big.cat", std::string(130'001, 'x'));
+  const std::string out = Output("sky.bmp");
+  WriteText(out, "old");
+  services.answers = {ConfirmAnswer::kYes};
+  EXPECT_EQ(Convert().outcome, RunOutcome::kRefused);
+  EXPECT_EQ(services.events, (Strings{"button-off", "confirm", "message", "button-on"}));
+  EXPECT_EQ(services.MessageTexts(), Strings{kTooBig});
+  EXPECT_EQ(testing::ReadText(out), "old");
+}
+
+TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
+  struct Case { std::string path; std::string message; };
+  std::filesystem::create_directories(dir.path() / "folder.cat");
+  const Case cases[] = {
+      {dir.File("gone.cat"), "Input File:\r" + dir.File("gone.cat") + "\rDoesn't Exist."},
+      {dir.File("folder.cat"), "Input File:\r" + dir.File("folder.cat") + "\rDoesn't Exist."},
+      {"", "Input File:\r\rDoesn't Exist."},
+  };
+  for (const auto& c : cases) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    PicturePageState state;
+    state.input_picture_path = c.path;
+    state.input_box_text = "something chosen";
+    state.window_visible = true;
+    state.output_bitmap_path = dir.File("out.bmp");
+    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    EXPECT_EQ(result.outcome, RunOutcome::kRefused);
+    EXPECT_EQ(result.refusal, PictureRefusal::kInputMissing);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].kind, MessageKind::kPlain);
+    EXPECT_EQ(fake.messages[0].text, c.message);
+    EXPECT_EQ(fake.beeps, 0);
+    EXPECT_EQ(fake.cat_button, (std::vector<bool>{false, true}));
+    EXPECT_EQ(state.lines, Strings{"RichEdit1"});  // the line buffer is not touched
+  }
+  EXPECT_EQ(FilesInDir(), Strings{});
+}
+
+TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
+  const std::string in = Input("held.cat", PictureFile(RandomPlanes(1)));
+  Output("out.bmp");
+  files.unreadable = {in};
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
+  EXPECT_NE(services.messages[0].text.find(in), std::string::npos);
+  EXPECT_EQ(services.beeps, 0);
+  EXPECT_TRUE(files.writes.empty());
+  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+}
+
+TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
+  Input("in.cat", PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)) + PictureFile(RandomPlanes(3)));
+  const std::string out = Output("sky.bmp");
+  files.unwritable = {dir.File("sky[2].bmp")};
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  EXPECT_EQ(result.written, Strings{out});
+  ExpectShows(out, RandomPlanes(1));
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
+  EXPECT_NE(services.messages[0].text.find(dir.File("sky[2].bmp")), std::string::npos);
+  EXPECT_EQ(services.beeps, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("sky[3].bmp")));
+  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+}
+
+TEST_F(PictureRun, AnEmptyOutputPathCannotBeWritten) {
+  Input("in.cat", PictureFile(RandomPlanes(1)));
+  page.output_bitmap_path.clear();
+  EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
+  EXPECT_EQ(services.beeps, 0);
+}
+
+TEST_F(PictureRun, NothingChosenWhileTheWindowShowsDoesNothing) {
+  Output("out.bmp");
+  page.window_visible = true;
+  page.input_box_text.clear();
+  page.input_picture_path = dir.File("in.cat");
+  WriteText(page.input_picture_path, PictureFile(RandomPlanes(1)));
+  Convert();
+  EXPECT_TRUE(services.events.empty());
+  EXPECT_TRUE(page.convert_enabled);
+  EXPECT_FALSE(std::filesystem::exists(page.output_bitmap_path));
+  // From the command line the window is not shown yet and the box stays empty.
+  page.window_visible = false;
+  EXPECT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_TRUE(std::filesystem::exists(page.output_bitmap_path));
+}
+
+// ---------------------------------------------------------------------------
+// Backups
+
+TEST_F(PictureRun, ABackupBecomesSixBitmapsNumberedOneToSix) {
+  const auto pictures = SixPictures();
+  const Image image = BackupImage(pictures);
+  Input("backup.cat", BackupFile(image));
+  const std::string out = Output("sky.bmp");
+  options.delete_temp_backup = false;
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kDone);
+  Strings names;
+  for (int k = 1; k <= 6; ++k) names.push_back(dir.File("sky" + std::to_string(k) + ".bmp"));
+  EXPECT_EQ(result.written, names);
+  for (std::size_t k = 0; k < 6; ++k) ExpectShows(names[k], pictures[k]);
+  EXPECT_FALSE(std::filesystem::exists(out));  // the output path itself is not written
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_TRUE(services.questions.empty());
+  EXPECT_EQ(services.beeps, 6);
+  // The temporary file holds exactly the image; the view shows picture 6.
+  EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), image);
+  ASSERT_TRUE(page.surface.has_value());
+  for (int x = 0; x < kPictureWidth; ++x)
+    ASSERT_TRUE(page.surface->Pixel(x, 9) == DisplayColour(pictures[5].DrawnColour(x, 9)));
+}
+
+TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
+  struct Case { const char* output; const char* first; const char* sixth; };
+  const Case cases[] = {
+      {"sky", "sky1.bmp", "sky6.bmp"},
+      {"sky.png", "sky1.bmp", "sky6.bmp"},
+      {"sub.d/sky", "sub.d/sky1.bmp", "sub.d/sky6.bmp"},
+  };
+  std::filesystem::create_directories(dir.path() / "sub.d");
+  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  for (const auto& c : cases) {
+    Output(c.output);
+    const PictureRunResult result = Convert();
+    ASSERT_EQ(result.written.size(), 6u) << c.output;
+    EXPECT_EQ(result.written.front(), dir.File(c.first));
+    EXPECT_EQ(result.written.back(), dir.File(c.sixth));
+  }
+  // An existing file of those names is replaced without a question.
+  EXPECT_TRUE(services.questions.empty());
+}
+
+TEST_F(PictureRun, AnEmptyOutputPathGivesBareNumberedNames) {
+  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  page.output_bitmap_path.clear();
+  files.unwritable = {"1.bmp"};  // keeps the working folder clean
+  EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
+  EXPECT_EQ(files.writes.back(), "1.bmp");
+}
+
+TEST_F(PictureRun, DisplayProgressRepaintsTheViewBeforeEachSave) {
+  struct Case { bool display_progress; Strings events; };
+  const Case cases[] = {
+      {true, {"button-off", "repaint", "beep", "repaint", "beep", "repaint", "beep", "repaint", "beep",
+              "repaint", "beep", "repaint", "beep", "button-on"}},
+      {false, {"button-off", "beep", "beep", "beep", "beep", "beep", "beep", "button-on"}},
+  };
+  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  Output("sky.bmp");
+  for (const auto& c : cases) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    options.display_progress = c.display_progress;
+    EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, RunOutcome::kDone);
+    EXPECT_EQ(fake.events, c.events);
+  }
+}
+
+TEST_F(PictureRun, TheTemporaryBackupFileIsDeletedOnlyWhenAsked) {
+  const Image first = BackupImage(SixPictures());
+  Input("backup.cat", BackupFile(first));
+  Output("sky.bmp");
+  const std::string temp = dir.File("backup.tmp");
+
+  options.delete_temp_backup = false;
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_EQ(ReadBytes(temp), first);
+
+  // The next run of the same input replaces it.
+  Image second = first;
+  second.resize(second.size() - 100);
+  Input("backup.cat", BackupFile(second, 7));
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_EQ(ReadBytes(temp), second);
+
+  options.delete_temp_backup = true;
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST_F(PictureRun, ABackupNamedTmpIsNeverOverwritten) {
+  for (const char* name : {"backup.tmp", "BACKUP.TMP", "backup.Tmp"}) {
+    const std::string text = BackupFile(BackupImage(SixPictures()));
+    const std::string in = Input(name, text);
+    Output("sky.bmp");
+    options.delete_temp_backup = false;
+    ASSERT_EQ(Convert().outcome, RunOutcome::kDone) << name;
+    EXPECT_EQ(testing::ReadText(in), text) << name;
+    EXPECT_EQ(ReadBytes(in + ".tmp"), BackupImage(SixPictures())) << name;
+    std::filesystem::remove(in);
+    std::filesystem::remove(in + ".tmp");
+  }
+}
+
+TEST_F(PictureRun, ATemporaryFileThatCannotBeCreatedStopsTheRunFirst) {
+  // Even a file that is no valid backup never gets that far.
+  for (const std::string& text : {BackupFile(BackupImage(SixPictures())), std::string("Data Name:Backup\r\n")}) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    Input("backup.cat", text);
+    Output("sky.bmp");
+    files.unwritable = {dir.File("backup.tmp")};
+    EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, RunOutcome::kFailed);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].kind, MessageKind::kError);
+    EXPECT_NE(fake.messages[0].text.find(dir.File("backup.tmp")), std::string::npos);
+    EXPECT_EQ(files.writes.back(), dir.File("backup.tmp"));
+    EXPECT_EQ(fake.beeps, 0);
+    EXPECT_EQ(fake.cat_button, (std::vector<bool>{false, true}));
+  }
+  EXPECT_EQ(FilesInDir(), Strings{"backup.cat"});
+}
+
+struct RefusedBackupCase {
+  const char* what;
+  std::string text;
+  MessageKind kind;
+  std::string message;
+  Image temp;  // what the temporary file holds afterwards
+};
+
+class RefusedBackup : public PictureRun, public ::testing::WithParamInterface<RefusedBackupCase> {};
+
+TEST_P(RefusedBackup, WritesNoBitmapAndKeepsTheTemporaryFile) {
+  const RefusedBackupCase& c = GetParam();
+  Input("backup.cat", c.text);
+  Output("sky.bmp");
+  options.delete_temp_backup = true;
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kRefused);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, c.kind);
+  EXPECT_EQ(services.messages[0].text, c.message);
+  EXPECT_EQ(services.beeps, 0);
+  EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), c.temp);
+  EXPECT_EQ(FilesInDir(), (Strings{"backup.cat", "backup.tmp"}));
+  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedBackup,
+    ::testing::Values(
+        RefusedBackupCase{"NoStartLine", "Data Name:Backup\r\n%Data Record \r\n0102\r\n%End\r\n",
+                          MessageKind::kPlain, kNotABackup, {}},
+        RefusedBackupCase{"BadPair", "Data Name:Backup\r\n%Data Record\r\n0102\r\n03G1\r\n%End\r\n",
+                          MessageKind::kError, "'$G1' is not a valid integer value", {1, 2, 3}},
+        RefusedBackupCase{"BlankBetweenPairs", "Data Name:Backup\r\n%Data Record\r\nFF 01\r\n%End\r\n",
+                          MessageKind::kError, "'$ 0' is not a valid integer value", {0xFF}},
+        RefusedBackupCase{"SecondStartLine",
+                          "Data Name:Backup\r\n%Data Record\r\nAB\r\n%Data Record\r\n%End\r\n",
+                          MessageKind::kError, "'$%D' is not a valid integer value", {0xAB}},
+        RefusedBackupCase{"ImageOf130001Bytes", BackupFile(Bytes(130'001, 0x5A)), MessageKind::kPlain,
+                          kImageTooBig, Bytes(130'001, 0x5A)}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PictureRun, ABackupImageOfExactly130000BytesIsConverted) {
+  const auto pictures = SixPictures();
+  Image image = BackupImage(pictures);
+  image.resize(130'000, 0x77);
+  Input("backup.cat", BackupFile(image));
+  Output("sky.bmp");
+  options.delete_temp_backup = false;
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  ExpectShows(dir.File("sky6.bmp"), pictures[5]);
+  EXPECT_EQ(ReadBytes(dir.File("backup.tmp")).size(), 130'000u);
+}
+
+TEST_F(PictureRun, AnEmptyOrShortImageGivesWhiteBitmaps) {
+  struct Case { const char* what; std::string text; };
+  const Case cases[] = {
+      {"start line last", "Data Name:Backup\r\n%Data Record\r\n"},
+      {"start line last but one", "Data Name:Backup\r\n%Data Record\r\n0102030405\r\n"},
+      {"three lines", "Data Name:Backup\r\n%Data Record\r\n%End"},
+      {"table cut short", BackupFile(Bytes(1'040, 0))},  // entry 1 without its low byte
+  };
+  for (const auto& c : cases) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    Input("backup.cat", c.text);
+    Output("white.bmp");
+    const PictureRunResult result = ConvertPictureFile(page, options, run);
+    ASSERT_EQ(result.outcome, RunOutcome::kDone) << c.what;
+    ASSERT_EQ(result.written.size(), 6u) << c.what;
+    for (const auto& name : result.written) ExpectShows(name, CalcPicture{});
+    EXPECT_EQ(fake.beeps, 6) << c.what;
+  }
+}
+
+TEST_F(PictureRun, TwoEqualTableEntriesGiveIdenticalBitmaps) {
+  auto pictures = SixPictures();
+  Image image = BackupImage(pictures);
+  image[1'039 + 2 * 4] = image[1'039 + 2 * 1];  // picture 5 at picture 2's place
+  image[1'040 + 2 * 4] = image[1'040 + 2 * 1];
+  Input("backup.cat", BackupFile(image));
+  Output("sky.bmp");
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_EQ(ReadBytes(dir.File("sky2.bmp")), ReadBytes(dir.File("sky5.bmp")));
+  ExpectShows(dir.File("sky5.bmp"), pictures[1]);
+  ExpectShows(dir.File("sky6.bmp"), pictures[5]);
+}
+
+TEST_F(PictureRun, AnUnwritableBackupBitmapKeepsTheEarlierOnesAndTheTemporaryFile) {
+  const auto pictures = SixPictures();
+  const Image image = BackupImage(pictures);
+  Input("backup.cat", BackupFile(image));
+  Output("sky.bmp");
+  options.delete_temp_backup = true;
+  files.unwritable = {dir.File("sky3.bmp")};
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  EXPECT_EQ(result.written, (Strings{dir.File("sky1.bmp"), dir.File("sky2.bmp")}));
+  ExpectShows(dir.File("sky2.bmp"), pictures[1]);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
+  EXPECT_NE(services.messages[0].text.find(dir.File("sky3.bmp")), std::string::npos);
+  EXPECT_EQ(services.beeps, 2);
+  EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), image);
+  EXPECT_EQ(FilesInDir(), (Strings{"backup.cat", "backup.tmp", "sky1.bmp", "sky2.bmp"}));
+}
+
+TEST_F(PictureRun, ATemporaryFileThatCannotBeDeletedIsReported) {
+  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  Output("sky.bmp");
+  options.delete_temp_backup = true;
+  files.undeletable = {dir.File("backup.tmp")};
+  const PictureRunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  EXPECT_EQ(result.written.size(), 6u);
+  EXPECT_EQ(services.beeps, 6);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
+  EXPECT_NE(services.messages[0].text.find(dir.File("backup.tmp")), std::string::npos);
+}
+
+TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
+  // One story per way a run can end; each starts by disabling the button.
+  struct Case { const char* what; std::string text; std::function<void(PictureRun&)> setup; RunOutcome outcome; };
+  const std::string picture = PictureFile(RandomPlanes(1));
+  const std::string backup = BackupFile(BackupImage(SixPictures()));
+  const Case cases[] = {
+      {"picture", picture, [](PictureRun&) {}, RunOutcome::kDone},
+      {"backup", backup, [](PictureRun&) {}, RunOutcome::kDone},
+      {"no picture", "x", [](PictureRun&) {}, RunOutcome::kNoPicture},
+      {"declined", picture, [](PictureRun& t) {
+         WriteText(t.page.output_bitmap_path, "old");
+         t.services.answers = {ConfirmAnswer::kNo};
+       }, RunOutcome::kCancelled},
+      {"too big", std::string(130'001, 'x'), [](PictureRun&) {}, RunOutcome::kRefused},
+      {"not a backup", "Data Name:Backup\r\n", [](PictureRun&) {}, RunOutcome::kRefused},
+      {"unwritable", picture, [](PictureRun& t) { t.files.unwritable = {t.page.output_bitmap_path}; },
+       RunOutcome::kFailed},
+      {"missing", picture, [](PictureRun& t) { t.page.input_picture_path += ".gone"; }, RunOutcome::kRefused},
+  };
+  for (const auto& c : cases) {
+    services = FakeServices{};
+    files.unwritable.clear();
+    Input("in.cat", c.text);
+    Output("out.bmp");
+    std::filesystem::remove(page.output_bitmap_path);
+    c.setup(*this);
+    EXPECT_EQ(Convert().outcome, c.outcome) << c.what;
+    EXPECT_EQ(services.events.front(), "button-off") << c.what;
+    EXPECT_EQ(services.events.back(), "button-on") << c.what;
+    EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true})) << c.what;
+    EXPECT_TRUE(page.convert_enabled) << c.what;
+  }
+}
+
+TEST(PictureRefusalTexts, AreTheProgramsOwnWords) {
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kInputMissing, "C:\\Pics\\sky.cat"),
+            "Input File:\rC:\\Pics\\sky.cat\rDoesn't Exist.");
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kFileTooBig, "ignored"), kTooBig);
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kNoPicture), kNoPicture);
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kNotABackup), kNotABackup);
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kBadPair, "G1"), "'$G1' is not a valid integer value");
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kBackupTooBig), kImageTooBig);
+  EXPECT_EQ(PictureRefusalKind(PictureRefusal::kBadPair), MessageKind::kError);
+  EXPECT_EQ(PictureRefusalKind(PictureRefusal::kNoPicture), MessageKind::kPlain);
+}
+
+}  // namespace
+}  // namespace pixloom

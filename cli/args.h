@@ -15,22 +15,22 @@ namespace pixloom {
 // pixloom-cli to-cat [options] BITMAP...
 struct ToCatArgs {
   int memory = 1;                     // -m, --memory: picture memory 1 to 6
-  std::optional<std::string> output;  // -o, --output: one BITMAP only
+  std::optional<std::string> output{};  // -o, --output: one BITMAP only
   bool casio_palette = false;         // --palette casio
   bool black_to_blue = false;         // --black-to-blue
-  std::optional<std::string> creator; // --creator; nullopt keeps the default
+  std::optional<std::string> creator{};  // --creator; nullopt keeps the default
   bool yes = false;                   // -y, --yes
   bool ignore_invalid = false;        // --ignore-invalid
-  std::vector<std::string> inputs;
+  std::vector<std::string> inputs{};
   friend bool operator==(const ToCatArgs&, const ToCatArgs&) = default;
 };
 
 // pixloom-cli to-bmp [options] CATFILE...
 struct ToBmpArgs {
-  std::optional<std::string> output;  // -o, --output: one CATFILE only
+  std::optional<std::string> output{};  // -o, --output: one CATFILE only
   bool yes = false;                   // -y, --yes
   bool keep_temp = false;             // --keep-temp
-  std::vector<std::string> inputs;
+  std::vector<std::string> inputs{};
   friend bool operator==(const ToBmpArgs&, const ToBmpArgs&) = default;
 };
 

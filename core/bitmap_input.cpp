@@ -1,5 +1,7 @@
 #include "core/bitmap_input.h"
 
+#include <bit>
+
 namespace pixloom {
 namespace {
 
@@ -96,6 +98,26 @@ const PixelMapper& PixelMapperFor(bool casio_palette, bool black_to_blue) {
       PixelMapper(PaletteColours(false, false)), PixelMapper(PaletteColours(false, true)),
       PixelMapper(PaletteColours(true, false)), PixelMapper(PaletteColours(true, true))};
   return mappers[(casio_palette ? 2u : 0u) + (black_to_blue ? 1u : 0u)];
+}
+
+std::optional<std::size_t> MapPixels(std::span<const std::uint8_t, kBitmapPixelBytes> pixels,
+                                     const PixelMapper& mapper, CalcPicture& picture) {
+  // Eight pixels (four bitmap bytes) make one packed byte of each plane; the
+  // bitmap's rows run bottom first like the planes', so group g is byte g.
+  std::uint8_t* plane1 = picture.Plane(1).bytes().data();
+  std::uint8_t* plane2 = picture.Plane(2).bytes().data();
+  std::uint8_t* plane3 = picture.Plane(3).bytes().data();
+  const std::uint8_t* in = pixels.data();
+  std::optional<std::size_t> first_invalid;
+  for (std::size_t g = 0; g < kPlaneBytes; ++g) {
+    const PixelMapper::Octet octet = mapper.Map(in + 4 * g);
+    plane1[g] = octet.planes[0];
+    plane2[g] = octet.planes[1];
+    plane3[g] = octet.planes[2];
+    if (octet.invalid != 0 && !first_invalid) [[unlikely]]
+      first_invalid = 4 * g + static_cast<std::size_t>(std::countl_zero(octet.invalid)) / 2;
+  }
+  return first_invalid;
 }
 
 }  // namespace pixloom

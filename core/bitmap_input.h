@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/picture.h"
+
 namespace pixloom {
 
 // The accepted file: a 14-byte file header, a 40-byte information header, 16
@@ -99,5 +101,11 @@ class PixelMapper {
 
 // The mapper of a palette and option, made once.
 const PixelMapper& PixelMapperFor(bool casio_palette, bool black_to_blue);
+
+// Maps the 4,096 pixel bytes (from byte 118 of the file) into the picture's
+// three planes; pixels of the invalid colour become white. Returns the number
+// (0 to 4,095) of the first pixel byte that holds an invalid pixel, if any.
+std::optional<std::size_t> MapPixels(std::span<const std::uint8_t, kBitmapPixelBytes> pixels,
+                                     const PixelMapper& mapper, CalcPicture& picture);
 
 }  // namespace pixloom

@@ -1,7 +1,6 @@
 #include "core/bitmap_run.h"
 
 #include <algorithm>
-#include <bit>
 #include <span>
 
 #include "core/bitmap_input.h"
@@ -162,34 +161,26 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
                      ToolkitServices& services) {
   EnsureBufferSize(page);
   page.invalid_colour_answered = false;
-  const PixelMapper& mapper = PixelMapperFor(options.casio_palette, options.black_to_blue);
-  const std::uint8_t* pixels = page.buffer.data() + kBitmapPixelOffset;
-  auto& plane1 = page.picture.Plane(1).bytes();
-  auto& plane2 = page.picture.Plane(2).bytes();
-  auto& plane3 = page.picture.Plane(3).bytes();
+  const std::optional<std::size_t> first_invalid =
+      MapPixels(std::span(page.buffer).subspan<kBitmapPixelOffset, kBitmapPixelBytes>(),
+                PixelMapperFor(options.casio_palette, options.black_to_blue), page.picture);
 
-  // Eight pixels (four bitmap bytes) make one packed byte of each plane; the
-  // bitmap's rows run bottom first like the planes', so group g is byte g.
-  for (std::size_t g = 0; g < kPlaneBytes; ++g) {
-    const std::size_t first_byte = kBitmapPixelOffset + 4 * g;
-    const PixelMapper::Octet octet = mapper.Map(pixels + 4 * g);
-    plane1[g] = octet.planes[0];
-    plane2[g] = octet.planes[1];
-    plane3[g] = octet.planes[2];
-    if (octet.invalid != 0 && !page.invalid_colour_answered) {
-      // The bar stands where it stands at the first invalid pixel's byte.
-      const auto pixel = static_cast<std::size_t>(std::countl_zero(octet.invalid));
-      SetProgress(page, services, MappingPercent(first_byte + pixel / 2));
-      if (services.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
-          ConfirmAnswer::kAbort)
-        return false;
-      page.invalid_colour_answered = true;
-    }
-    // The percentage moves by one about every 82 bytes, so by at most one
-    // within a group of four: setting its last byte's value is the same
-    // sequence as setting every byte's.
-    SetProgress(page, services, MappingPercent(first_byte + 3));
+  // The bar shows the percentage of the byte being mapped, from 1 at the
+  // first pixel byte to 51 at the last, and the question comes at the first
+  // invalid pixel's byte. The pixels are mapped in one sweep; the bar's steps
+  // and the question then follow in the order the bytes gave them.
+  int next = MappingPercent(kBitmapPixelOffset);
+  auto advance_to = [&](int percent) {
+    for (; next <= percent; ++next) SetProgress(page, services, next);
+  };
+  if (first_invalid) {
+    advance_to(MappingPercent(kBitmapPixelOffset + *first_invalid));
+    if (services.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
+        ConfirmAnswer::kAbort)
+      return false;
+    page.invalid_colour_answered = true;
   }
+  advance_to(MappingPercent(kBitmapMinimumSize - 1));
   return true;
 }
 

@@ -11,7 +11,7 @@ enum class Opt {
   kHelp, kVersion,
 };
 
-struct OptionSpec {
+struct OptionRule {
   char short_name;  // '\0' when the option has no short form
   std::string_view long_name;
   bool takes_value;
@@ -19,23 +19,23 @@ struct OptionSpec {
 };
 
 constexpr std::array kToCatOptions{
-    OptionSpec{'m', "memory", true, Opt::kMemory},
-    OptionSpec{'o', "output", true, Opt::kOutput},
-    OptionSpec{'\0', "palette", true, Opt::kPalette},
-    OptionSpec{'\0', "black-to-blue", false, Opt::kBlackToBlue},
-    OptionSpec{'\0', "creator", true, Opt::kCreator},
-    OptionSpec{'y', "yes", false, Opt::kYes},
-    OptionSpec{'\0', "ignore-invalid", false, Opt::kIgnoreInvalid},
-    OptionSpec{'h', "help", false, Opt::kHelp},
-    OptionSpec{'\0', "version", false, Opt::kVersion},
+    OptionRule{'m', "memory", true, Opt::kMemory},
+    OptionRule{'o', "output", true, Opt::kOutput},
+    OptionRule{'\0', "palette", true, Opt::kPalette},
+    OptionRule{'\0', "black-to-blue", false, Opt::kBlackToBlue},
+    OptionRule{'\0', "creator", true, Opt::kCreator},
+    OptionRule{'y', "yes", false, Opt::kYes},
+    OptionRule{'\0', "ignore-invalid", false, Opt::kIgnoreInvalid},
+    OptionRule{'h', "help", false, Opt::kHelp},
+    OptionRule{'\0', "version", false, Opt::kVersion},
 };
 
 constexpr std::array kToBmpOptions{
-    OptionSpec{'o', "output", true, Opt::kOutput},
-    OptionSpec{'y', "yes", false, Opt::kYes},
-    OptionSpec{'\0', "keep-temp", false, Opt::kKeepTemp},
-    OptionSpec{'h', "help", false, Opt::kHelp},
-    OptionSpec{'\0', "version", false, Opt::kVersion},
+    OptionRule{'o', "output", true, Opt::kOutput},
+    OptionRule{'y', "yes", false, Opt::kYes},
+    OptionRule{'\0', "keep-temp", false, Opt::kKeepTemp},
+    OptionRule{'h', "help", false, Opt::kHelp},
+    OptionRule{'\0', "version", false, Opt::kVersion},
 };
 
 std::string Quoted(std::string_view text) {
@@ -43,12 +43,6 @@ std::string Quoted(std::string_view text) {
   result += text;
   result += "'";
   return result;
-}
-
-// "-m" or "--memory", as the user wrote it.
-std::string OptionName(const OptionSpec& spec, bool written_long) {
-  if (written_long) return "--" + std::string(spec.long_name);
-  return std::string("-") + spec.short_name;
 }
 
 // A picture memory is a whole decimal number from 1 to 6.
@@ -112,7 +106,7 @@ Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::strin
 // a file whose name starts with "-" can be named. A lone "-" is a file name.
 template <typename Args, std::size_t N>
 ParsedArgs ParseCommand(std::span<const std::string> argv,
-                        const std::array<OptionSpec, N>& specs) {
+                        const std::array<OptionRule, N>& rules) {
   Args args;
   bool options_done = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -130,12 +124,12 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
       // --name or --name=value
       const std::size_t equals = arg.find('=');
       const std::string_view name = std::string_view(arg).substr(2, equals - 2);
-      const auto spec = std::find_if(specs.begin(), specs.end(),
-                                     [&](const OptionSpec& s) { return s.long_name == name; });
+      const auto rule = std::find_if(rules.begin(), rules.end(),
+                                     [&](const OptionRule& r) { return r.long_name == name; });
       const std::string written = "--" + std::string(name);
-      if (spec == specs.end()) return UsageError{"unknown option " + Quoted(written)};
+      if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
       std::string value;
-      if (spec->takes_value) {
+      if (rule->takes_value) {
         if (equals != std::string::npos) {
           value = arg.substr(equals + 1);
         } else if (i + 1 < argv.size()) {
@@ -146,7 +140,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
       } else if (equals != std::string::npos) {
         return UsageError{"option " + Quoted(written) + " takes no value"};
       }
-      if (auto done = Apply(args, spec->id, written, value)) return *std::move(done);
+      if (auto done = Apply(args, rule->id, written, value)) return *std::move(done);
       continue;
     }
 
@@ -154,13 +148,13 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
     // argument, or the next argument when nothing is left.
     for (std::size_t j = 1; j < arg.size(); ++j) {
       const char c = arg[j];
-      const auto spec = std::find_if(specs.begin(), specs.end(),
-                                     [&](const OptionSpec& s) { return s.short_name == c; });
-      if (spec == specs.end()) return UsageError{"unknown option " + Quoted(std::string("-") + c)};
-      const std::string written = OptionName(*spec, false);
+      const auto rule = std::find_if(rules.begin(), rules.end(),
+                                     [&](const OptionRule& r) { return r.short_name != '\0' && r.short_name == c; });
+      const std::string written = std::string("-") + c;
+      if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
       std::string value;
       bool value_taken = false;
-      if (spec->takes_value) {
+      if (rule->takes_value) {
         if (j + 1 < arg.size()) {
           value = arg.substr(j + 1);
         } else if (i + 1 < argv.size()) {
@@ -170,7 +164,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
         }
         value_taken = true;
       }
-      if (auto done = Apply(args, spec->id, written, value)) return *std::move(done);
+      if (auto done = Apply(args, rule->id, written, value)) return *std::move(done);
       if (value_taken) break;
     }
   }

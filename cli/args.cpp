@@ -148,8 +148,9 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
     // argument, or the next argument when nothing is left.
     for (std::size_t j = 1; j < arg.size(); ++j) {
       const char c = arg[j];
-      const auto rule = std::find_if(rules.begin(), rules.end(),
-                                     [&](const OptionRule& r) { return r.short_name != '\0' && r.short_name == c; });
+      const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) {
+        return r.short_name != '\0' && r.short_name == c;
+      });
       const std::string written = std::string("-") + c;
       if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
       std::string value;

@@ -198,5 +198,36 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, 2, 3, 4, 1, 4, 4, 4, 2, 2, 3, 4, 1, 4, 4, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FirstInvalidCase {
+  const char* name;
+  std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // pixel byte -> value
+  std::optional<std::size_t> first_invalid;
+};
+
+void PrintTo(const FirstInvalidCase& c, std::ostream* os) { *os << c.name; }
+
+class MapPixelsFirstInvalid : public ::testing::TestWithParam<FirstInvalidCase> {};
+
+// Windows palette: 0xFF is two white pixels, index 1 has no colour.
+TEST_P(MapPixelsFirstInvalid, NamesTheFirstPixelByteWithAnInvalidPixel) {
+  std::array<std::uint8_t, kBitmapPixelBytes> pixels;
+  pixels.fill(0xFF);
+  for (const auto& [at, value] : GetParam().bytes) pixels[at] = value;
+  CalcPicture picture;
+  picture.SetPixelColour(0, 0, kRed);  // an earlier picture is overwritten
+  EXPECT_EQ(MapPixels(pixels, PixelMapperFor(false, false), picture), GetParam().first_invalid);
+  EXPECT_EQ(picture.DrawnColour(0, 0), kWhite);
+  EXPECT_EQ(picture, CalcPicture{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, MapPixelsFirstInvalid,
+    ::testing::Values(FirstInvalidCase{"None", {}, std::nullopt},
+                      FirstInvalidCase{"FirstHighNibble", {{0, 0x1F}}, 0},
+                      FirstInvalidCase{"FirstLowNibble", {{0, 0xF1}}, 0},
+                      FirstInvalidCase{"ThirdOfAGroup", {{6, 0xF1}, {3000, 0x11}}, 6},
+                      FirstInvalidCase{"LastByte", {{4095, 0xF3}}, 4095}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace pixloom

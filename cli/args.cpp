@@ -7,8 +7,16 @@ namespace pixloom {
 namespace {
 
 enum class Opt {
-  kMemory, kOutput, kPalette, kBlackToBlue, kCreator, kYes, kIgnoreInvalid, kKeepTemp,
-  kHelp, kVersion,
+  kMemory,
+  kOutput,
+  kPalette,
+  kBlackToBlue,
+  kCreator,
+  kYes,
+  kIgnoreInvalid,
+  kKeepTemp,
+  kHelp,
+  kVersion,
 };
 
 struct OptionRule {
@@ -66,9 +74,10 @@ Applied Apply(ToCatArgs& args, Opt id, const std::string& name, const std::strin
         args.memory = *memory;
         return std::nullopt;
       }
-      return UsageError{"invalid picture memory " + Quoted(value) + " for " + name +
-                        " (1 to 6)"};
-    case Opt::kOutput: args.output = value; return std::nullopt;
+      return UsageError{"invalid picture memory " + Quoted(value) + " for " + name + " (1 to 6)"};
+    case Opt::kOutput:
+      args.output = value;
+      return std::nullopt;
     case Opt::kPalette:
       if (value == "windows") {
         args.casio_palette = false;
@@ -79,25 +88,45 @@ Applied Apply(ToCatArgs& args, Opt id, const std::string& name, const std::strin
                           " (windows or casio)"};
       }
       return std::nullopt;
-    case Opt::kBlackToBlue: args.black_to_blue = true; return std::nullopt;
-    case Opt::kCreator: args.creator = value; return std::nullopt;
-    case Opt::kYes: args.yes = true; return std::nullopt;
-    case Opt::kIgnoreInvalid: args.ignore_invalid = true; return std::nullopt;
-    case Opt::kHelp: return ShowHelp{HelpTopic::kToCat};
-    case Opt::kVersion: return ShowVersion{};
-    case Opt::kKeepTemp: break;
+    case Opt::kBlackToBlue:
+      args.black_to_blue = true;
+      return std::nullopt;
+    case Opt::kCreator:
+      args.creator = value;
+      return std::nullopt;
+    case Opt::kYes:
+      args.yes = true;
+      return std::nullopt;
+    case Opt::kIgnoreInvalid:
+      args.ignore_invalid = true;
+      return std::nullopt;
+    case Opt::kHelp:
+      return ShowHelp{HelpTopic::kToCat};
+    case Opt::kVersion:
+      return ShowVersion{};
+    case Opt::kKeepTemp:
+      break;
   }
   return UsageError{"unknown option " + Quoted(name)};
 }
 
 Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::string& value) {
   switch (id) {
-    case Opt::kOutput: args.output = value; return std::nullopt;
-    case Opt::kYes: args.yes = true; return std::nullopt;
-    case Opt::kKeepTemp: args.keep_temp = true; return std::nullopt;
-    case Opt::kHelp: return ShowHelp{HelpTopic::kToBmp};
-    case Opt::kVersion: return ShowVersion{};
-    default: break;
+    case Opt::kOutput:
+      args.output = value;
+      return std::nullopt;
+    case Opt::kYes:
+      args.yes = true;
+      return std::nullopt;
+    case Opt::kKeepTemp:
+      args.keep_temp = true;
+      return std::nullopt;
+    case Opt::kHelp:
+      return ShowHelp{HelpTopic::kToBmp};
+    case Opt::kVersion:
+      return ShowVersion{};
+    default:
+      break;
   }
   return UsageError{"unknown option " + Quoted(name)};
 }
@@ -105,8 +134,7 @@ Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::strin
 // Options and inputs may come in any order; "--" ends the options, so that
 // a file whose name starts with "-" can be named. A lone "-" is a file name.
 template <typename Args, std::size_t N>
-ParsedArgs ParseCommand(std::span<const std::string> argv,
-                        const std::array<OptionRule, N>& rules) {
+ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<OptionRule, N>& rules) {
   Args args;
   bool options_done = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -187,7 +215,8 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
   if (command == "to-bmp") return ParseCommand<ToBmpArgs>(rest, kToBmpOptions);
   if (command == "-h" || command == "--help") return ShowHelp{HelpTopic::kGeneral};
   if (command == "--version") return ShowVersion{};
-  if (command.size() > 1 && command[0] == '-') return UsageError{"unknown option " + Quoted(command)};
+  if (command.size() > 1 && command[0] == '-')
+    return UsageError{"unknown option " + Quoted(command)};
   return UsageError{"unknown command " + Quoted(command)};
 }
 
@@ -240,9 +269,12 @@ std::string_view HelpText(HelpTopic topic) {
   static const std::string to_cat = std::string(kToCatHelp) + "\n" + std::string(kExitHelp);
   static const std::string to_bmp = std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
   switch (topic) {
-    case HelpTopic::kToCat: return to_cat;
-    case HelpTopic::kToBmp: return to_bmp;
-    case HelpTopic::kGeneral: break;
+    case HelpTopic::kToCat:
+      return to_cat;
+    case HelpTopic::kToBmp:
+      return to_bmp;
+    case HelpTopic::kGeneral:
+      break;
   }
   return general;
 }

@@ -14,13 +14,13 @@ namespace pixloom {
 
 // pixloom-cli to-cat [options] BITMAP...
 struct ToCatArgs {
-  int memory = 1;                       // -m, --memory: picture memory 1 to 6
-  std::optional<std::string> output{};  // -o, --output: one BITMAP only
-  bool casio_palette = false;           // --palette casio
-  bool black_to_blue = false;           // --black-to-blue
-  std::optional<std::string> creator{}; // --creator; nullopt keeps the default
-  bool yes = false;                     // -y, --yes
-  bool ignore_invalid = false;          // --ignore-invalid
+  int memory = 1;                        // -m, --memory: picture memory 1 to 6
+  std::optional<std::string> output{};   // -o, --output: one BITMAP only
+  bool casio_palette = false;            // --palette casio
+  bool black_to_blue = false;            // --black-to-blue
+  std::optional<std::string> creator{};  // --creator; nullopt keeps the default
+  bool yes = false;                      // -y, --yes
+  bool ignore_invalid = false;           // --ignore-invalid
   std::vector<std::string> inputs{};
   friend bool operator==(const ToCatArgs&, const ToCatArgs&) = default;
 };
@@ -46,7 +46,7 @@ struct ShowVersion {
 };
 
 struct UsageError {
-  std::string message;                  // one line, without the program's name
+  std::string message;  // one line, without the program's name
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 

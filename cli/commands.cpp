@@ -91,8 +91,10 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
           options.input_is_terminal = terminals.input;
           options.errors_is_terminal = terminals.errors;
           ConsoleServices console(in, err, options);
-          if constexpr (std::is_same_v<T, ToCatArgs>) return RunToCat(value, console, files);
-          else return RunToBmp(value, console, files);
+          if constexpr (std::is_same_v<T, ToCatArgs>)
+            return RunToCat(value, console, files);
+          else
+            return RunToBmp(value, console, files);
         }
       },
       parsed);

@@ -38,11 +38,16 @@ ConfirmAnswer SafeAnswer(ConfirmButtons buttons) {
 
 std::string_view AnswerName(ConfirmAnswer answer) {
   switch (answer) {
-    case ConfirmAnswer::kYes: return "Yes";
-    case ConfirmAnswer::kNo: return "No";
-    case ConfirmAnswer::kAbort: return "Abort";
-    case ConfirmAnswer::kIgnore: return "Ignore";
-    case ConfirmAnswer::kClosed: break;
+    case ConfirmAnswer::kYes:
+      return "Yes";
+    case ConfirmAnswer::kNo:
+      return "No";
+    case ConfirmAnswer::kAbort:
+      return "Abort";
+    case ConfirmAnswer::kIgnore:
+      return "Ignore";
+    case ConfirmAnswer::kClosed:
+      break;
   }
   return "Closed";
 }

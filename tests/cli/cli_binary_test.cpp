@@ -79,15 +79,24 @@ const StatusCase kStatusCases[] = {
     {"UnknownOption", {"to-cat", "--fast", "a.bmp"}, 2, "", "unknown option '--fast'\nusage:"},
     {"MissingValue", {"to-cat", "a.bmp", "--memory"}, 2, "", "option '--memory' needs a value"},
     {"BadMemory", {"to-cat", "-m", "7", "a.bmp"}, 2, "", "invalid picture memory '7'"},
-    {"OutputWithTwoInputs", {"to-bmp", "-o", "x.bmp", "a.cat", "b.cat"}, 2, "",
+    {"OutputWithTwoInputs",
+     {"to-bmp", "-o", "x.bmp", "a.cat", "b.cat"},
+     2,
+     "",
      "allows one input file only"},
     {"NoInputs", {"to-bmp", "-y"}, 2, "", "no input files"},
     {"Help", {"--help"}, 0, "pixloom-cli to-cat [options] BITMAP...", ""},
     {"CommandHelp", {"to-bmp", "--help"}, 0, "--keep-temp", ""},
     {"Version", {"--version"}, 0, "pixloom-cli 2.6.0\n", ""},
-    {"MissingBitmap", {"to-cat", "no-such.bmp"}, 1, "",
+    {"MissingBitmap",
+     {"to-cat", "no-such.bmp"},
+     1,
+     "",
      "pixloom-cli: no-such.bmp: Inputfile doesn't exist.\n"},
-    {"MissingCatFile", {"to-bmp", "no-such.cat"}, 1, "",
+    {"MissingCatFile",
+     {"to-bmp", "no-such.cat"},
+     1,
+     "",
      "pixloom-cli: no-such.cat: Input File:\nno-such.cat\nDoesn't Exist.\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Usage, CommandLine, ::testing::ValuesIn(kStatusCases),
@@ -151,7 +160,8 @@ TEST(ToCatOutput, DashOReplacesTheDefaultName) {
 TEST(ToCatOutput, NamesPassThroughAsGiven) {
   TempDir dir;
   WriteBytes(dir.File("-dash $HOME 'q'.bmp"), MakeBitmap(kRedIndex));
-  const ProcessResult r = RunPixloomCli({"to-cat", "--", "-dash $HOME 'q'.bmp"}, dir.path().string());
+  const ProcessResult r =
+      RunPixloomCli({"to-cat", "--", "-dash $HOME 'q'.bmp"}, dir.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir.path() / "-dash $HOME 'q'.Cat"));
 }
@@ -193,8 +203,7 @@ TEST_P(ToCatExisting, IsReplacedOnlyWithYes) {
 
 const ExistingCase kExistingCases[] = {
     {"YesReplaces", {"-y"}, 0, true, ""},
-    {"NoTerminalAnswersNo", {}, 1, false,
-     "already exist, Overwrite?\npixloom-cli: "},
+    {"NoTerminalAnswersNo", {}, 1, false, "already exist, Overwrite?\npixloom-cli: "},
     {"TheHintNamesTheFlag", {}, 1, false, "answered No: no terminal to ask (-y replaces"},
     {"IgnoreInvalidIsNoYes", {"--ignore-invalid"}, 1, false, "answered No"},
 };
@@ -228,7 +237,8 @@ TEST_P(ToCatInvalidColours, AbortOrTurnWhite) {
   const InvalidCase& c = GetParam();
   TempDir dir;
   Indices indices(kPictureCells, kRedIndex);
-  for (int x = 0; x < 64; ++x) indices[static_cast<std::size_t>(x)] = kBlackIndex;  // top row, left half
+  for (int x = 0; x < 64; ++x)
+    indices[static_cast<std::size_t>(x)] = kBlackIndex;  // top row, left half
   WriteBytes(dir.File("a.bmp"), MakeBitmap(indices));
   std::vector<std::string> args{"to-cat"};
   args.insert(args.end(), c.options.begin(), c.options.end());
@@ -255,10 +265,16 @@ TEST_P(ToCatInvalidColours, AbortOrTurnWhite) {
 }
 
 const InvalidCase kInvalidCases[] = {
-    {"NoTerminalAborts", {}, 1, false,
+    {"NoTerminalAborts",
+     {},
+     1,
+     false,
      "invalid colors.\nTry using an other palette in the setup tab.\n- Choose 'ignore' to convert "
      "these colors to white.\npixloom-cli: "},
-    {"TheHintNamesTheFlag", {}, 1, false,
+    {"TheHintNamesTheFlag",
+     {},
+     1,
+     false,
      "answered Abort: no terminal to ask (--ignore-invalid turns these colours white)"},
     {"YesIsNoIgnore", {"-y"}, 1, false, "answered Abort"},
     {"IgnoreInvalidTurnsWhite", {"--ignore-invalid"}, 0, true, ""},
@@ -333,7 +349,8 @@ TEST(ToBmpNames, DashOSetsTheBase) {
   const std::string red = MakePictureFile(dir, "red.cat", kRedIndex);
   WriteText(dir.File("two.cat"), red + red);
   fs::create_directory(dir.path() / "out.d");
-  const ProcessResult r = RunPixloomCli({"to-bmp", "-o", "out.d/sky", "two.cat"}, dir.path().string());
+  const ProcessResult r =
+      RunPixloomCli({"to-bmp", "-o", "out.d/sky", "two.cat"}, dir.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   // The first picture takes the name itself, extension or not.
   ExpectAllPixels(dir.File("out.d/sky"), DisplayColour(kRed));

@@ -1,6 +1,7 @@
 #include "tests/cli/cli_test_util.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "tests/support/test_files.h"
 
@@ -30,14 +30,27 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
   return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
-         static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
+         static_cast<std::uint32_t>(in[at + 2]) << 16 |
+         static_cast<std::uint32_t>(in[at + 3]) << 24;
 }
 
 constexpr std::array<Rgb, 16> kWindowsPalette{{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
 
 }  // namespace
@@ -48,13 +61,13 @@ std::vector<std::uint8_t> MakeBitmap(const Indices& indices) {
   out.push_back('M');
   Put32(out, 4214);  // file size
   Put32(out, 0);
-  Put32(out, 118);   // pixel data offset
+  Put32(out, 118);  // pixel data offset
   Put32(out, 40);
   Put32(out, 128);
   Put32(out, 64);
   Put16(out, 1);
-  Put16(out, 4);     // bits per pixel
-  Put32(out, 0);     // uncompressed
+  Put16(out, 4);  // bits per pixel
+  Put32(out, 0);  // uncompressed
   Put32(out, 4096);
   Put32(out, 2835);
   Put32(out, 2835);
@@ -82,21 +95,37 @@ std::vector<std::uint8_t> MakeBitmap(std::uint8_t index) {
 int ExpectedColour(std::uint8_t index, bool casio_palette, bool black_to_blue) {
   if (!casio_palette) {
     switch (index) {
-      case 0: return black_to_blue ? 2 : 4;
-      case 2: return 3;
-      case 9: return 1;
-      case 12: return 2;
-      case 15: return 0;
-      default: return 4;
+      case 0:
+        return black_to_blue ? 2 : 4;
+      case 2:
+        return 3;
+      case 9:
+        return 1;
+      case 12:
+        return 2;
+      case 15:
+        return 0;
+      default:
+        return 4;
     }
   }
   switch (index) {
-    case 0: return 0;
-    case 1: case 9: return 2;
-    case 2: case 10: return 3;
-    case 4: case 12: return 1;
-    case 8: case 15: return black_to_blue ? 2 : 4;
-    default: return 4;
+    case 0:
+      return 0;
+    case 1:
+    case 9:
+      return 2;
+    case 2:
+    case 10:
+      return 3;
+    case 4:
+    case 12:
+      return 1;
+    case 8:
+    case 15:
+      return black_to_blue ? 2 : 4;
+    default:
+      return 4;
   }
 }
 
@@ -158,7 +187,8 @@ std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes
     const std::size_t row_at = offset + stride * static_cast<std::size_t>(stored_row);
     for (int x = 0; x < width; ++x) {
       const std::size_t at = row_at + static_cast<std::size_t>(x) * (bpp / 8);
-      bitmap.pixels[static_cast<std::size_t>(y * width + x)] = Rgb{bytes[at + 2], bytes[at + 1], bytes[at]};
+      bitmap.pixels[static_cast<std::size_t>(y * width + x)] =
+          Rgb{bytes[at + 2], bytes[at + 1], bytes[at]};
     }
   }
   return bitmap;

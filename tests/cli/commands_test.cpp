@@ -28,7 +28,7 @@ struct CliRun {
 };
 
 CliRun RunInProcess(const std::vector<std::string>& args, FileSystem& files,
-                 const std::string& typed = "", Terminals terminals = {}) {
+                    const std::string& typed = "", Terminals terminals = {}) {
   std::istringstream in(typed);
   std::ostringstream out, err;
   const ExitStatus status = RunCli(args, in, out, err, terminals, files);
@@ -47,7 +47,7 @@ struct TerminalCase {
   bool output_exists;
   std::uint8_t index;  // every pixel of the bitmap
   ExitStatus status;
-  bool replaced;       // the output holds a picture file afterwards
+  bool replaced;  // the output holds a picture file afterwards
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }

@@ -17,9 +17,9 @@ struct QuestionCase {
   const char* name;
   ConsoleOptions options;
   ConfirmButtons buttons;
-  std::string typed;      // what the terminal user types
+  std::string typed;  // what the terminal user types
   ConfirmAnswer answer;
-  std::string err_has;    // a piece of what the console shows ("" for nothing shown)
+  std::string err_has;  // a piece of what the console shows ("" for nothing shown)
 };
 
 void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
@@ -67,7 +67,8 @@ const QuestionCase kQuestionCases[] = {
     // On a terminal: asked, and re-asked until the answer is one of the buttons.
     {"TerminalYes", kTerminal, ConfirmButtons::kYesNo, "y\n", ConfirmAnswer::kYes, "(y/n)"},
     {"TerminalYesWord", kTerminal, ConfirmButtons::kYesNo, " YES \n", ConfirmAnswer::kYes, "(y/n)"},
-    {"TerminalNo", kTerminal, ConfirmButtons::kYesNo, "n\n", ConfirmAnswer::kNo, "Overwrite? (y/n)"},
+    {"TerminalNo", kTerminal, ConfirmButtons::kYesNo, "n\n", ConfirmAnswer::kNo,
+     "Overwrite? (y/n)"},
     {"TerminalAsksAgain", kTerminal, ConfirmButtons::kYesNo, "maybe\n\ny\n", ConfirmAnswer::kYes,
      "Please answer y or n."},
     {"TerminalAbort", kTerminal, ConfirmButtons::kAbortIgnore, "a\n", ConfirmAnswer::kAbort,

@@ -375,8 +375,10 @@ void TForm1::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
     if (const QScreen* shown_on = screen()) {
+      // The whole window, frame included as far as it is known yet.
       const QRect area = shown_on->availableGeometry();
-      move(area.center() - QPoint(width() / 2, height() / 2));
+      const QSize outer = frameGeometry().size();
+      move(area.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(1, 1));
     }
   }
   QWidget::showEvent(event);

@@ -1,0 +1,792 @@
+// The main window: every control with its caption, place, hint and start
+// state, the tab orders, the start-up state, and both conversions clicked
+// through with scripted message boxes and file requests.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/picture_view.h"
+
+namespace pixloom {
+
+namespace {
+
+// Answers the window's questions from a list and records what it showed.
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct FileDialogSeen {
+    QString name;
+    QStringList filters;
+    QString directory;
+    QFileDialog::FileMode mode;
+  };
+
+  std::deque<ConfirmAnswer> answers;
+  std::deque<QString> files;  // an empty one cancels the dialog
+  // Runs while a question is open, to look at the window meanwhile.
+  std::function<void()> while_asking;
+
+  QStringList messages;
+  QStringList questions;
+  std::vector<FileDialogSeen> file_dialogs;
+
+  void ShowMessage(MessageKind /*kind*/, const QString& text) override { messages << text; }
+
+  ConfirmAnswer Confirm(ConfirmButtons /*buttons*/, const QString& text) override {
+    questions << text;
+    if (while_asking) while_asking();
+    if (answers.empty()) {
+      qWarning("unexpected question: %s", qPrintable(text));
+      return ConfirmAnswer::kClosed;
+    }
+    const ConfirmAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> ChooseFile(QFileDialog& dialog) override {
+    file_dialogs.push_back(
+        {dialog.objectName(), dialog.nameFilters(), dialog.directory().path(), dialog.fileMode()});
+    if (files.empty()) return std::nullopt;
+    const QString chosen = files.front();
+    files.pop_front();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+  }
+};
+
+// A 128 x 64 16-colour bitmap, bottom row first, with the standard palette.
+QByteArray Bitmap16(const std::function<int(int x, int y)>& index_of) {
+  QByteArray bytes(118 + 64 * 64, '\0');
+  auto put = [&bytes](int at, quint32 value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xff);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, quint32(bytes.size()), 4);
+  put(10, 118, 4);
+  put(14, 40, 4);
+  put(18, 128, 4);
+  put(22, 64, 4);
+  put(26, 1, 2);
+  put(28, 4, 2);
+  put(34, 64 * 64, 4);
+  const quint32 palette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                               0x008080, 0xc0c0c0, 0x808080, 0xff0000, 0x00ff00, 0xffff00,
+                               0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+  for (int i = 0; i < 16; ++i) put(54 + 4 * i, palette[i], 4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 128; x += 2) {
+      const int at = 118 + 64 * (63 - y) + x / 2;
+      bytes[at] = char((index_of(x, y) << 4) | index_of(x + 1, y));
+    }
+  }
+  return bytes;
+}
+
+// White, red, blue and green in bands that differ between the top and the
+// bottom half, so that a flipped or mirrored picture shows.
+constexpr int kBandIndex[4] = {15, 9, 12, 2};  // Windows palette: white, red, blue, green
+const QColor kBandColour[4] = {QColor(255, 255, 255), QColor(255, 0, 0), QColor(0, 0, 255),
+                               QColor(0, 128, 0)};
+int Band(int x, int y) { return (x / 32 + (y < 32 ? 0 : 2) + (x % 7 == 0 && y % 5 == 0)) % 4; }
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString CaptionOf(QWidget* widget) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) return spin->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+  return QString();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void window();
+  void pages();
+  void controls_data();
+  void controls();
+  void captionsFit();
+  void startState();
+  void setupDefaults_data();
+  void setupDefaults();
+  void hintsStayTenSeconds();
+  void tabOrder_data();
+  void tabOrder();
+  void paletteButtonsMoveWithArrows();
+  void outputBoxesFollowEdits_data();
+  void outputBoxesFollowEdits();
+
+  void bitmapRunClickedThrough();
+  void bitmapRunShowsTheBitmapMeanwhile();
+  void bitmapRunDeclined_data();
+  void bitmapRunDeclined();
+  void bitmapRunReplacesOnYes();
+  void pictureRunClickedThrough();
+  void pictureButtonDisabledDuringRun();
+  void pictureRunWithoutInputDoesNothing();
+
+ private:
+  template <typename T = QWidget>
+  T* Find(const char* name) const {
+    T* found = form_->findChild<T*>(QLatin1String(name));
+    if (!found) qWarning("no control %s", name);
+    return found;
+  }
+  // Writes a bitmap into the temporary folder and converts it with the
+  // bitmap page's button, choosing it through the open-file request.
+  QString ConvertBitmapFile(const QString& name, int picture_memory);
+  void ExpectBitmapPageCleared();
+
+  std::unique_ptr<TForm1> form_;
+  ScriptedDialogs* dialogs_ = nullptr;
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void MainWindowTest::initTestCase() {
+  QApplication::setApplicationName(QStringLiteral("Pixloom Converter"));
+}
+
+void MainWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  form_ = std::make_unique<TForm1>();
+  auto dialogs = std::make_unique<ScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  form_->SetDialogs(std::move(dialogs));
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void MainWindowTest::cleanup() {
+  if (form_) {
+    QVERIFY2(dialogs_->answers.empty(), "a scripted answer was not asked for");
+    QVERIFY2(dialogs_->files.empty(), "a scripted file was not asked for");
+  }
+  form_.reset();
+  dir_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The window and its controls
+
+void MainWindowTest::window() {
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Pixloom. Version 2.6"));
+  QCOMPARE(form_->size(), QSize(414, 141));
+  QCOMPARE(form_->minimumSize(), QSize(414, 141));
+  QCOMPARE(form_->maximumSize(), QSize(414, 141));
+  const Qt::WindowFlags flags = form_->windowFlags();
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+  QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+  QVERIFY(flags & Qt::WindowSystemMenuHint);
+  QVERIFY(!form_->windowIcon().isNull());
+  QVERIFY(form_->windowIcon().availableSizes().contains(QSize(16, 16)));
+  QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
+  QVERIFY(form_->windowIcon().availableSizes().contains(QSize(48, 48)));
+
+  // Centred on the screen when first shown.
+  const QRect area = form_->screen()->availableGeometry();
+  const QRect outer = form_->frameGeometry();
+  QVERIFY(qAbs(outer.x() - area.x() - (area.right() - outer.right())) <= 1);
+  QVERIFY(qAbs(outer.y() - area.y() - (area.bottom() - outer.bottom())) <= 1);
+}
+
+void MainWindowTest::pages() {
+  auto* pages = Find<QTabWidget>("PageControl1");
+  QVERIFY(pages);
+  QCOMPARE(pages->geometry(), QRect(0, 0, 413, 141));
+  const char* names[] = {"TabSheet1", "TabSheet3", "TabSheet5", "TabSheet2"};
+  const char* captions[] = {"Pixloom", "Unloom", "Setup", "About"};
+  QCOMPARE(pages->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    QCOMPARE(pages->widget(i)->objectName(), QLatin1String(names[i]));
+    QCOMPARE(pages->tabText(i), QLatin1String(captions[i]));
+  }
+  QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+}
+
+void MainWindowTest::controls_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("place");  // a label's size follows its text: width and height -1
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("hint");
+
+  auto row = [](const char* name, const char* kind, const char* parent, QRect place,
+                const char* caption, const char* hint = "") {
+    QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(parent) << place
+                        << QString::fromLatin1(caption) << DisplayText(QString::fromLatin1(hint));
+  };
+  const QRect label(0, 0, -1, -1);
+  auto at = [&label](int x, int y) { return label.translated(x, y); };
+
+  // Bitmap page
+  row("GroupBox1", "QGroupBox", "TabSheet1", QRect(55, 0, 141, 85), "Bitmap");
+  row("Label4", "QLabel", "GroupBox1", at(54, 38), "None");
+  row("Image1", "pixloom::PictureView", "GroupBox1", QRect(5, 13, 128, 64), "");
+  row("Label2", "QLabel", "TabSheet1", at(2, 76), "Bitmap");
+  row("Edit2", "QLineEdit", "TabSheet1", QRect(0, 92, 169, 21), "");
+  row("SpeedButton1", "QToolButton", "TabSheet1", QRect(172, 91, 23, 22), "");
+  row("BitmapPageSeparator", "QFrame", "TabSheet1", QRect(203, 0, 2, 113), "");
+  row("Label1", "QLabel", "TabSheet1", at(213, 12), "OutputFile");
+  row("Edit3", "QLineEdit", "TabSheet1", QRect(212, 28, 193, 21), "");
+  row("Label3", "QLabel", "TabSheet1", at(301, 8), "Picture Nr.");
+  row("RzSpinEdit1", "pixloom::StepSpinBox", "TabSheet1", QRect(359, 4, 47, 21), "1",
+      "The calculator has 6 places for picture storage.\r\n"
+      "Select here wich place you want to use.");
+  row("Label5", "QLabel", "TabSheet1", at(212, 52), "Executed in",
+      "Time it took to convert the previous picture.");
+  row("Label6", "QLabel", "TabSheet1", at(272, 52), "?");
+  row("Label7", "QLabel", "TabSheet1", at(360, 52), "Seconds");
+  row("Button3", "QPushButton", "TabSheet1", QRect(212, 68, 193, 21), "Convert .Bmp to .Cat");
+  row("RzProgressBar1", "pixloom::InstantProgressBar", "TabSheet1", QRect(212, 92, 193, 21), "");
+
+  // Picture page
+  row("UnloomInputCatLabel", "QLabel", "TabSheet3", at(0, 0), "Cat File (input)");
+  row("UnloomCatFileInputEdit", "QLineEdit", "TabSheet3", QRect(0, 16, 173, 21), "");
+  row("UnloomOpenCatFileButton", "QToolButton", "TabSheet3", QRect(176, 16, 23, 22), "");
+  row("UnloomOutputBmpLabel", "QLabel", "TabSheet3", at(0, 44), "Bmp File (output)");
+  row("UnloomBmpFileOutputEdit", "QLineEdit", "TabSheet3", QRect(0, 60, 197, 21), "");
+  row("UnloomConvertButton", "QPushButton", "TabSheet3", QRect(0, 88, 197, 21),
+      "Convert .Cat to .Bmp");
+  row("PicturePageSeparator", "QFrame", "TabSheet3", QRect(203, 0, 2, 113), "");
+  row("UnloomPictureLabel", "QLabel", "TabSheet3", at(212, 4), "Picture:");
+  row("DisplayCatImageFrame", "QFrame", "TabSheet3", QRect(239, 23, 132, 68), "");
+  row("DisplayCatImage", "pixloom::PictureView", "TabSheet3", QRect(241, 25, 128, 64), "");
+
+  // Setup page. Check boxes and radio buttons may grow to the right to show
+  // their captions whole; the test of the captions checks that they fit.
+  row("GroupBox2", "QGroupBox", "TabSheet5", QRect(0, 4, 130, 57), "Bitmap Association",
+      "Items in the context menu's");
+  row("CheckBox1", "QCheckBox", "GroupBox2", QRect(8, 20, 97, 17), "Convert to 1-6",
+      "If you check this box six items in the contextmenu of a .bmp file\r\n"
+      "will be added that convert the .bmp imiditialy to a cat.");
+  row("CheckBox2", "QCheckBox", "GroupBox2", QRect(8, 36, 113, 17), "Open with Pixloom",
+      "If you check this box a item in the contextmenu of a .bmp file\r\n"
+      "will be added that opens Pixloom and loads your .bmp file.");
+  row("Label9", "QLabel", "TabSheet5", at(4, 72), "Creater Information:");
+  row("CreatorInfo", "QLineEdit", "TabSheet5", QRect(4, 88, 265, 21), "Creator: unknown.",
+      "Extra info to include in the .Cat file.");
+  row("GroupBox3", "QGroupBox", "TabSheet5", QRect(136, 4, 133, 77), "Input Palette");
+  row("RadioButton1", "QRadioButton", "GroupBox3", QRect(8, 16, 109, 17), "Windows palette",
+      "Use this palette to convert normal\r\nWindows coloured bitmaps.");
+  row("RadioButton2", "QRadioButton", "GroupBox3", QRect(8, 32, 109, 17), "Casio palette",
+      "Use this palette if it is a direct Fa-12X screenshot.");
+  row("CheckBox3", "QCheckBox", "GroupBox3", QRect(8, 52, 121, 17), "Convert black to blue",
+      "Check this option if your picture contians black\r\n"
+      "what's intended to be blue on the calculator.");
+  row("UnloomGroupBox", "QGroupBox", "TabSheet5", QRect(276, 4, 125, 105), "Unloom");
+  row("UnloomDisplayProgressCheckBox", "QCheckBox", "UnloomGroupBox", QRect(8, 16, 97, 17),
+      "Display Progress",
+      "Display the pictures when converting.\r\nThis only works for backups.");
+  row("UnloomAssociateCatLabel", "QLabel", "UnloomGroupBox", at(12, 37), ".Cat File Association");
+  row("UnloomAssociateCatCheckBox", "QCheckBox", "UnloomGroupBox", QRect(24, 52, 97, 17),
+      "Convert to .Bmp", "Add and item 'Convert to .Bmp' to\r\nthe context menu's of cat-files");
+  row("DelTempBackupFileCheckBox", "QCheckBox", "UnloomGroupBox", QRect(8, 72, 13, 17), "");
+  row("DelTempBackupFileLabel", "QLabel", "UnloomGroupBox", QRect(26, 72, 84, 26),
+      "Delete Temporary\r\nBackup File.",
+      "When converting A backup,\r\nPixloom makes A temporary file.\r\nYou may be interested...");
+
+  // About page
+  row("Panel1", "pixloom::BevelPanel", "TabSheet2", QRect(0, 8, 405, 93), "");
+  row("Image2", "QLabel", "Panel1", QRect(16, 20, 128, 64), "");
+  row("Label10", "QLabel", "Panel1", at(4, 4), "Version 2.6 (August 10, 2000)");
+  row("SecretPanel1", "pixloom::CreditsScroller", "Panel1", QRect(164, 2, 239, 67), "");
+  row("Label8", "QLabel", "TabSheet2", at(3, 100), "Mail To pixloom@example.invalid");
+}
+
+void MainWindowTest::controls() {
+  QFETCH(QString, kind);
+  QFETCH(QString, parent);
+  QFETCH(QRect, place);
+  QFETCH(QString, caption);
+  QFETCH(QString, hint);
+  const QByteArray name = QTest::currentDataTag();
+  QWidget* control = Find(name.constData());
+  QVERIFY(control);
+
+  QVERIFY2(control->inherits(kind.toLatin1().constData()), control->metaObject()->className());
+  QCOMPARE(control->parentWidget()->objectName(), parent);
+  QCOMPARE(control->pos(), place.topLeft());
+  const bool grows = qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) ||
+                     name == "DelTempBackupFileLabel";
+  if (place.width() < 0) {
+    // A label as large as its text.
+    QCOMPARE(control->size(), control->sizeHint());
+  } else if (grows) {
+    QVERIFY(control->width() >= place.width());
+    QCOMPARE(control->height(), place.height());
+    QVERIFY2(control->geometry().right() < control->parentWidget()->width() - 1,
+             "grew out of its group");
+  } else {
+    QCOMPARE(control->size(), place.size());
+  }
+  if (name == "Label8") {
+    // The address is a setting of the build.
+    QVERIFY(CaptionOf(control).startsWith(QStringLiteral("Mail To ")));
+  } else {
+    QCOMPARE(CaptionOf(control), DisplayText(caption));
+  }
+  QCOMPARE(control->toolTip(), hint);
+}
+
+// No caption is clipped: every label, check box and radio button has room
+// for its whole text in the window's font.
+void MainWindowTest::captionsFit() {
+  for (QLabel* label : form_->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
+    QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
+  }
+  for (QAbstractButton* button : form_->findChildren<QAbstractButton*>()) {
+    if (button->text().isEmpty() || qobject_cast<QToolButton*>(button)) continue;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+    const QRect room = button->style()->subElementRect(contents, &option, button);
+    const int needed = button->fontMetrics().horizontalAdvance(button->text());
+    QVERIFY2(needed <= room.width() ||
+                 (contents != QStyle::SE_PushButtonContents &&
+                  room.left() + needed < button->width()),
+             qPrintable(button->objectName()));
+  }
+  for (QGroupBox* group : form_->findChildren<QGroupBox*>())
+    QVERIFY2(group->minimumSizeHint().width() <= group->width(), qPrintable(group->objectName()));
+}
+
+void MainWindowTest::startState() {
+  QCOMPARE(Find<QTabWidget>("PageControl1")->currentWidget(), Find("TabSheet1"));
+  // The empty preview lets "None" show.
+  QVERIFY(Find<PictureView>("Image1")->IsEmpty());
+  QVERIFY(Find("Label4")->isVisible());
+  QWidget* none = Find("Label4");
+  const QImage with_none = Find("GroupBox1")->grab().toImage().copy(none->geometry());
+  none->hide();
+  const QImage without = Find("GroupBox1")->grab().toImage().copy(none->geometry());
+  none->show();
+  QVERIFY(with_none != without);
+
+  QCOMPARE(Find<QLabel>("Label6")->text(), QStringLiteral("?"));
+  QCOMPARE(Find<QProgressBar>("RzProgressBar1")->value(), 0);
+  QCOMPARE(Find<QProgressBar>("RzProgressBar1")->text(), QStringLiteral("0%"));
+  auto* spin = Find<QSpinBox>("RzSpinEdit1");
+  QCOMPARE(spin->value(), 1);
+  QCOMPARE(spin->minimum(), 1);
+  QCOMPARE(spin->maximum(), 6);
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), QString());
+  QVERIFY(Find<QLineEdit>("Edit2")->isReadOnly());
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), QString());
+  QVERIFY(!Find<QLineEdit>("Edit3")->isReadOnly());
+  QVERIFY(Find("Button3")->isEnabled());
+
+  QCOMPARE(Find<QLineEdit>("UnloomCatFileInputEdit")->text(), QString());
+  QVERIFY(Find<QLineEdit>("UnloomCatFileInputEdit")->isReadOnly());
+  QCOMPARE(Find<QLineEdit>("UnloomBmpFileOutputEdit")->text(), QString());
+  QVERIFY(!Find<QLineEdit>("UnloomBmpFileOutputEdit")->isReadOnly());
+  QVERIFY(Find("UnloomConvertButton")->isEnabled());
+  QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
+
+  QVERIFY(!Find<QLabel>("Image2")->pixmap().isNull());
+  QCOMPARE(Find<QLabel>("Image2")->pixmap().size(), QSize(128, 64));
+  QCOMPARE(Find("SpeedButton1")->focusPolicy(), Qt::NoFocus);
+  QCOMPARE(Find("UnloomOpenCatFileButton")->focusPolicy(), Qt::NoFocus);
+  QCOMPARE(Find("Label8")->cursor().shape(), Qt::PointingHandCursor);
+  QVERIFY(Find("Label8")->font().underline());
+  QVERIFY(Find("Label10")->font().bold());
+  QCOMPARE(Find("Label10")->palette().color(QPalette::WindowText),
+           form_->palette().color(QPalette::Highlight));
+  QCOMPARE(Find("Label8")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void MainWindowTest::setupDefaults_data() {
+  QTest::addColumn<bool>("checked");
+  QTest::newRow("CheckBox1") << true;
+  QTest::newRow("CheckBox2") << false;
+  QTest::newRow("RadioButton1") << true;
+  QTest::newRow("RadioButton2") << false;
+  QTest::newRow("CheckBox3") << false;
+  QTest::newRow("UnloomDisplayProgressCheckBox") << true;
+  QTest::newRow("UnloomAssociateCatCheckBox") << true;
+  QTest::newRow("DelTempBackupFileCheckBox") << true;
+}
+
+void MainWindowTest::setupDefaults() {
+  QFETCH(bool, checked);
+  auto* button = Find<QAbstractButton>(QTest::currentDataTag());
+  QVERIFY(button);
+  QCOMPARE(button->isChecked(), checked);
+  QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: unknown."));
+}
+
+void MainWindowTest::hintsStayTenSeconds() {
+  int hinted = 0;
+  for (QWidget* widget : form_->findChildren<QWidget*>()) {
+    if (widget->toolTip().isEmpty()) continue;
+    ++hinted;
+    QVERIFY2(widget->toolTipDuration() == 10'000, qPrintable(widget->objectName()));
+  }
+  QVERIFY(hinted > 0);
+}
+
+void MainWindowTest::tabOrder_data() {
+  QTest::addColumn<int>("page");
+  QTest::addColumn<bool>("casio");
+  QTest::addColumn<QStringList>("order");
+
+  QTest::newRow("bitmap page") << 0 << false
+                               << QStringList{"Edit2", "RzSpinEdit1", "Edit3", "Button3"};
+  QTest::newRow("picture page")
+      << 1 << false
+      << QStringList{"UnloomCatFileInputEdit", "UnloomBmpFileOutputEdit", "UnloomConvertButton"};
+  QTest::newRow("setup page")
+      << 2 << false
+      << QStringList{"CheckBox1",
+                     "CheckBox2",
+                     "CreatorInfo",
+                     "RadioButton1",
+                     "CheckBox3",
+                     "UnloomDisplayProgressCheckBox",
+                     "UnloomAssociateCatCheckBox",
+                     "DelTempBackupFileCheckBox"};
+  QTest::newRow("setup page, Casio palette selected")
+      << 2 << true
+      << QStringList{"CheckBox1",
+                     "CheckBox2",
+                     "CreatorInfo",
+                     "RadioButton2",
+                     "CheckBox3",
+                     "UnloomDisplayProgressCheckBox",
+                     "UnloomAssociateCatCheckBox",
+                     "DelTempBackupFileCheckBox"};
+}
+
+// Tab walks the page's controls in order; nothing else of the page, and
+// nothing of another page, comes between them.
+void MainWindowTest::tabOrder() {
+  QFETCH(int, page);
+  QFETCH(bool, casio);
+  QFETCH(QStringList, order);
+  if (casio) Find<QRadioButton>("RadioButton2")->setChecked(true);
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(page);
+  QApplication::setActiveWindow(form_.get());
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+
+  QWidget* first = Find(order.first().toLatin1().constData());
+  first->setFocus(Qt::TabFocusReason);
+  QStringList visited;
+  for (int i = 0; i < order.size(); ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    // A spin box's editor stands for the spin box.
+    while (focused->parentWidget() && focused->objectName().isEmpty())
+      focused = focused->parentWidget();
+    visited << focused->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  QCOMPARE(visited, order);
+}
+
+void MainWindowTest::paletteButtonsMoveWithArrows() {
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(2);
+  QApplication::setActiveWindow(form_.get());
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  auto* windows = Find<QRadioButton>("RadioButton1");
+  auto* casio = Find<QRadioButton>("RadioButton2");
+  windows->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(windows, Qt::Key_Down);
+  QVERIFY(casio->isChecked());
+  QVERIFY(!windows->isChecked());
+  QCOMPARE(QApplication::focusWidget(), casio);
+  QTest::keyClick(casio, Qt::Key_Up);
+  QVERIFY(windows->isChecked());
+  QVERIFY(!casio->isChecked());
+}
+
+void MainWindowTest::outputBoxesFollowEdits_data() {
+  QTest::addColumn<QString>("box");
+  QTest::newRow("Edit3") << "Edit3";
+  QTest::newRow("UnloomBmpFileOutputEdit") << "UnloomBmpFileOutputEdit";
+}
+
+// Typing, the program's own changes and emptying the box all reach the path.
+void MainWindowTest::outputBoxesFollowEdits() {
+  QFETCH(QString, box);
+  auto* edit = Find<QLineEdit>(box.toLatin1().constData());
+  auto path = [this, &box]() -> std::string {
+    return box == QLatin1String("Edit3") ? form_->bitmap_page_.output_picture_path
+                                         : form_->picture_page_.output_bitmap_path;
+  };
+  Find<QTabWidget>("PageControl1")->setCurrentWidget(edit->parentWidget());
+  QTest::keyClicks(edit, QStringLiteral("/tmp/out.x"));
+  QCOMPARE(path(), std::string("/tmp/out.x"));
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QCOMPARE(path(), std::string("/tmp/out."));
+  edit->setText(QStringLiteral("/p/q r.bmp"));
+  QCOMPARE(path(), std::string("/p/q r.bmp"));
+  edit->clear();
+  QCOMPARE(path(), std::string());
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap to picture file
+
+QString MainWindowTest::ConvertBitmapFile(const QString& name, int picture_memory) {
+  const QString bitmap = dir_->filePath(name);
+  if (!WriteFile(bitmap, Bitmap16([](int x, int y) { return kBandIndex[Band(x, y)]; })))
+    return QString();
+  dialogs_->files.push_back(bitmap);
+  Find<QSpinBox>("RzSpinEdit1")->setValue(picture_memory);
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+  return bitmap;
+}
+
+void MainWindowTest::ExpectBitmapPageCleared() {
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), QString());
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), QString());
+  QCOMPARE(Find<QSpinBox>("RzSpinEdit1")->value(), 1);
+  QCOMPARE(Find<QProgressBar>("RzProgressBar1")->value(), 0);
+  QVERIFY(Find<PictureView>("Image1")->IsEmpty());
+  QVERIFY(form_->bitmap_page_.input_bitmap_path.empty());
+  QVERIFY(form_->bitmap_page_.output_picture_path.empty());
+}
+
+// No bitmap loaded: the button asks for one, loads it and converts it at once.
+void MainWindowTest::bitmapRunClickedThrough() {
+  const QString bitmap = ConvertBitmapFile(QStringLiteral("sky.bmp"), 4);
+  QVERIFY(!bitmap.isEmpty());
+
+  QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{1});
+  const auto& seen = dialogs_->file_dialogs.front();
+  QCOMPARE(seen.name, QStringLiteral("OpenPictureDialog1"));
+  QCOMPARE(seen.filters, QStringList{QStringLiteral("Bitmaps (*.bmp)")});
+  QCOMPARE(seen.directory, QDir::rootPath());
+  QCOMPARE(seen.mode, QFileDialog::ExistingFile);
+  QVERIFY(dialogs_->questions.isEmpty());
+  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join('|')));
+
+  const QByteArray text = ReadFile(dir_->filePath(QStringLiteral("sky.Cat")));
+  QVERIFY(text.startsWith("%Header Record {info at end of document.}\r\n"));
+  QCOMPARE(text.split('\n').at(6), QByteArray("Data Name:Picture4\r"));
+  QVERIFY(text.contains("\r\nCreator: unknown.\r\n"));
+
+  ExpectBitmapPageCleared();
+  // The elapsed time replaces "?": seconds with the locale's decimal point.
+  const QString seconds = Find<QLabel>("Label6")->text();
+  QVERIFY2(QRegularExpression(QStringLiteral("^\\d+([.,]\\d+)?$")).match(seconds).hasMatch(),
+           qPrintable(seconds));
+  QVERIFY(Find<QLabel>("Label6")->width() >= Find<QLabel>("Label6")->sizeHint().width());
+
+  // The dialog stays where it was left for the next request.
+  dialogs_->files.push_back(QString());
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+  QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{2});
+}
+
+// While the run asks whether to replace the old file, the page shows the
+// loaded bitmap: its path, the output path and the picture over "None".
+void MainWindowTest::bitmapRunShowsTheBitmapMeanwhile() {
+  const QString cat = dir_->filePath(QStringLiteral("sky.Cat"));
+  QVERIFY(WriteFile(cat, "old"));
+  QString input_box, output_box;
+  QImage preview, group;
+  dialogs_->while_asking = [&] {
+    input_box = Find<QLineEdit>("Edit2")->text();
+    output_box = Find<QLineEdit>("Edit3")->text();
+    preview = Find<PictureView>("Image1")->image();
+    group = Find("GroupBox1")->grab().toImage();
+  };
+  dialogs_->answers.push_back(ConfirmAnswer::kNo);
+  const QString bitmap = ConvertBitmapFile(QStringLiteral("sky.bmp"), 1);
+
+  QCOMPARE(dialogs_->questions,
+           QStringList{QStringLiteral("CatFile: '%1'\ralready exist, Overwrite?").arg(cat)});
+  QCOMPARE(input_box, QDir::toNativeSeparators(bitmap));
+  QCOMPARE(output_box, QDir::toNativeSeparators(cat));
+  QCOMPARE(preview.size(), QSize(128, 64));
+  for (const QPoint p : {QPoint(0, 0), QPoint(40, 10), QPoint(127, 63), QPoint(70, 40)})
+    QCOMPARE(preview.pixelColor(p), kBandColour[Band(p.x(), p.y())]);
+  // The preview covers "None".
+  const QPoint none = Find("Label4")->geometry().center();
+  const QPoint in_view = none - Find("Image1")->pos();
+  QCOMPARE(group.pixelColor(none), preview.pixelColor(in_view));
+
+  // Declined: the file is untouched, the page keeps the bitmap.
+  QCOMPARE(ReadFile(cat), QByteArray("old"));
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), QDir::toNativeSeparators(bitmap));
+  QVERIFY(!Find<PictureView>("Image1")->IsEmpty());
+}
+
+void MainWindowTest::bitmapRunDeclined_data() {
+  QTest::addColumn<bool>("choose");
+  QTest::addColumn<QByteArray>("bitmap");
+  QTest::addColumn<QStringList>("messages");
+
+  QTest::newRow("the dialog cancelled") << false << QByteArray() << QStringList();
+  QTest::newRow("a file that is no bitmap")
+      << true << QByteArray("not a bitmap at all")
+      << QStringList{QStringLiteral("Inputfile is not a valid windows bitmap.")};
+}
+
+// A run that ends before converting writes nothing and leaves the page empty.
+void MainWindowTest::bitmapRunDeclined() {
+  QFETCH(bool, choose);
+  QFETCH(QByteArray, bitmap);
+  QFETCH(QStringList, messages);
+  const QString path = dir_->filePath(QStringLiteral("in.bmp"));
+  if (choose) {
+    QVERIFY(WriteFile(path, bitmap));
+    dialogs_->files.push_back(path);
+  } else {
+    dialogs_->files.push_back(QString());
+  }
+  Find<QSpinBox>("RzSpinEdit1")->setValue(5);
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_->messages, messages);
+  QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("in.Cat"))));
+  QCOMPARE(Find<QLabel>("Label6")->text(), QStringLiteral("?"));
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), QString());
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), QString());
+  QVERIFY(Find<PictureView>("Image1")->IsEmpty());
+  // Only a refusal resets the picture memory.
+  QCOMPARE(Find<QSpinBox>("RzSpinEdit1")->value(), choose ? 1 : 5);
+}
+
+void MainWindowTest::bitmapRunReplacesOnYes() {
+  const QString cat = dir_->filePath(QStringLiteral("sky.Cat"));
+  QVERIFY(WriteFile(cat, "old"));
+  dialogs_->answers.push_back(ConfirmAnswer::kYes);
+  QVERIFY(!ConvertBitmapFile(QStringLiteral("sky.bmp"), 6).isEmpty());
+  QCOMPARE(dialogs_->questions.size(), 1);
+  const QByteArray text = ReadFile(cat);
+  QVERIFY(text.startsWith("%Header Record"));
+  QCOMPARE(text.split('\n').at(6), QByteArray("Data Name:Picture6\r"));
+  ExpectBitmapPageCleared();
+}
+
+// ---------------------------------------------------------------------------
+// Picture file to bitmaps
+
+// A picture file written by the bitmap page comes back as the same picture:
+// in the bitmap file and in the picture view.
+void MainWindowTest::pictureRunClickedThrough() {
+  QVERIFY(!ConvertBitmapFile(QStringLiteral("sky.bmp"), 2).isEmpty());
+  const QString cat = dir_->filePath(QStringLiteral("sky.Cat"));
+  const QString output = dir_->filePath(QStringLiteral("back.bmp"));
+  QVERIFY(QFile::exists(cat));
+
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  form_->picture_page_.input_picture_path = cat.toStdString();
+  Find<QLineEdit>("UnloomCatFileInputEdit")->setText(QDir::toNativeSeparators(cat));
+  Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
+  QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
+
+  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join('|')));
+  QVERIFY(Find("UnloomConvertButton")->isEnabled());
+  const QImage written(output);
+  QCOMPARE(written.size(), QSize(128, 64));
+  const QImage shown = Find<PictureView>("DisplayCatImage")->image();
+  QCOMPARE(shown.size(), QSize(128, 64));
+  const QImage painted = Find("DisplayCatImage")->grab().toImage();
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const QColor expected = kBandColour[Band(x, y)];
+      QCOMPARE(written.pixelColor(x, y), expected);
+      QCOMPARE(shown.pixelColor(x, y), expected);
+      QCOMPARE(painted.pixelColor(x, y), expected);
+    }
+  }
+}
+
+// The button is disabled while its run lasts: here while the run asks about
+// the existing output bitmap.
+void MainWindowTest::pictureButtonDisabledDuringRun() {
+  QVERIFY(!ConvertBitmapFile(QStringLiteral("sky.bmp"), 1).isEmpty());
+  const QString cat = dir_->filePath(QStringLiteral("sky.Cat"));
+  const QString output = dir_->filePath(QStringLiteral("sky.bmp"));  // exists: the input bitmap
+
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  form_->picture_page_.input_picture_path = cat.toStdString();
+  Find<QLineEdit>("UnloomCatFileInputEdit")->setText(cat);
+  Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
+  std::optional<bool> enabled_meanwhile;
+  dialogs_->while_asking = [&] {
+    enabled_meanwhile = Find("UnloomConvertButton")->isEnabled();
+  };
+  dialogs_->answers.push_back(ConfirmAnswer::kNo);
+  const QByteArray before = ReadFile(output);
+  QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_->questions,
+           QStringList{QStringLiteral("Bitmap '%1'\ralready exist, Overwrite?").arg(output)});
+  QCOMPARE(enabled_meanwhile, std::optional<bool>(false));
+  QVERIFY(Find("UnloomConvertButton")->isEnabled());
+  QCOMPARE(ReadFile(output), before);
+  QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
+}
+
+// With no input file chosen, the button does nothing visible.
+void MainWindowTest::pictureRunWithoutInputDoesNothing() {
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  const QString output = dir_->filePath(QStringLiteral("out.bmp"));
+  form_->picture_page_.input_picture_path = dir_->filePath(QStringLiteral("x.cat")).toStdString();
+  Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
+  QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
+  QVERIFY(dialogs_->messages.isEmpty());
+  QVERIFY(dialogs_->questions.isEmpty());
+  QVERIFY(!QFile::exists(output));
+  QVERIFY(Find("UnloomConvertButton")->isEnabled());
+}
+
+}  // namespace pixloom
+
+QTEST_MAIN(pixloom::MainWindowTest)
+#include "main_window_test.moc"

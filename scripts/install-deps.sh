@@ -18,7 +18,7 @@ packages=(
   # hardening: libFuzzer and the sanitizers
   clang libclang-rt-dev
   # screenshots and the start-up benchmark
-  xvfb xauth imagemagick x11-apps
+  xvfb xauth imagemagick x11-apps time
 )
 
 missing=()

@@ -7,10 +7,12 @@
 #   cp                      the bitmaps into another folder (the yardstick)
 #   pixloom-cli to-cat -y   the bitmaps to picture files
 #   pixloom-cli to-bmp -y   1,000 picture files to bitmaps
-# Each is run once to warm up (so every later run replaces its outputs), then
-# the three take turns PIXLOOM_BENCH_REPS times (default 7); the medians are
-# reported, with their ratios to cp and the peak resident memory of one more
-# run of each.
+# twice over: writing new files into a folder without them, and replacing the
+# files a run before wrote (ext4, for one, makes replacing a file cost more
+# than creating it, for cp and pixloom-cli alike). All six take turns,
+# PIXLOOM_BENCH_REPS times (default 7), so that a busy machine slows them
+# alike; the medians are reported with their ratios to cp in the same case,
+# and the peak resident memory of one more run of each command.
 #
 # Targets: to-cat at most 3x cp and at most 10 MB peak; to-bmp at most 3x cp.
 #
@@ -73,9 +75,12 @@ peak_kb() {
 copy_bitmaps() { cp -- "$work"/bitmaps/*.bmp "$work/copies/"; }
 to_cat() { "$cli" to-cat -y -- "$work"/bitmaps/*.bmp; }
 to_bmp() { "$cli" to-bmp -y -- "$work"/pictures/*.Cat; }
+# Remove what each wrote, so that its next run writes new files.
+clear_copies() { rm -rf "$work/copies"; mkdir "$work/copies"; }
+clear_pictures() { find "$work/bitmaps" -name '*.Cat' -delete; }
+clear_bitmaps() { find "$work/pictures" -name '*.bmp' -delete; }
 
-# Warm up: every timed run then replaces the outputs of the one before.
-copy_bitmaps
+# Check that both commands convert every file.
 to_cat >/dev/null
 made=$(find "$work/bitmaps" -name '*.Cat' | wc -l)
 if [ "$made" -ne "$count" ]; then
@@ -92,16 +97,21 @@ if [ "$made" -ne "$count" ]; then
   exit 1
 fi
 
-# The three take turns, so that a busy machine slows them alike.
-: >"$work/cp.ns"; : >"$work/cat.ns"; : >"$work/bmp.ns"
+for f in cp-new cat-new bmp-new cp-replace cat-replace bmp-replace; do : >"$work/$f.ns"; done
 for _ in $(seq "$reps"); do
-  time_ns copy_bitmaps >>"$work/cp.ns"
-  time_ns to_cat >>"$work/cat.ns"
-  time_ns to_bmp >>"$work/bmp.ns"
+  clear_copies
+  time_ns copy_bitmaps >>"$work/cp-new.ns"
+  time_ns copy_bitmaps >>"$work/cp-replace.ns"
+  clear_pictures
+  time_ns to_cat >>"$work/cat-new.ns"
+  time_ns to_cat >>"$work/cat-replace.ns"
+  clear_bitmaps
+  time_ns to_bmp >>"$work/bmp-new.ns"
+  time_ns to_bmp >>"$work/bmp-replace.ns"
 done
-cp_s=$(median_seconds <"$work/cp.ns")
-cat_s=$(median_seconds <"$work/cat.ns")
-bmp_s=$(median_seconds <"$work/bmp.ns")
+for f in cp-new cat-new bmp-new cp-replace cat-replace bmp-replace; do
+  declare "s_${f/-/_}=$(median_seconds <"$work/$f.ns")"
+done
 cat_kb=$(peak_kb "$cli" to-cat -y -- "$work"/bitmaps/*.bmp)
 bmp_kb=$(peak_kb "$cli" to-bmp -y -- "$work"/pictures/*.Cat)
 
@@ -112,13 +122,19 @@ verdict() {  # value limit
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-cat_ratio=$(ratio "$cat_s" "$cp_s")
-bmp_ratio=$(ratio "$bmp_s" "$cp_s")
+# One row: name, new-files seconds, replacing seconds, cp's two, and a note.
+row() {
+  local r_new r_rep
+  r_new=$(ratio "$2" "$4")
+  r_rep=$(ratio "$3" "$5")
+  printf '  %-20s %7s s %6sx %-7s %7s s %6sx %-7s %s\n' "$1" "$2" "$r_new" \
+    "$(verdict "$r_new" 3)" "$3" "$r_rep" "$(verdict "$r_rep" 3)" "$6"
+}
 
 echo "pixloom-cli batch, $count files, median of $reps runs ($cli)"
-printf '  %-28s %8s s\n' "cp of the bitmaps" "$cp_s"
-printf '  %-28s %8s s  %5sx cp (target <= 3: %s)  peak %s MB (target <= 10: %s)\n' \
-  "to-cat -y" "$cat_s" "$cat_ratio" "$(verdict "$cat_ratio" 3)" "$(mb "$cat_kb")" \
-  "$(verdict "$(mb "$cat_kb")" 10)"
-printf '  %-28s %8s s  %5sx cp (target <= 3: %s)  peak %s MB\n' \
-  "to-bmp -y" "$bmp_s" "$bmp_ratio" "$(verdict "$bmp_ratio" 3)" "$(mb "$bmp_kb")"
+printf '  %-20s %-26s %-26s %s\n' "" "new files (x cp)" "replacing files (x cp)" "peak memory"
+printf '  %-20s %7s s %16s %7s s\n' "cp of the bitmaps" "$s_cp_new" "" "$s_cp_replace"
+row "to-cat -y" "$s_cat_new" "$s_cat_replace" "$s_cp_new" "$s_cp_replace" \
+  "$(mb "$cat_kb") MB ($(verdict "$(mb "$cat_kb")" 10))"
+row "to-bmp -y" "$s_bmp_new" "$s_bmp_replace" "$s_cp_new" "$s_cp_replace" "$(mb "$bmp_kb") MB"
+echo "  targets: at most 3x cp; to-cat at most 10 MB"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/build_info.h"
+
 namespace pixloom {
 namespace {
 
@@ -237,7 +239,7 @@ constexpr std::string_view kToCatHelp =
     "      --palette windows|casio\n"
     "                          palette table (default windows)\n"
     "      --black-to-blue     convert black to blue\n"
-    "      --creator TEXT      creator text (default \"Creator: unknown.\"; may be empty)\n"
+    "      --creator TEXT      creator text (default \"{creator}\"; may be empty)\n"
     "  -y, --yes               replace existing output files without asking\n"
     "      --ignore-invalid    turn colours the calculator lacks to white without asking\n"
     "  -h, --help              show this help\n"
@@ -250,6 +252,7 @@ constexpr std::string_view kToBmpHelp =
     "  -o, --output FILE   base output path, with one CATFILE only\n"
     "                      (default: CATFILE with the extension .bmp)\n"
     "  -y, --yes           replace an existing first output bitmap without asking\n"
+    "                      (a backup's six bitmaps are replaced without a question)\n"
     "      --keep-temp     keep a backup's temporary file (default: delete it)\n"
     "  -h, --help          show this help\n"
     "      --version       show the version\n";
@@ -260,13 +263,20 @@ constexpr std::string_view kExitHelp =
     "Exit status: 0 when every input was converted, 1 when any was not,\n"
     "2 for a usage error.\n";
 
+// The help of to-cat with the default creator text of this build.
+std::string ToCatHelp() {
+  std::string text(kToCatHelp);
+  constexpr std::string_view kPlaceholder = "{creator}";
+  text.replace(text.find(kPlaceholder), kPlaceholder.size(), DefaultCreator());
+  return text;
+}
+
 }  // namespace
 
 std::string_view HelpText(HelpTopic topic) {
-  static const std::string general = "Pixloom converter without a window.\n\n" +
-                                     std::string(kToCatHelp) + "\n" + std::string(kToBmpHelp) +
-                                     "\n" + std::string(kExitHelp);
-  static const std::string to_cat = std::string(kToCatHelp) + "\n" + std::string(kExitHelp);
+  static const std::string general = "Pixloom converter without a window.\n\n" + ToCatHelp() +
+                                     "\n" + std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
+  static const std::string to_cat = ToCatHelp() + "\n" + std::string(kExitHelp);
   static const std::string to_bmp = std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
   switch (topic) {
     case HelpTopic::kToCat:

@@ -21,10 +21,12 @@ BitmapOpenDialog::BitmapOpenDialog(QWidget* parent) : QFileDialog(parent) {
   auto* column = new QVBoxLayout(pane);
   column->setContentsMargins(0, 0, 0, 0);
   preview_ = new QLabel(pane);
+  preview_->setObjectName(QStringLiteral("PreviewImage"));
   preview_->setFixedSize(160, 120);
   preview_->setAlignment(Qt::AlignCenter);
   preview_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   size_ = new QLabel(pane);
+  size_->setObjectName(QStringLiteral("PreviewSize"));
   size_->setAlignment(Qt::AlignCenter);
   column->addWidget(preview_);
   column->addWidget(size_);

@@ -3,15 +3,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "core/services.h"
+#include "ui/bitmap_open_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/instant_progress_bar.h"
 #include "ui/locale_formats.h"
@@ -74,6 +78,7 @@ class WidgetsTest : public QObject {
   void confirmAnswers();
 
   void pictureViewShowsSurface();
+  void bitmapDialogPreview();
 
   void timeFormatWithoutZone_data();
   void timeFormatWithoutZone();
@@ -364,6 +369,39 @@ void WidgetsTest::pictureViewShowsSurface() {
   QCOMPARE(shown.pixelColor(64, 32), QColor(255, 255, 255));
   view.Clear();
   QVERIFY(view.IsEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// The bitmap open dialog
+
+void WidgetsTest::bitmapDialogPreview() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString picture = dir.filePath(QStringLiteral("a.bmp"));
+  QImage image(128, 64, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QVERIFY(image.save(picture, "BMP"));
+  const QString text = dir.filePath(QStringLiteral("b.bmp"));
+  QFile file(text);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("no picture");
+  file.close();
+
+  pixloom::BitmapOpenDialog dialog;
+  QCOMPARE(dialog.objectName(), QStringLiteral("OpenPictureDialog1"));
+  QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Bitmaps (*.bmp)")});
+  QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+  QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+  auto* preview = dialog.findChild<QLabel*>(QStringLiteral("PreviewImage"));
+  auto* size = dialog.findChild<QLabel*>(QStringLiteral("PreviewSize"));
+  QVERIFY(preview && size);
+
+  emit dialog.currentChanged(picture);
+  QCOMPARE(size->text(), QStringLiteral("128 x 64"));
+  QCOMPARE(preview->pixmap().size(), QSize(128, 64));
+  emit dialog.currentChanged(text);
+  QCOMPARE(size->text(), QString());
+  QVERIFY(preview->pixmap().isNull());
 }
 
 // ---------------------------------------------------------------------------

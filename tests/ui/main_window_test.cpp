@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/build_info.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/picture_view.h"
@@ -336,7 +338,8 @@ void MainWindowTest::controls_data() {
   row("Image2", "QLabel", "Panel1", QRect(16, 20, 128, 64), "");
   row("Label10", "QLabel", "Panel1", at(4, 4), "Version 2.6 (August 10, 2000)");
   row("SecretPanel1", "pixloom::CreditsScroller", "Panel1", QRect(164, 2, 239, 67), "");
-  row("Label8", "QLabel", "TabSheet2", at(3, 100), "Mail To pixloom@example.invalid");
+  const QByteArray link = "Mail To " + QByteArray::fromStdString(std::string(FeedbackAddress()));
+  row("Label8", "QLabel", "TabSheet2", at(3, 100), link.constData());
 }
 
 void MainWindowTest::controls() {
@@ -365,12 +368,7 @@ void MainWindowTest::controls() {
   } else {
     QCOMPARE(control->size(), place.size());
   }
-  if (name == "Label8") {
-    // The address is a setting of the build.
-    QVERIFY(CaptionOf(control).startsWith(QStringLiteral("Mail To ")));
-  } else {
-    QCOMPARE(CaptionOf(control), DisplayText(caption));
-  }
+  QCOMPARE(CaptionOf(control), DisplayText(caption));
   QCOMPARE(control->toolTip(), hint);
 }
 
@@ -671,7 +669,7 @@ void MainWindowTest::bitmapRunDeclined_data() {
 
   QTest::newRow("the dialog cancelled") << false << QByteArray() << QStringList();
   QTest::newRow("a file that is no bitmap")
-      << true << QByteArray("not a bitmap at all")
+      << true << QByteArray(118 + 64 * 64, 'x')
       << QStringList{QStringLiteral("Inputfile is not a valid windows bitmap.")};
 }
 

@@ -97,8 +97,11 @@ void WidenToCaption(QAbstractButton* button, QStyle::SubElement contents_element
   option.initFrom(button);
   option.text = button->text();
   const QRect contents = button->style()->subElementRect(contents_element, &option, button);
+  // Without a caption only the indicator needs room.
   const int needed =
-      contents.left() + button->fontMetrics().horizontalAdvance(button->text()) + 1;
+      button->text().isEmpty()
+          ? button->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, button)
+          : contents.left() + button->fontMetrics().horizontalAdvance(button->text()) + 1;
   if (needed > button->width()) button->resize(needed, button->height());
 }
 

@@ -86,7 +86,7 @@ void BM_PictureFileToBitmap(benchmark::State& state) {
          c = FindPicture(file, c + 1)) {
       DecodePicture(file, c, picture);
       RenderPicture(page, picture);
-      EncodeBitmapInto(*page.surface, out);
+      EncodePictureInto(picture, out);
     }
     benchmark::DoNotOptimize(bitmap.data());
     benchmark::ClobberMemory();
@@ -106,7 +106,7 @@ void BM_BackupToSixBitmaps(benchmark::State& state) {
     for (int k = 1; k <= kBackupPictures; ++k) {
       DecodeBackupPicture(data.image, PicturePosition(data.image, k), picture);
       RenderPicture(page, picture);
-      EncodeBitmapInto(*page.surface, out);
+      EncodePictureInto(picture, out);
       benchmark::DoNotOptimize(bitmap.data());
       benchmark::ClobberMemory();
     }
@@ -136,6 +136,18 @@ void BM_RenderPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPicture);
 
+void BM_EncodePicture(benchmark::State& state) {
+  const CalcPicture picture = BusyPicture(1);
+  std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
+  const std::span<std::uint8_t, kOutputBitmapSize> out(bitmap.data(), bitmap.size());
+  for (auto _ : state) {
+    EncodePictureInto(picture, out);
+    benchmark::DoNotOptimize(bitmap.data());
+  }
+}
+BENCHMARK(BM_EncodePicture);
+
+// The general encoder, from any surface.
 void BM_EncodeBitmap(benchmark::State& state) {
   PicturePageState page;
   RenderPicture(page, BusyPicture(1));

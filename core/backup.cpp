@@ -5,17 +5,33 @@
 namespace pixloom {
 namespace {
 
-constexpr unsigned kNotHex = 0xF0;
+constexpr unsigned kNotHex = 0x100;
 
 // Hexadecimal digits of either case; everything else is no digit.
-constexpr std::array<std::uint8_t, 256> kHexValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(static_cast<std::uint8_t>(kNotHex));
-  for (int c = '0'; c <= '9'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
-  return values;
-}();
+constexpr int HexValue(unsigned c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return -1;
+}
+
+// Two characters, the first in the low byte, to the byte they spell, or
+// kNotHex when either is no hexadecimal digit.
+using PairTable = std::array<std::uint16_t, 256 * 256>;
+
+const PairTable& HexPairs() {
+  static const PairTable table = [] {
+    PairTable pairs{};
+    for (unsigned first = 0; first < 256; ++first)
+      for (unsigned second = 0; second < 256; ++second) {
+        const int h = HexValue(first), l = HexValue(second);
+        pairs[first | second << 8] =
+            static_cast<std::uint16_t>(h < 0 || l < 0 ? kNotHex : static_cast<unsigned>(h * 16 + l));
+      }
+    return pairs;
+  }();
+  return table;
+}
 
 std::uint8_t ByteOrZero(std::span<const std::uint8_t> image, std::size_t offset) {
   return offset < image.size() ? image[offset] : std::uint8_t{0};
@@ -24,8 +40,11 @@ std::uint8_t ByteOrZero(std::span<const std::uint8_t> image, std::size_t offset)
 // `start` is at most the image's size.
 void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPlane& plane) {
   if (image.size() - start >= kPlaneBytes) {
+    // Byte n lies in byte column 15 - n / 64 and packed row n % 64.
     const std::uint8_t* bytes = image.data() + start;
-    for (int n = 0; n < kPlaneBytes; ++n) plane.SetOrderByte(n, bytes[n]);
+    std::uint8_t* const packed = plane.bytes().data();
+    for (int column = kRowBytes - 1; column >= 0; --column, bytes += kPictureHeight)
+      for (int row = 0; row < kPictureHeight; ++row) packed[kRowBytes * row + column] = bytes[row];
     return;
   }
   // The image ends inside or before this plane.
@@ -50,19 +69,20 @@ BackupData DecodeBackupData(const std::vector<std::string>& lines, std::size_t s
   for (std::size_t i = start_line + 1; i < last; ++i) total += lines[i].size() / 2;
   data.image.resize(total);
 
+  const PairTable& hex = HexPairs();
   std::uint8_t* out = data.image.data();
   for (std::size_t i = start_line + 1; i < last; ++i) {
     const std::string& line = lines[i];
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t pairs = line.size() / 2;
     for (std::size_t j = 0; j < pairs; ++j, p += 2) {
-      const unsigned high = kHexValues[p[0]], low = kHexValues[p[1]];
-      if ((high | low) & kNotHex) {
+      const unsigned value = hex[p[0] | p[1] << 8];
+      if (value & kNotHex) {
         data.bad_pair = line.substr(2 * j, 2);
         data.image.resize(static_cast<std::size_t>(out - data.image.data()));
         return data;
       }
-      *out++ = static_cast<std::uint8_t>(high << 4 | low);
+      *out++ = static_cast<std::uint8_t>(value);
     }
   }
   return data;

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/picture.h"
 #include "core/surface.h"
 
 namespace pixloom {
@@ -26,5 +27,20 @@ void EncodeBitmapInto(const RgbSurface& surface, std::span<std::uint8_t, kOutput
 
 // The whole bitmap file for `surface`.
 std::vector<std::uint8_t> EncodeBitmap(const RgbSurface& surface);
+
+// How drawn pixels are laid out, three bytes each.
+enum class PixelLayout {
+  kView,  // red, green, blue; top row first: the picture view's surface
+  kFile,  // blue, green, red; bottom row first: a bitmap file's pixels
+};
+
+// Draws `picture` as 8,192 pixels: white where no plane is set, elsewhere the
+// display colour of the highest plane set (green over blue over red).
+void DrawPicture(const CalcPicture& picture, PixelLayout layout,
+                 std::span<std::uint8_t, kOutputPixelBytes> out);
+
+// The bitmap file of `picture` as drawn, straight from its planes: the same
+// bytes as EncodeBitmapInto gives for a surface the picture was drawn on.
+void EncodePictureInto(const CalcPicture& picture, std::span<std::uint8_t, kOutputBitmapSize> out);
 
 }  // namespace pixloom

@@ -21,6 +21,24 @@ constexpr std::array<std::uint16_t, 256> kWindowValues = [] {
   return values;
 }();
 
+// Two characters, the first in the low byte, to the byte they spell as a
+// high and a low digit; kLineBreak set when either is CR or LF.
+using PairTable = std::array<std::uint16_t, 256 * 256>;
+
+const PairTable& PairValues() {
+  static const PairTable table = [] {
+    PairTable pairs{};
+    for (unsigned first = 0; first < 256; ++first)
+      for (unsigned second = 0; second < 256; ++second) {
+        const unsigned h = kWindowValues[first], l = kWindowValues[second];
+        pairs[first | second << 8] =
+            static_cast<std::uint16_t>(((h | l) & kLineBreak) | ((h & 15u) << 4) | (l & 15u));
+      }
+    return pairs;
+  }();
+  return table;
+}
+
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -63,6 +81,7 @@ void DecodePlaneWindow(std::span<const std::uint8_t> file, std::size_t start, Co
   const std::uint8_t* p = file.data() + start;
   const std::uint8_t* const end = p + std::min(kPlaneWindowSize, file.size() - start);
 
+  const PairTable& pairs = PairValues();
   std::size_t n = 0;         // plane bytes done, in the byte order
   unsigned high = kNoDigit;  // a byte's first digit, while it waits for the second
   auto put = [&](unsigned byte) {
@@ -80,9 +99,9 @@ void DecodePlaneWindow(std::span<const std::uint8_t> file, std::size_t start, Co
           &packed[static_cast<std::size_t>(ColourPlane::PackedIndexOfOrder(static_cast<int>(n)))];
       unsigned seen = 0;
       for (std::size_t j = 0; j < 16; ++j) {
-        const unsigned h = kWindowValues[p[2 * j]], l = kWindowValues[p[2 * j + 1]];
-        seen |= h | l;
-        out[kRowBytes * j] = static_cast<std::uint8_t>(h << 4 | l);
+        const unsigned v = pairs[p[2 * j] | p[2 * j + 1] << 8];
+        seen |= v;
+        out[kRowBytes * j] = static_cast<std::uint8_t>(v);
       }
       if ((seen & kLineBreak) == 0) {
         n += 16;

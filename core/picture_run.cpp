@@ -101,7 +101,9 @@ class Run {
   bool RenderAndSave(const CalcPicture& picture, const std::string& name, bool repaint) {
     RenderPicture(page, picture);
     if (repaint) services.RepaintPictureView(*page.surface);
-    EncodeBitmapInto(*page.surface, bitmap_);
+    // The view's bitmap file, encoded from the planes it was just drawn from
+    // rather than read back from it: the same bytes, in a quarter of the time.
+    EncodePictureInto(picture, bitmap_);
     if (auto error = files.WriteFile(name, bitmap_)) {
       Fail(*error);
       return false;
@@ -197,37 +199,6 @@ PictureRunResult ConvertInputFile(Run& run) {
   return ConvertCatPictures(run, read.bytes);
 }
 
-// Drawing. A cell's colour is that of the highest plane set: green over
-// blue over red. As a two-bit code per cell, high bit for blue or green and
-// low bit for red or green, eight cells of a packed row byte give a high and
-// a low code byte:
-//   high = blue | green,   low = green | (red & ~blue).
-// Four cells (a nibble of each) then pick one of 256 runs of four pixels.
-constexpr std::size_t kRunBytes = 4 * sizeof(Rgb);  // 12
-constexpr std::size_t kRunStride = 16;              // each run padded for a 16-byte copy
-
-const std::array<std::uint8_t, 256 * kRunStride>& PixelRuns() {
-  static const auto runs = [] {
-    std::array<std::uint8_t, 256 * kRunStride> table{};
-    constexpr std::array<int, 4> kCodeColours = {kWhite, kRed, kBlue, kGreen};
-    for (unsigned index = 0; index < 256; ++index) {
-      for (unsigned j = 0; j < 4; ++j) {
-        const unsigned code = ((index >> (7 - j)) & 1u) << 1 | ((index >> (3 - j)) & 1u);
-        const Rgb colour = DisplayColour(kCodeColours[code]);
-        std::uint8_t* at = &table[index * kRunStride + 3 * j];
-        at[0] = colour.r;
-        at[1] = colour.g;
-        at[2] = colour.b;
-      }
-    }
-    return table;
-  }();
-  return runs;
-}
-
-// The surface is 8,192 tightly packed pixels, top row first, and trivially
-// copyable: a picture is drawn into a buffer of that layout and copied over
-// the surface whole.
 static_assert(sizeof(Rgb) == 3);
 static_assert(sizeof(RgbSurface) == sizeof(Rgb) * kPictureCells);
 static_assert(std::is_trivially_copyable_v<RgbSurface>);
@@ -259,26 +230,8 @@ PictureRunResult ConvertPictureFile(PicturePageState& page, const PictureOptions
 
 void RenderPicture(PicturePageState& page, const CalcPicture& picture) {
   if (!page.surface) page.surface.emplace();
-  const auto& runs = PixelRuns();
-  const auto& red = picture.Plane(kRed).bytes();
-  const auto& blue = picture.Plane(kBlue).bytes();
-  const auto& green = picture.Plane(kGreen).bytes();
-
-  // Room for the last run's padded copy past the last pixel.
-  alignas(16) std::array<std::uint8_t, sizeof(RgbSurface) + kRunStride> pixels;
-  std::uint8_t* out = pixels.data();
-  for (int y = 0; y < kPictureHeight; ++y) {
-    // Packed rows are stored bottom first, the surface's top first.
-    const std::size_t row = static_cast<std::size_t>(kRowBytes * (kPictureHeight - 1 - y));
-    for (std::size_t i = row; i < row + kRowBytes; ++i, out += 2 * kRunBytes) {
-      const unsigned high = blue[i] | green[i];
-      const unsigned low = green[i] | (red[i] & ~blue[i] & 0xFFu);
-      const unsigned left = (high & 0xF0u) | (low >> 4);
-      const unsigned right = (high & 0x0Fu) << 4 | (low & 0x0Fu);
-      std::memcpy(out, &runs[left * kRunStride], kRunStride);
-      std::memcpy(out + kRunBytes, &runs[right * kRunStride], kRunStride);
-    }
-  }
+  std::array<std::uint8_t, kOutputPixelBytes> pixels;
+  DrawPicture(picture, PixelLayout::kView, pixels);
   std::memcpy(&*page.surface, pixels.data(), sizeof(RgbSurface));
 }
 

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   PicturePageState page;
   CalcPicture picture, reference;
-  std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
+  std::vector<std::uint8_t> bitmap(kOutputBitmapSize), from_planes(kOutputBitmapSize);
   int pictures = 0;
   // A few pictures are enough to cover every path; a file of nothing but
   // "Color:1" would otherwise take long for each input.
@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     RenderPicture(page, picture);
     EncodeBitmapInto(*page.surface, std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
+    // The bitmap a run saves is encoded from the planes; it must be the view's.
+    EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(), from_planes.size()));
+    Check(from_planes == bitmap);
     for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 0; x < kPictureWidth; ++x) {
         const Rgb colour = DisplayColour(picture.DrawnColour(x, y));

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/bmp_writer.h"
+#include "core/picture_run.h"
 
 namespace pixloom {
 namespace {
@@ -81,6 +83,52 @@ TEST(BitmapWriter, EveryPixelLandsInItsPlace) {
       ASSERT_EQ(file[at + 1], y) << x << ", " << y;
       ASSERT_EQ(file[at + 2], x) << x << ", " << y;
     }
+}
+
+// Pictures that reach every colour code: planes filled on their own, so that
+// cells overlap in every combination, and a few plain ones.
+std::vector<CalcPicture> TestPictures() {
+  std::vector<CalcPicture> pictures(5);
+  std::mt19937 random(42);
+  for (int c = 1; c <= 3; ++c)
+    for (int n = 0; n < kPlaneBytes; ++n) {
+      pictures[1].Plane(c).SetOrderByte(n, static_cast<std::uint8_t>(random()));
+      pictures[2].Plane(c).SetOrderByte(n, 0xFF);
+    }
+  pictures[3].Plane(kRed).bytes().fill(0xFF);
+  pictures[4].SetPixelColour(127, 0, kBlue);  // the last run of the view
+  pictures[4].SetPixelColour(127, 63, kGreen);  // the last run of the file
+  return pictures;
+}
+
+TEST(PictureDrawing, TheViewShowsTheHighestPlaneOfEveryCell) {
+  for (const CalcPicture& picture : TestPictures()) {
+    PicturePageState page;
+    RenderPicture(page, picture);
+    ASSERT_TRUE(page.surface.has_value());
+    for (int y = 0; y < kPictureHeight; ++y)
+      for (int x = 0; x < kPictureWidth; ++x)
+        ASSERT_TRUE(page.surface->Pixel(x, y) == DisplayColour(picture.DrawnColour(x, y)))
+            << "pixel (" << x << ", " << y << ")";
+  }
+}
+
+TEST(PictureDrawing, APictureEncodesAsTheViewItWasDrawnOn) {
+  for (const CalcPicture& picture : TestPictures()) {
+    PicturePageState page;
+    RenderPicture(page, picture);
+    std::vector<std::uint8_t> file(kOutputBitmapSize, 0xEE);
+    EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(file.data(), file.size()));
+    EXPECT_EQ(file, EncodeBitmap(*page.surface));
+  }
+}
+
+TEST(PictureDrawing, ANewPictureReplacesEveryPixelOfTheView) {
+  PicturePageState page;
+  const std::vector<CalcPicture> pictures = TestPictures();
+  RenderPicture(page, pictures[2]);
+  RenderPicture(page, pictures[0]);
+  for (const Rgb& pixel : page.surface->pixels()) ASSERT_TRUE(pixel == (Rgb{255, 255, 255}));
 }
 
 }  // namespace

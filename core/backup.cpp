@@ -25,8 +25,8 @@ const PairTable& HexPairs() {
     for (unsigned first = 0; first < 256; ++first)
       for (unsigned second = 0; second < 256; ++second) {
         const int h = HexValue(first), l = HexValue(second);
-        pairs[first | second << 8] =
-            static_cast<std::uint16_t>(h < 0 || l < 0 ? kNotHex : static_cast<unsigned>(h * 16 + l));
+        pairs[first | second << 8] = static_cast<std::uint16_t>(
+            h < 0 || l < 0 ? kNotHex : static_cast<unsigned>(h * 16 + l));
       }
     return pairs;
   }();
@@ -98,9 +98,9 @@ void DecodeBackupPicture(std::span<const std::uint8_t> image, std::size_t positi
   for (int c = 1; c <= 3; ++c) {
     const std::size_t offset = static_cast<std::size_t>(c - 1) * kPlaneBytes;
     // A plane that would start past the image's end is all white.
-    const std::size_t start =
-        (position <= image.size() && image.size() - position > offset) ? position + offset
-                                                                        : image.size();
+    const std::size_t start = (position <= image.size() && image.size() - position > offset)
+                                  ? position + offset
+                                  : image.size();
     FillPlane(image, start, picture.Plane(c));
   }
 }

@@ -32,9 +32,9 @@ void PutHeaders(std::uint8_t* h) {
   PutLE16(info + 14, 24);  // bits per pixel
   PutLE32(info + 16, 0);   // no compression
   PutLE32(info + 20, static_cast<std::uint32_t>(kOutputPixelBytes));
-  PutLE32(info + 24, 0);   // no preferred resolution
+  PutLE32(info + 24, 0);  // no preferred resolution
   PutLE32(info + 28, 0);
-  PutLE32(info + 32, 0);   // no palette
+  PutLE32(info + 32, 0);  // no palette
   PutLE32(info + 36, 0);
 }
 

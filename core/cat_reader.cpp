@@ -14,8 +14,10 @@ constexpr unsigned kNoDigit = 0x200;
 
 constexpr std::array<std::uint16_t, 256> kWindowValues = [] {
   std::array<std::uint16_t, 256> values{};
-  for (int c = '1'; c <= '9'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint16_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) values[static_cast<unsigned>(c)] = static_cast<std::uint16_t>(c - 'A' + 10);
+  for (int c = '1'; c <= '9'; ++c)
+    values[static_cast<unsigned>(c)] = static_cast<std::uint16_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c)
+    values[static_cast<unsigned>(c)] = static_cast<std::uint16_t>(c - 'A' + 10);
   values['\r'] = kLineBreak;
   values['\n'] = kLineBreak;
   return values;
@@ -131,7 +133,8 @@ void DecodePicture(std::span<const std::uint8_t> file, std::size_t c, CalcPictur
   for (int plane = 1; plane <= 3; ++plane) {
     const std::size_t offset = kPlaneWindowOffsets[plane - 1];
     // A window that would start past the file's end holds nothing.
-    const std::size_t start = (c < file.size() && file.size() - c > offset) ? c + offset : file.size();
+    const std::size_t start =
+        (c < file.size() && file.size() - c > offset) ? c + offset : file.size();
     DecodePlaneWindow(file, start, picture.Plane(plane));
   }
 }

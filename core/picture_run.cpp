@@ -21,6 +21,7 @@ struct RefusalText {
   std::string_view tail;
 };
 
+// In the order of PictureRefusal.
 constexpr std::array<RefusalText, 6> kRefusalTexts = {{
     {MessageKind::kPlain, "Input File:\r", "\rDoesn't Exist."},
     {MessageKind::kPlain, "Can't open file:\rIt exeeds buffer.\r(File to big)", {}},
@@ -84,8 +85,8 @@ class Run {
   PictureRunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
     services.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
     result.refusal = refusal;
-    result.outcome = refusal == PictureRefusal::kNoPicture ? RunOutcome::kNoPicture
-                                                           : RunOutcome::kRefused;
+    result.outcome =
+        refusal == PictureRefusal::kNoPicture ? RunOutcome::kNoPicture : RunOutcome::kRefused;
     return result;
   }
 
@@ -102,7 +103,7 @@ class Run {
     RenderPicture(page, picture);
     if (repaint) services.RepaintPictureView(*page.surface);
     // The view's bitmap file, encoded from the planes it was just drawn from
-    // rather than read back from it: the same bytes, in a quarter of the time.
+    // rather than read back from it: the same bytes, in about a quarter of the time.
     EncodePictureInto(picture, bitmap_);
     if (auto error = files.WriteFile(name, bitmap_)) {
       Fail(*error);
@@ -127,7 +128,8 @@ PictureRunResult ConvertCatPictures(Run& run, std::span<const std::uint8_t> file
   const std::string& output = run.page.output_bitmap_path;
   // Only the first name is asked about; later pictures replace their files.
   if (run.files.IsFile(output) &&
-      run.services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(output)) == ConfirmAnswer::kNo) {
+      run.services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(output)) ==
+          ConfirmAnswer::kNo) {
     run.result.outcome = RunOutcome::kCancelled;
     return run.result;
   }
@@ -199,6 +201,8 @@ PictureRunResult ConvertInputFile(Run& run) {
   return ConvertCatPictures(run, read.bytes);
 }
 
+// The surface is 8,192 tightly packed pixels, top row first, and trivially
+// copyable: a picture is drawn in that layout and copied over it whole.
 static_assert(sizeof(Rgb) == 3);
 static_assert(sizeof(RgbSurface) == sizeof(Rgb) * kPictureCells);
 static_assert(std::is_trivially_copyable_v<RgbSurface>);

@@ -52,9 +52,9 @@ struct PicturePageState {
 
 struct PictureRunResult {
   RunOutcome outcome = RunOutcome::kDone;
-  std::vector<std::string> written;      // the bitmaps saved, in order
+  std::vector<std::string> written;       // the bitmaps saved, in order
   std::optional<PictureRefusal> refusal;  // when kRefused or kNoPicture
-  std::optional<FileError> error;        // when kFailed
+  std::optional<FileError> error;         // when kFailed
 };
 
 // The "Convert .Cat to .Bmp" run: a picture file or a backup to bitmaps.

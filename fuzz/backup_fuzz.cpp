@@ -69,15 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
   for (int k = 1; k <= kBackupPictures; ++k) {
     const std::size_t position = PicturePosition(image, k);
-    Check(position == (std::size_t{ByteOrZero(image, 1'037 + 2 * static_cast<std::size_t>(k))} << 8 |
-                       ByteOrZero(image, 1'038 + 2 * static_cast<std::size_t>(k))));
+    Check(position ==
+          (std::size_t{ByteOrZero(image, 1'037 + 2 * static_cast<std::size_t>(k))} << 8 |
+           ByteOrZero(image, 1'038 + 2 * static_cast<std::size_t>(k))));
     DecodeBackupPicture(image, position, picture);
     for (int c = 1; c <= 3; ++c)
       for (int n = 0; n < kPlaneBytes; ++n)
         Check(picture.Plane(c).OrderByte(n) ==
-              ByteOrZero(image, position + 1'024 * static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(n)));
+              ByteOrZero(image, position + 1'024 * static_cast<std::size_t>(c - 1) +
+                                    static_cast<std::size_t>(n)));
     RenderPicture(page, picture);
-    EncodeBitmapInto(*page.surface, std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
+    EncodeBitmapInto(*page.surface,
+                     std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
   }
   // Positions beyond any image, up to the largest, read white.
   for (const std::size_t far : {image.size(), std::numeric_limits<std::size_t>::max() - 1'000}) {

@@ -38,7 +38,8 @@ void ReferencePlane(std::span<const std::uint8_t> file, std::size_t start, Colou
     const int n = static_cast<int>(d / 2);
     const int b = ByteColumnOfOrder(n), y = RowOfOrder(n);
     for (int bit = 0; bit < 4; ++bit)
-      if ((value >> (3 - bit)) & 1) plane.SetPixel(8 * b + 4 * static_cast<int>(d % 2) + bit, y, true);
+      if ((value >> (3 - bit)) & 1)
+        plane.SetPixel(8 * b + 4 * static_cast<int>(d % 2) + bit, y, true);
   }
 }
 
@@ -75,15 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(picture == reference);
 
     RenderPicture(page, picture);
-    EncodeBitmapInto(*page.surface, std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
+    EncodeBitmapInto(*page.surface,
+                     std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
     // The bitmap a run saves is encoded from the planes; it must be the view's.
-    EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(), from_planes.size()));
+    EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(),
+                                                                          from_planes.size()));
     Check(from_planes == bitmap);
     for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 0; x < kPictureWidth; ++x) {
         const Rgb colour = DisplayColour(picture.DrawnColour(x, y));
         Check(page.surface->Pixel(x, y) == colour);
-        const std::size_t at = kOutputPixelOffset + kOutputRowSize * static_cast<std::size_t>(63 - y) +
+        const std::size_t at = kOutputPixelOffset +
+                               kOutputRowSize * static_cast<std::size_t>(63 - y) +
                                3 * static_cast<std::size_t>(x);
         Check(bitmap[at] == colour.b && bitmap[at + 1] == colour.g && bitmap[at + 2] == colour.r);
       }

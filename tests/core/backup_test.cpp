@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"odd digits then a blank", {"%Data Record", "0A1 ", "end"}, {0x0A}, "1 "},
         HexCase{"a blank between pairs", {"%Data Record", "0A 1B", "end"}, {0x0A}, " 1"},
         HexCase{"a non-digit", {"%Data Record", "00", "G1", "end"}, {0x00}, "G1"},
-        HexCase{"a second start line is data", {"%Data Record", "FF", "%Data Record", "end"}, {0xFF}, "%D"},
+        HexCase{"a second start line is data",
+                {"%Data Record", "FF", "%Data Record", "end"},
+                {0xFF},
+                "%D"},
         HexCase{"the last line is never decoded", {"%Data Record", "01", "zz"}, {1}, ""},
         HexCase{"an empty last line", {"%Data Record", "01", "02", ""}, {1, 2}, ""},
         HexCase{"start line last", {"a", "%Data Record"}, {}, ""},
@@ -108,16 +111,18 @@ TEST(PictureTable, BytesPastAShortImageReadAsZero) {
 TEST(BackupPicture, ThreePlanesOf1024BytesInTheByteOrder) {
   Image image(4'000);
   const std::size_t at = 100;
-  for (std::size_t i = 0; i < 3'072; ++i) image[at + i] = static_cast<std::uint8_t>(i * 7 + i / 1'024);
+  for (std::size_t i = 0; i < 3'072; ++i)
+    image[at + i] = static_cast<std::uint8_t>(i * 7 + i / 1'024);
   CalcPicture picture;
   DecodeBackupPicture(image, at, picture);
   for (int c = 1; c <= 3; ++c)
     for (int n = 0; n < kPlaneBytes; ++n)
-      ASSERT_EQ(picture.Plane(c).OrderByte(n), image[at + 1'024 * static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(n)])
+      ASSERT_EQ(picture.Plane(c).OrderByte(n),
+                image[at + 1'024 * static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(n)])
           << "plane " << c << " byte " << n;
   // Byte 0 of plane 1 is the bottom-right byte column's bottom row.
   Image single(3'072);
-  single[0] = 0x01;      // red (127, 63)
+  single[0] = 0x01;              // red (127, 63)
   single[1'024 + 1'023] = 0x80;  // blue (0, 0)
   single[2'048 + 63] = 0x01;     // green (127, 0)
   DecodeBackupPicture(single, 0, picture);
@@ -128,18 +133,20 @@ TEST(BackupPicture, ThreePlanesOf1024BytesInTheByteOrder) {
 }
 
 TEST(BackupPicture, BytesPastTheImageDrawWhite) {
-  struct Case { std::size_t image_size, position; int full_bytes; };  // full_bytes: from the start, in order
+  struct Case {
+    std::size_t image_size, position;
+    int full_bytes;
+  };  // full_bytes: from the start, in order
   const Case cases[] = {
-      {3'072, 0, 3'072},
-      {3'071, 0, 3'071},
-      {2'000, 0, 2'000},    // plane 2 cut, plane 3 missing
-      {1'000, 1'000, 0},    // the picture starts at the image's end
-      {1'000, 65'535, 0},   // far beyond it
+      {3'072, 0, 3'072},  {3'071, 0, 3'071}, {2'000, 0, 2'000},  // plane 2 cut, plane 3 missing
+      {1'000, 1'000, 0},   // the picture starts at the image's end
+      {1'000, 65'535, 0},  // far beyond it
   };
   for (const auto& c : cases) {
     const Image image(c.image_size, 0xFF);
     CalcPicture picture;
-    for (int p = 1; p <= 3; ++p) picture.Plane(p).bytes().fill(0x55);  // what an earlier picture left
+    for (int p = 1; p <= 3; ++p)
+      picture.Plane(p).bytes().fill(0x55);  // what an earlier picture left
     DecodeBackupPicture(image, c.position, picture);
     for (int p = 1; p <= 3; ++p)
       for (int n = 0; n < kPlaneBytes; ++n) {

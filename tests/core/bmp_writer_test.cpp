@@ -13,7 +13,8 @@ namespace {
 
 std::uint32_t LE(const std::vector<std::uint8_t>& file, std::size_t at, int size) {
   std::uint32_t value = 0;
-  for (int i = 0; i < size; ++i) value |= std::uint32_t{file[at + static_cast<std::size_t>(i)]} << (8 * i);
+  for (int i = 0; i < size; ++i)
+    value |= std::uint32_t{file[at + static_cast<std::size_t>(i)]} << (8 * i);
   return value;
 }
 
@@ -26,7 +27,12 @@ RgbSurface White() {
 TEST(BitmapWriter, HeadersDescribeAnUncompressed24BitBottomUpBitmap) {
   const std::vector<std::uint8_t> file = EncodeBitmap(White());
   ASSERT_EQ(file.size(), 24'630u);
-  struct Field { const char* name; std::size_t at; int size; std::uint32_t value; };
+  struct Field {
+    const char* name;
+    std::size_t at;
+    int size;
+    std::uint32_t value;
+  };
   const Field fields[] = {
       {"signature", 0, 2, 'B' | 'M' << 8},
       {"file size", 2, 4, 24'630},
@@ -45,14 +51,18 @@ TEST(BitmapWriter, HeadersDescribeAnUncompressed24BitBottomUpBitmap) {
 }
 
 TEST(BitmapWriter, PixelsAreStoredBlueGreenRedFromTheBottomRow) {
-  struct Case { int x, y; Rgb colour; std::size_t offset; };
+  struct Case {
+    int x, y;
+    Rgb colour;
+    std::size_t offset;
+  };
   const Case cases[] = {
-      {0, 63, {255, 0, 0}, 54},                          // bottom-left: first pixel of the file
-      {127, 63, {0, 0, 255}, 54 + 3 * 127},              // bottom-right: the first row's last
-      {1, 63, {0, 128, 0}, 54 + 3},                      // the second pixel of a pair
-      {126, 62, {1, 2, 3}, 54 + 384 + 3 * 126},          // the last pair of a row
-      {0, 0, {10, 20, 30}, 54 + 63 * 384},               // top-left: the last row
-      {127, 0, {200, 100, 50}, 24'630 - 3},              // top-right: the file's last three bytes
+      {0, 63, {255, 0, 0}, 54},                  // bottom-left: first pixel of the file
+      {127, 63, {0, 0, 255}, 54 + 3 * 127},      // bottom-right: the first row's last
+      {1, 63, {0, 128, 0}, 54 + 3},              // the second pixel of a pair
+      {126, 62, {1, 2, 3}, 54 + 384 + 3 * 126},  // the last pair of a row
+      {0, 0, {10, 20, 30}, 54 + 63 * 384},       // top-left: the last row
+      {127, 0, {200, 100, 50}, 24'630 - 3},      // top-right: the file's last three bytes
   };
   for (const auto& c : cases) {
     RgbSurface surface = White();
@@ -73,12 +83,14 @@ TEST(BitmapWriter, EveryPixelLandsInItsPlace) {
   RgbSurface surface;
   for (int y = 0; y < kPictureHeight; ++y)
     for (int x = 0; x < kPictureWidth; ++x)
-      surface.SetPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                              static_cast<std::uint8_t>(x ^ y)});
+      surface.SetPixel(x, y,
+                       {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                        static_cast<std::uint8_t>(x ^ y)});
   const std::vector<std::uint8_t> file = EncodeBitmap(surface);
   for (int y = 0; y < kPictureHeight; ++y)
     for (int x = 0; x < kPictureWidth; ++x) {
-      const std::size_t at = 54 + static_cast<std::size_t>(63 - y) * 384 + 3 * static_cast<std::size_t>(x);
+      const std::size_t at =
+          54 + static_cast<std::size_t>(63 - y) * 384 + 3 * static_cast<std::size_t>(x);
       ASSERT_EQ(file[at], x ^ y) << x << ", " << y;
       ASSERT_EQ(file[at + 1], y) << x << ", " << y;
       ASSERT_EQ(file[at + 2], x) << x << ", " << y;
@@ -96,7 +108,7 @@ std::vector<CalcPicture> TestPictures() {
       pictures[2].Plane(c).SetOrderByte(n, 0xFF);
     }
   pictures[3].Plane(kRed).bytes().fill(0xFF);
-  pictures[4].SetPixelColour(127, 0, kBlue);  // the last run of the view
+  pictures[4].SetPixelColour(127, 0, kBlue);    // the last run of the view
   pictures[4].SetPixelColour(127, 63, kGreen);  // the last run of the file
   return pictures;
 }
@@ -118,7 +130,8 @@ TEST(PictureDrawing, APictureEncodesAsTheViewItWasDrawnOn) {
     PicturePageState page;
     RenderPicture(page, picture);
     std::vector<std::uint8_t> file(kOutputBitmapSize, 0xEE);
-    EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(file.data(), file.size()));
+    EncodePictureInto(picture,
+                      std::span<std::uint8_t, kOutputBitmapSize>(file.data(), file.size()));
     EXPECT_EQ(file, EncodeBitmap(*page.surface));
   }
 }

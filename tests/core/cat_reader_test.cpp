@@ -48,19 +48,22 @@ CalcPicture Decoded(std::string_view text) {
 }
 
 TEST(LineBuffer, SplitsAtEveryKindOfLineEnd) {
-  struct Case { std::string_view text; std::vector<std::string> lines; };
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> lines;
+  };
   const Case cases[] = {
       {"", {}},
       {"a", {"a"}},
-      {"a\r\n", {"a"}},                        // the last break starts no new line
-      {"a\r\n\r\n", {"a", ""}},                // an empty last line
+      {"a\r\n", {"a"}},          // the last break starts no new line
+      {"a\r\n\r\n", {"a", ""}},  // an empty last line
       {"\r\n", {""}},
       {"a\r\nb", {"a", "b"}},
-      {"a\nb\n", {"a", "b"}},                  // LF alone
-      {"a\rb\r", {"a", "b"}},                  // CR alone
-      {"a\r\r\nb", {"a", "", "b"}},            // a lone CR, then CR LF
+      {"a\nb\n", {"a", "b"}},        // LF alone
+      {"a\rb\r", {"a", "b"}},        // CR alone
+      {"a\r\r\nb", {"a", "", "b"}},  // a lone CR, then CR LF
       {"a\n\r\nb", {"a", "", "b"}},
-      {"\n\r", {"", ""}},                      // LF CR is two breaks
+      {"\n\r", {"", ""}},  // LF CR is two breaks
       {std::string_view("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitLines(Bytes(c.text)), c.lines) << c.text;
@@ -93,13 +96,16 @@ TEST(BackupMarker, OnlyAWholeLineAmongTheFirst21Counts) {
 }
 
 TEST(PictureScan, FindsEveryColour1AfterTheFirstByte) {
-  struct Case { std::string_view text; std::vector<std::size_t> found; };
+  struct Case {
+    std::string_view text;
+    std::vector<std::size_t> found;
+  };
   const Case cases[] = {
       {"", {}},
-      {"Color:1", {}},                          // position 0 is never examined
+      {"Color:1", {}},  // position 0 is never examined
       {"Color:1Color:1", {7}},
-      {"xColor:1", {1}},                        // ending exactly at the file's end
-      {"xColor:", {}},                          // cut short by the end of the file
+      {"xColor:1", {1}},  // ending exactly at the file's end
+      {"xColor:", {}},    // cut short by the end of the file
       {"xColor:\0", {}},
       {"Colors:4\r\nColor:2\r\ncolor:1 COLOR:1", {}},
       {"\r\nColor:1\r\nColor:1\r\n", {2, 11}},
@@ -107,7 +113,8 @@ TEST(PictureScan, FindsEveryColour1AfterTheFirstByte) {
   for (const auto& c : cases) {
     const std::vector<std::uint8_t> file = Bytes(c.text);
     std::vector<std::size_t> found;
-    for (std::size_t at = FindPicture(file, 1); at != std::string_view::npos; at = FindPicture(file, at + 1))
+    for (std::size_t at = FindPicture(file, 1); at != std::string_view::npos;
+         at = FindPicture(file, at + 1))
       found.push_back(at);
     EXPECT_EQ(found, c.found) << c.text;
   }
@@ -139,11 +146,14 @@ TEST(PictureDecoding, HandMadeFixtureHasItsFourCornerPixels) {
 }
 
 TEST(PictureDecoding, OnlyDigitsOneToNineAndUpperCaseAToFSetCells) {
-  struct Case { char digit; int value; };
+  struct Case {
+    char digit;
+    int value;
+  };
   const Case cases[] = {
-      {'0', 0},  {'1', 1},  {'7', 7},  {'9', 9},  {'A', 10}, {'C', 12}, {'F', 15},
-      {'a', 0},  {'c', 0},  {'f', 0},  {' ', 0},  {'G', 0},  {':', 0},  {'@', 0},
-      {'\x80', 0}, {'\xFF', 0}, {'\0', 0},
+      {'0', 0},  {'1', 1}, {'7', 7},    {'9', 9},    {'A', 10}, {'C', 12},
+      {'F', 15}, {'a', 0}, {'c', 0},    {'f', 0},    {' ', 0},  {'G', 0},
+      {':', 0},  {'@', 0}, {'\x80', 0}, {'\xFF', 0}, {'\0', 0},
   };
   for (const auto& c : cases) {
     std::string text = WrittenText(CalcPicture{});
@@ -241,7 +251,8 @@ TEST(PictureDecoding, DigitsPastTheEndOfTheFileDrawNothing) {
         int expected = 0xFF;
         if (p > c.plane || (p == c.plane && n > c.last_full_byte)) expected = 0;
         if (p == c.plane && n == c.last_full_byte + 1 && c.half_byte) expected = 0xF0;
-        ASSERT_EQ(picture.Plane(p).OrderByte(n), expected) << c.what << ": plane " << p << " byte " << n;
+        ASSERT_EQ(picture.Plane(p).OrderByte(n), expected)
+            << c.what << ": plane " << p << " byte " << n;
       }
   }
 }

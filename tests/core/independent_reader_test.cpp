@@ -44,7 +44,8 @@ std::string Run(const std::string& command, int* status) {
   }
   std::array<char, 4096> buffer;
   std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), n);
   *status = ::pclose(pipe);
   return output;
 }
@@ -86,7 +87,8 @@ std::vector<Decoded> OpenWithPil(const std::string& python, const std::vector<st
     std::vector<Rgb> row;
     int r, g, b;
     while (values >> r >> g >> b)
-      row.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+      row.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                     static_cast<std::uint8_t>(b)});
     files.back().rows.push_back(row);
   }
   EXPECT_EQ(files.size(), paths.size()) << output.substr(0, 2'000);
@@ -105,7 +107,8 @@ class IndependentReader : public ::testing::Test {
   }
 
   // Every pixel as PIL reads it from `path`, with the size and mode checked.
-  static void ExpectPicture(const Decoded& decoded, const std::string& path, const CalcPicture& picture) {
+  static void ExpectPicture(const Decoded& decoded, const std::string& path,
+                            const CalcPicture& picture) {
     EXPECT_EQ(decoded.header, "BMP 128 64 RGB") << path;
     ASSERT_EQ(decoded.rows.size(), 64u) << path;
     for (int y = 0; y < kPictureHeight; ++y) {
@@ -129,9 +132,9 @@ std::string PictureFile(const CalcPicture& picture) {
 
 TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   CalcPicture picture;
-  picture.SetPixelColour(0, 0, kRed);      // top-left
-  picture.SetPixelColour(127, 0, kBlue);   // top-right
-  picture.SetPixelColour(0, 63, kGreen);   // bottom-left
+  picture.SetPixelColour(0, 0, kRed);     // top-left
+  picture.SetPixelColour(127, 0, kBlue);  // top-right
+  picture.SetPixelColour(0, 63, kGreen);  // bottom-left
   picture.Plane(kRed).SetPixel(64, 32, true);
   picture.Plane(kBlue).SetPixel(64, 32, true);  // red and blue: blue
   PicturePageState page;
@@ -142,13 +145,17 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
 
   const Decoded decoded = OpenWithPil(python_, {page.output_bitmap_path}).front();
   ASSERT_EQ(decoded.rows.size(), 64u);
-  struct Case { int x, y; Rgb colour; };
+  struct Case {
+    int x, y;
+    Rgb colour;
+  };
   const Case cases[] = {
-      {0, 0, {255, 0, 0}},   {127, 0, {0, 0, 255}},     {0, 63, {0, 128, 0}},
+      {0, 0, {255, 0, 0}},   {127, 0, {0, 0, 255}},      {0, 63, {0, 128, 0}},
       {64, 32, {0, 0, 255}}, {127, 63, {255, 255, 255}}, {1, 0, {255, 255, 255}},
   };
   for (const auto& c : cases)
-    EXPECT_TRUE(decoded.rows[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] == c.colour)
+    EXPECT_TRUE(decoded.rows[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] ==
+                c.colour)
         << "pixel (" << c.x << ", " << c.y << ")";
   ExpectPicture(decoded, page.output_bitmap_path, picture);
 }

@@ -52,7 +52,8 @@ std::string PictureFile(const CalcPicture& picture) {
 
 // Pixel (x, y) of a 24-bit bitmap file stored bottom row first.
 Rgb PixelOf(const Image& file, int x, int y) {
-  const std::size_t at = 54 + 384 * static_cast<std::size_t>(63 - y) + 3 * static_cast<std::size_t>(x);
+  const std::size_t at =
+      54 + 384 * static_cast<std::size_t>(63 - y) + 3 * static_cast<std::size_t>(x);
   return {file[at + 2], file[at + 1], file[at]};
 }
 
@@ -130,7 +131,8 @@ class PictureRun : public ::testing::Test {
   Strings FilesInDir() const {
     Strings names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-      if (entry.is_regular_file()) names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
+      if (entry.is_regular_file())
+        names.push_back(std::filesystem::relative(entry.path(), dir.path()).string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -181,7 +183,7 @@ TEST_F(PictureRun, AHandMadeFileShowsItsCornerPixels) {
 struct NamingCase {
   const char* output;  // inside the test folder
   int pictures;
-  Strings names;       // the bitmaps written, in order
+  Strings names;  // the bitmaps written, in order
 };
 
 class PictureFileNaming : public PictureRun, public ::testing::WithParamInterface<NamingCase> {};
@@ -214,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"sky.png", 2, {"sky.png", "sky[2].bmp"}},
                       NamingCase{"sky.old.BMP", 2, {"sky.old.BMP", "sky.old[2].bmp"}},
                       // A dot in a folder's name is no extension.
-                      NamingCase{"sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}}));
+                      NamingCase{
+                          "sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}}));
 
 TEST_F(PictureRun, LaterPicturesReplaceTheirFilesWithoutAQuestion) {
   Input("in.cat", PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)));
@@ -226,7 +229,12 @@ TEST_F(PictureRun, LaterPicturesReplaceTheirFilesWithoutAQuestion) {
 }
 
 TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
-  struct Case { ConfirmAnswer answer; RunOutcome outcome; bool replaced; int beeps; };
+  struct Case {
+    ConfirmAnswer answer;
+    RunOutcome outcome;
+    bool replaced;
+    int beeps;
+  };
   const Case cases[] = {
       {ConfirmAnswer::kNo, RunOutcome::kCancelled, false, 0},
       {ConfirmAnswer::kYes, RunOutcome::kDone, true, 1},
@@ -241,14 +249,16 @@ TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
     state.input_picture_path = state.input_box_text = folder.File("in.cat");
     state.output_bitmap_path = folder.File("sky.bmp");
     state.window_visible = true;
-    WriteText(state.input_picture_path, PictureFile(RandomPlanes(3)) + PictureFile(RandomPlanes(4)));
+    WriteText(state.input_picture_path,
+              PictureFile(RandomPlanes(3)) + PictureFile(RandomPlanes(4)));
     WriteText(state.output_bitmap_path, "old");
     fake.answers = {c.answer};
     const PictureRunResult result = ConvertPictureFile(state, options, run);
     EXPECT_EQ(result.outcome, c.outcome);
     ASSERT_EQ(fake.questions.size(), 1u);
     EXPECT_EQ(fake.questions[0].buttons, ConfirmButtons::kYesNo);
-    EXPECT_EQ(fake.questions[0].text, "Bitmap '" + state.output_bitmap_path + "'\ralready exist, Overwrite?");
+    EXPECT_EQ(fake.questions[0].text,
+              "Bitmap '" + state.output_bitmap_path + "'\ralready exist, Overwrite?");
     EXPECT_EQ(fake.beeps, c.beeps);
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(testing::ReadText(state.output_bitmap_path) == "old", !c.replaced);
@@ -257,7 +267,10 @@ TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
 }
 
 TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
-  struct Case { const char* what; std::string text; };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
   const std::string picture = PictureFile(RandomPlanes(1));
   std::string twenty_one_lines;
   for (int i = 0; i < 21; ++i) twenty_one_lines += "x\r\n";
@@ -265,7 +278,8 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
       {"empty file", ""},
       {"no Color:1", "%Header Record\r\nColors:4\r\nColor:2\r\ncolor:1\r\n"},
       {"only at the first byte", picture.substr(291)},  // the file starts with "Color:1"
-      {"a backup marker on line 22", twenty_one_lines + "Data Name:Backup\r\n%Data Record\r\n00\r\n%End\r\n"},
+      {"a backup marker on line 22",
+       twenty_one_lines + "Data Name:Backup\r\n%Data Record\r\n00\r\n%End\r\n"},
       {"a marker with a trailing blank", "Data Name:Backup \r\n%Data Record\r\n00\r\n%End\r\n"},
       {"fewer than 21 lines", "a\r\nb"},
   };
@@ -301,7 +315,12 @@ TEST_F(PictureRun, AnExistingBitmapStaysAsItWasWhenYesFindsNoPicture) {
 }
 
 TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
-  struct Case { std::size_t size; RunOutcome outcome; Strings messages; int beeps; };
+  struct Case {
+    std::size_t size;
+    RunOutcome outcome;
+    Strings messages;
+    int beeps;
+  };
   const Case cases[] = {
       {130'000, RunOutcome::kDone, {}, 1},
       {130'001, RunOutcome::kRefused, {kTooBig}, 0},
@@ -320,7 +339,8 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
     EXPECT_EQ(result.outcome, c.outcome) << c.size;
     EXPECT_EQ(fake.MessageTexts(), c.messages) << c.size;
     EXPECT_EQ(fake.beeps, c.beeps) << c.size;
-    EXPECT_EQ(std::filesystem::exists(state.output_bitmap_path), c.outcome == RunOutcome::kDone) << c.size;
+    EXPECT_EQ(std::filesystem::exists(state.output_bitmap_path), c.outcome == RunOutcome::kDone)
+        << c.size;
   }
 }
 
@@ -336,7 +356,10 @@ TEST_F(PictureRun, ATooBigFileIsRefusedAfterTheQuestion) {
 }
 
 TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
-  struct Case { std::string path; std::string message; };
+  struct Case {
+    std::string path;
+    std::string message;
+  };
   std::filesystem::create_directories(dir.path() / "folder.cat");
   const Case cases[] = {
       {dir.File("gone.cat"), "Input File:\r" + dir.File("gone.cat") + "\rDoesn't Exist."},
@@ -379,7 +402,8 @@ TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
 }
 
 TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
-  Input("in.cat", PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)) + PictureFile(RandomPlanes(3)));
+  Input("in.cat",
+        PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)) + PictureFile(RandomPlanes(3)));
   const std::string out = Output("sky.bmp");
   files.unwritable = {dir.File("sky[2].bmp")};
   const PictureRunResult result = Convert();
@@ -446,7 +470,11 @@ TEST_F(PictureRun, ABackupBecomesSixBitmapsNumberedOneToSix) {
 }
 
 TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
-  struct Case { const char* output; const char* first; const char* sixth; };
+  struct Case {
+    const char* output;
+    const char* first;
+    const char* sixth;
+  };
   const Case cases[] = {
       {"sky", "sky1.bmp", "sky6.bmp"},
       {"sky.png", "sky1.bmp", "sky6.bmp"},
@@ -474,10 +502,14 @@ TEST_F(PictureRun, AnEmptyOutputPathGivesBareNumberedNames) {
 }
 
 TEST_F(PictureRun, DisplayProgressRepaintsTheViewBeforeEachSave) {
-  struct Case { bool display_progress; Strings events; };
+  struct Case {
+    bool display_progress;
+    Strings events;
+  };
   const Case cases[] = {
-      {true, {"button-off", "repaint", "beep", "repaint", "beep", "repaint", "beep", "repaint", "beep",
-              "repaint", "beep", "repaint", "beep", "button-on"}},
+      {true,
+       {"button-off", "repaint", "beep", "repaint", "beep", "repaint", "beep", "repaint", "beep",
+        "repaint", "beep", "repaint", "beep", "button-on"}},
       {false, {"button-off", "beep", "beep", "beep", "beep", "beep", "beep", "button-on"}},
   };
   Input("backup.cat", BackupFile(BackupImage(SixPictures())));
@@ -529,7 +561,8 @@ TEST_F(PictureRun, ABackupNamedTmpIsNeverOverwritten) {
 
 TEST_F(PictureRun, ATemporaryFileThatCannotBeCreatedStopsTheRunFirst) {
   // Even a file that is no valid backup never gets that far.
-  for (const std::string& text : {BackupFile(BackupImage(SixPictures())), std::string("Data Name:Backup\r\n")}) {
+  for (const std::string& text :
+       {BackupFile(BackupImage(SixPictures())), std::string("Data Name:Backup\r\n")}) {
     FakeServices fake;
     RunContext run{fake, files};
     Input("backup.cat", text);
@@ -575,17 +608,28 @@ TEST_P(RefusedBackup, WritesNoBitmapAndKeepsTheTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedBackup,
     ::testing::Values(
-        RefusedBackupCase{"NoStartLine", "Data Name:Backup\r\n%Data Record \r\n0102\r\n%End\r\n",
-                          MessageKind::kPlain, kNotABackup, {}},
-        RefusedBackupCase{"BadPair", "Data Name:Backup\r\n%Data Record\r\n0102\r\n03G1\r\n%End\r\n",
-                          MessageKind::kError, "'$G1' is not a valid integer value", {1, 2, 3}},
-        RefusedBackupCase{"BlankBetweenPairs", "Data Name:Backup\r\n%Data Record\r\nFF 01\r\n%End\r\n",
-                          MessageKind::kError, "'$ 0' is not a valid integer value", {0xFF}},
+        RefusedBackupCase{"NoStartLine",
+                          "Data Name:Backup\r\n%Data Record \r\n0102\r\n%End\r\n",
+                          MessageKind::kPlain,
+                          kNotABackup,
+                          {}},
+        RefusedBackupCase{"BadPair",
+                          "Data Name:Backup\r\n%Data Record\r\n0102\r\n03G1\r\n%End\r\n",
+                          MessageKind::kError,
+                          "'$G1' is not a valid integer value",
+                          {1, 2, 3}},
+        RefusedBackupCase{"BlankBetweenPairs",
+                          "Data Name:Backup\r\n%Data Record\r\nFF 01\r\n%End\r\n",
+                          MessageKind::kError,
+                          "'$ 0' is not a valid integer value",
+                          {0xFF}},
         RefusedBackupCase{"SecondStartLine",
                           "Data Name:Backup\r\n%Data Record\r\nAB\r\n%Data Record\r\n%End\r\n",
-                          MessageKind::kError, "'$%D' is not a valid integer value", {0xAB}},
-        RefusedBackupCase{"ImageOf130001Bytes", BackupFile(Bytes(130'001, 0x5A)), MessageKind::kPlain,
-                          kImageTooBig, Bytes(130'001, 0x5A)}),
+                          MessageKind::kError,
+                          "'$%D' is not a valid integer value",
+                          {0xAB}},
+        RefusedBackupCase{"ImageOf130001Bytes", BackupFile(Bytes(130'001, 0x5A)),
+                          MessageKind::kPlain, kImageTooBig, Bytes(130'001, 0x5A)}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PictureRun, ABackupImageOfExactly130000BytesIsConverted) {
@@ -601,7 +645,10 @@ TEST_F(PictureRun, ABackupImageOfExactly130000BytesIsConverted) {
 }
 
 TEST_F(PictureRun, AnEmptyOrShortImageGivesWhiteBitmaps) {
-  struct Case { const char* what; std::string text; };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
   const Case cases[] = {
       {"start line last", "Data Name:Backup\r\n%Data Record\r\n"},
       {"start line last but one", "Data Name:Backup\r\n%Data Record\r\n0102030405\r\n"},
@@ -669,22 +716,31 @@ TEST_F(PictureRun, ATemporaryFileThatCannotBeDeletedIsReported) {
 
 TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
   // One story per way a run can end; each starts by disabling the button.
-  struct Case { const char* what; std::string text; std::function<void(PictureRun&)> setup; RunOutcome outcome; };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(PictureRun&)> setup;
+    RunOutcome outcome;
+  };
   const std::string picture = PictureFile(RandomPlanes(1));
   const std::string backup = BackupFile(BackupImage(SixPictures()));
   const Case cases[] = {
       {"picture", picture, [](PictureRun&) {}, RunOutcome::kDone},
       {"backup", backup, [](PictureRun&) {}, RunOutcome::kDone},
       {"no picture", "x", [](PictureRun&) {}, RunOutcome::kNoPicture},
-      {"declined", picture, [](PictureRun& t) {
+      {"declined", picture,
+       [](PictureRun& t) {
          WriteText(t.page.output_bitmap_path, "old");
          t.services.answers = {ConfirmAnswer::kNo};
-       }, RunOutcome::kCancelled},
+       },
+       RunOutcome::kCancelled},
       {"too big", std::string(130'001, 'x'), [](PictureRun&) {}, RunOutcome::kRefused},
       {"not a backup", "Data Name:Backup\r\n", [](PictureRun&) {}, RunOutcome::kRefused},
-      {"unwritable", picture, [](PictureRun& t) { t.files.unwritable = {t.page.output_bitmap_path}; },
+      {"unwritable", picture,
+       [](PictureRun& t) { t.files.unwritable = {t.page.output_bitmap_path}; },
        RunOutcome::kFailed},
-      {"missing", picture, [](PictureRun& t) { t.page.input_picture_path += ".gone"; }, RunOutcome::kRefused},
+      {"missing", picture, [](PictureRun& t) { t.page.input_picture_path += ".gone"; },
+       RunOutcome::kRefused},
   };
   for (const auto& c : cases) {
     services = FakeServices{};
@@ -707,7 +763,8 @@ TEST(PictureRefusalTexts, AreTheProgramsOwnWords) {
   EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kFileTooBig, "ignored"), kTooBig);
   EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kNoPicture), kNoPicture);
   EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kNotABackup), kNotABackup);
-  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kBadPair, "G1"), "'$G1' is not a valid integer value");
+  EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kBadPair, "G1"),
+            "'$G1' is not a valid integer value");
   EXPECT_EQ(PictureRefusalMessage(PictureRefusal::kBackupTooBig), kImageTooBig);
   EXPECT_EQ(PictureRefusalKind(PictureRefusal::kBadPair), MessageKind::kError);
   EXPECT_EQ(PictureRefusalKind(PictureRefusal::kNoPicture), MessageKind::kPlain);

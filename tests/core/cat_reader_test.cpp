@@ -192,6 +192,24 @@ TEST(PictureDecoding, OverlappingPlanesAreDrawnGreenOverBlueOverRed) {
   EXPECT_TRUE(picture.Plane(1).Pixel(120, 63));  // every plane keeps its own cell
 }
 
+TEST(PictureDecoding, TheThirdWindowAloneStartsOnItsColourLinesLineEnd) {
+  // Digits where the CR LF before each block's data would be: only the
+  // third window, which starts two characters early, takes them in; its
+  // last two digits then fall outside it.
+  CalcPicture picture;
+  for (int c = 1; c <= 3; ++c) picture.Plane(c).SetOrderByte(1'023, 0x0F);
+  std::string text = WrittenText(picture);
+  for (int c = 1; c <= 3; ++c) text.replace(DigitPosition(c, 0) - 2, 2, "F1");
+  const CalcPicture decoded = Decoded(text);
+  for (int c = 1; c <= 2; ++c) {
+    EXPECT_EQ(decoded.Plane(c).OrderByte(0), 0) << "plane " << c;
+    EXPECT_EQ(decoded.Plane(c).OrderByte(1'023), 0x0F) << "plane " << c;
+  }
+  EXPECT_EQ(decoded.Plane(3).OrderByte(0), 0xF1);
+  EXPECT_EQ(decoded.Plane(3).OrderByte(1), 0);
+  EXPECT_EQ(decoded.Plane(3).OrderByte(1'023), 0);  // "0F" shifted out of the window
+}
+
 TEST(PictureDecoding, LineBreaksAnywhereInAWindowAreDropped) {
   // Each block's 2,176 characters hold the same 2,048 digits, broken into
   // lines of odd lengths with CR LF, lone LF and lone CR. The last two stay

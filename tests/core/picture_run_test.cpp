@@ -210,14 +210,20 @@ TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) 
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PictureFileNaming,
-    ::testing::Values(NamingCase{"sky.bmp", 2, {"sky.bmp", "sky[2].bmp"}},
-                      NamingCase{"sky.bmp", 3, {"sky.bmp", "sky[2].bmp", "sky[3].bmp"}},
-                      NamingCase{"sky", 2, {"sky", "sky[2].bmp"}},
-                      NamingCase{"sky.png", 2, {"sky.png", "sky[2].bmp"}},
-                      NamingCase{"sky.old.BMP", 2, {"sky.old.BMP", "sky.old[2].bmp"}},
-                      // A dot in a folder's name is no extension.
-                      NamingCase{
-                          "sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}}));
+    ::testing::Values(
+        NamingCase{"sky.bmp", 2, {"sky.bmp", "sky[2].bmp"}},
+        NamingCase{"sky.bmp", 3, {"sky.bmp", "sky[2].bmp", "sky[3].bmp"}},
+        NamingCase{"sky", 2, {"sky", "sky[2].bmp"}},
+        NamingCase{"sky.png", 2, {"sky.png", "sky[2].bmp"}},
+        NamingCase{"sky.old.BMP", 2, {"sky.old.BMP", "sky.old[2].bmp"}},
+        // A dot in a folder's name is no extension.
+        NamingCase{"sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}},
+        // Backslashes and colons separate too; here they are plain
+        // characters of one file name in the test folder.
+        NamingCase{"C:\\Pics\\sky.bmp", 2, {"C:\\Pics\\sky.bmp", "C:\\Pics\\sky[2].bmp"}},
+        NamingCase{"C:\\Pics.d\\sky", 2, {"C:\\Pics.d\\sky", "C:\\Pics.d\\sky[2].bmp"}},
+        NamingCase{"C:sky.d", 2, {"C:sky.d", "C:sky[2].bmp"}},
+        NamingCase{"C.d:sky", 2, {"C.d:sky", "C.d:sky[2].bmp"}}));
 
 TEST_F(PictureRun, LaterPicturesReplaceTheirFilesWithoutAQuestion) {
   Input("in.cat", PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)));
@@ -479,6 +485,7 @@ TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
       {"sky", "sky1.bmp", "sky6.bmp"},
       {"sky.png", "sky1.bmp", "sky6.bmp"},
       {"sub.d/sky", "sub.d/sky1.bmp", "sub.d/sky6.bmp"},
+      {"C:\\Calc.d\\backup", "C:\\Calc.d\\backup1.bmp", "C:\\Calc.d\\backup6.bmp"},
   };
   std::filesystem::create_directories(dir.path() / "sub.d");
   Input("backup.cat", BackupFile(BackupImage(SixPictures())));

@@ -115,6 +115,18 @@ void BM_BackupToSixBitmaps(benchmark::State& state) {
 BENCHMARK(BM_BackupToSixBitmaps);
 
 // The parts on their own, to see where the time goes.
+void BM_ScanPictureFile(benchmark::State& state) {
+  const std::vector<std::uint8_t> file = PictureFileBytes();
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (std::size_t c = FindPicture(file, 1); c != std::string_view::npos;
+         c = FindPicture(file, c + 1))
+      found += c;
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_ScanPictureFile);
+
 void BM_DecodePicture(benchmark::State& state) {
   const std::vector<std::uint8_t> file = PictureFileBytes();
   const std::size_t c = FindPicture(file, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pixloom {
 namespace {
@@ -73,7 +74,20 @@ bool IsBackup(const std::vector<std::string>& lines) {
 }
 
 std::size_t FindPicture(std::span<const std::uint8_t> file, std::size_t from) {
-  return AsText(file).find(kPictureMark, std::max<std::size_t>(from, 1));
+  // memchr looks for the mark's colon, which no data line holds (a "C" is a
+  // common digit); each colon found is checked for the whole mark around it.
+  constexpr std::size_t kAnchor = 5;
+  static_assert(kPictureMark[kAnchor] == ':');
+  const std::size_t size = file.size(), length = kPictureMark.size();
+  std::size_t at = std::max<std::size_t>(from, 1);
+  while (at < size && size - at >= length) {
+    const void* colon = std::memchr(file.data() + at + kAnchor, ':', size - at - length + 1);
+    if (colon == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(colon) - file.data()) - kAnchor;
+    if (std::memcmp(file.data() + at, kPictureMark.data(), length) == 0) return at;
+    ++at;
+  }
+  return std::string_view::npos;
 }
 
 void DecodePlaneWindow(std::span<const std::uint8_t> file, std::size_t start, ColourPlane& plane) {

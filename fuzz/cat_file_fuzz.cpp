@@ -43,6 +43,13 @@ void ReferencePlane(std::span<const std::uint8_t> file, std::size_t start, Colou
   }
 }
 
+// The next "Color:1" the slow way: every position from `from`, never 0.
+std::size_t ReferenceFind(std::span<const std::uint8_t> file, std::size_t from) {
+  for (std::size_t at = from == 0 ? 1 : from; at + kPictureMark.size() <= file.size(); ++at)
+    if (std::memcmp(file.data() + at, kPictureMark.data(), kPictureMark.size()) == 0) return at;
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,13 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PicturePageState page;
   CalcPicture picture, reference;
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize), from_planes(kOutputBitmapSize);
-  int pictures = 0;
   // A few pictures are enough to cover every path; a file of nothing but
-  // "Color:1" would otherwise take long for each input.
-  for (std::size_t c = FindPicture(file, 1); c != std::string_view::npos && pictures < 3;
-       c = FindPicture(file, c + 1), ++pictures) {
-    Check(c >= 1 && c <= size - kPictureMark.size());
-    Check(std::memcmp(data + c, kPictureMark.data(), kPictureMark.size()) == 0);
+  // "Color:1" would otherwise take long for each input. Asking from 0 still
+  // never examines the first byte.
+  std::size_t from = 0;
+  for (int pictures = 0; pictures < 3; ++pictures) {
+    const std::size_t c = FindPicture(file, from);
+    Check(c == ReferenceFind(file, from));
+    if (c == std::string_view::npos) break;
+    from = c + 1;
 
     DecodePicture(file, c, picture);
     for (int p = 1; p <= 3; ++p) {

@@ -15,8 +15,10 @@ namespace pixloom {
 
 inline constexpr std::size_t kCatFileLimit = 130'000;
 // The most a ".cat" file may hold to be read into the line buffer at all. A
-// backup's text is at least twice its image, and blank lines may pad it.
-inline constexpr std::size_t kLineBufferLimit = std::size_t{16} << 20;
+// backup's text is at least twice its image, and line ends add more: four
+// characters a byte even for lines of one pair. A larger file is refused as
+// too big before anything else, so that no file can fill memory with lines.
+inline constexpr std::size_t kLineBufferLimit = std::size_t{1} << 20;
 
 // Why a run refused its input. Each has its message in one table.
 enum class PictureRefusal {

@@ -361,6 +361,18 @@ TEST_F(PictureRun, ATooBigFileIsRefusedAfterTheQuestion) {
   EXPECT_EQ(testing::ReadText(out), "old");
 }
 
+TEST_F(PictureRun, AFileTooBigForTheLineBufferIsRefusedBeforeAnything) {
+  // A backup of the largest image in lines of one pair still fits.
+  ASSERT_GE(kLineBufferLimit, 130'000u * 4 + 100);
+  Input("huge.cat", std::string(kLineBufferLimit + 1, '\n'));
+  WriteText(Output("sky.bmp"), "old");
+  EXPECT_EQ(Convert().outcome, RunOutcome::kRefused);
+  EXPECT_EQ(services.MessageTexts(), Strings{kTooBig});
+  EXPECT_TRUE(services.questions.empty());
+  EXPECT_EQ(page.lines, Strings{"RichEdit1"});
+  EXPECT_EQ(services.beeps, 0);
+}
+
 TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
   struct Case {
     std::string path;

@@ -95,13 +95,16 @@ void BM_PictureFileToBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureFileToBitmap);
 
+// The whole backup run but its file I/O: the text into lines, the hex data
+// into the image, then six pictures drawn and encoded.
 void BM_BackupToSixBitmaps(benchmark::State& state) {
-  const std::vector<std::string> lines = BackupLines();
+  const std::vector<std::uint8_t> text = JoinLines(BackupLines());
   PicturePageState page;
   CalcPicture picture;
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
   const std::span<std::uint8_t, kOutputBitmapSize> out(bitmap.data(), bitmap.size());
   for (auto _ : state) {
+    const LineBuffer lines = SplitLines(text);
     const BackupData data = DecodeBackupData(lines, *FindBackupStart(lines));
     for (int k = 1; k <= kBackupPictures; ++k) {
       DecodeBackupPicture(data.image, PicturePosition(data.image, k), picture);
@@ -173,7 +176,7 @@ void BM_EncodeBitmap(benchmark::State& state) {
 BENCHMARK(BM_EncodeBitmap);
 
 void BM_DecodeBackupData(benchmark::State& state) {
-  const std::vector<std::string> lines = BackupLines();
+  const LineBuffer lines = BackupLines();
   for (auto _ : state) {
     BackupData data = DecodeBackupData(lines, 3);
     benchmark::DoNotOptimize(data.image.data());

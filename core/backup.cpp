@@ -54,13 +54,13 @@ void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPla
 
 }  // namespace
 
-std::optional<std::size_t> FindBackupStart(const std::vector<std::string>& lines) {
+std::optional<std::size_t> FindBackupStart(const LineBuffer& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i] == kBackupStartLine) return i;
   return std::nullopt;
 }
 
-BackupData DecodeBackupData(const std::vector<std::string>& lines, std::size_t start_line) {
+BackupData DecodeBackupData(const LineBuffer& lines, std::size_t start_line) {
   BackupData data;
   if (lines.empty() || start_line >= lines.size() - 1) return data;
   const std::size_t last = lines.size() - 1;  // never decoded
@@ -72,7 +72,7 @@ BackupData DecodeBackupData(const std::vector<std::string>& lines, std::size_t s
   const PairTable& hex = HexPairs();
   std::uint8_t* out = data.image.data();
   for (std::size_t i = start_line + 1; i < last; ++i) {
-    const std::string& line = lines[i];
+    const std::string_view line = lines[i];
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t pairs = line.size() / 2;
     for (std::size_t j = 0; j < pairs; ++j, p += 2) {

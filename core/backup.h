@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_buffer.h"
 #include "core/picture.h"
 
 namespace pixloom {
@@ -22,7 +23,7 @@ inline constexpr std::size_t kPictureTableEntry1 = 1'039;  // picture k's entry 
 inline constexpr std::size_t kBackupPictureSize = 3 * kPlaneBytes;  // 3,072
 
 // The index (from 0) of the first line that is exactly "%Data Record".
-std::optional<std::size_t> FindBackupStart(const std::vector<std::string>& lines);
+std::optional<std::size_t> FindBackupStart(const LineBuffer& lines);
 
 struct BackupData {
   std::vector<std::uint8_t> image;  // every byte decoded, up to a bad pair
@@ -33,7 +34,7 @@ struct BackupData {
 // last line. Each line is read in pairs from its first character, high digit
 // first; a last character without a partner is ignored, and a pair that is
 // not two hexadecimal digits (either case) stops decoding.
-BackupData DecodeBackupData(const std::vector<std::string>& lines, std::size_t start_line);
+BackupData DecodeBackupData(const LineBuffer& lines, std::size_t start_line);
 
 // Picture k's position (k = 1 to 6): the big-endian entry at bytes 1,037 + 2k
 // and 1,038 + 2k. Bytes past the image's end read as 0.

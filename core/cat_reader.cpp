@@ -42,32 +42,9 @@ const PairTable& PairValues() {
   return table;
 }
 
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 }  // namespace
 
-std::vector<std::string> SplitLines(std::span<const std::uint8_t> text) {
-  std::vector<std::string> lines;
-  const std::string_view all = AsText(text);
-  std::size_t begin = 0;
-  while (begin < all.size()) {
-    std::size_t end = begin;
-    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
-    lines.emplace_back(all.substr(begin, end - begin));
-    if (end == all.size()) break;
-    // CR LF is one break; a lone CR or LF is one too.
-    begin = end + ((all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') ? 2 : 1);
-  }
-  return lines;
-}
-
-std::string_view LineAt(const std::vector<std::string>& lines, std::size_t index) {
-  return index < lines.size() ? std::string_view(lines[index]) : std::string_view();
-}
-
-bool IsBackup(const std::vector<std::string>& lines) {
+bool IsBackup(const LineBuffer& lines) {
   for (std::size_t i = 0; i < kBackupMarkerLines; ++i)
     if (LineAt(lines, i) == kBackupMarkerLine) return true;
   return false;

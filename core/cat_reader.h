@@ -10,23 +10,23 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_buffer.h"
 #include "core/picture.h"
 
 namespace pixloom {
 
-// The file's text lines. A line ends at CR LF, and also at a lone LF or a
-// lone CR, so that files edited on other systems read the same. The break
-// after the last line starts no new line: "a\r\n" is one line, "a\r\n\r\n"
-// two ("a" and an empty one), an empty file none.
-std::vector<std::string> SplitLines(std::span<const std::uint8_t> text);
+// The file's text lines (see LineBuffer::Split).
+inline LineBuffer SplitLines(std::span<const std::uint8_t> text) { return LineBuffer::Split(text); }
 
 // Line `index` (from 0), or an empty line beyond the last one.
-std::string_view LineAt(const std::vector<std::string>& lines, std::size_t index);
+inline std::string_view LineAt(const LineBuffer& lines, std::size_t index) {
+  return lines.Line(index);
+}
 
 // A backup names itself on one of the first 21 lines, the whole line exactly.
 inline constexpr std::string_view kBackupMarkerLine = "Data Name:Backup";
 inline constexpr std::size_t kBackupMarkerLines = 21;
-bool IsBackup(const std::vector<std::string>& lines);
+bool IsBackup(const LineBuffer& lines);
 
 // Each picture of a picture file starts at the "C" of a line "Color:1".
 inline constexpr std::string_view kPictureMark = "Color:1";

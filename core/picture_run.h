@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bitmap_run.h"
+#include "core/line_buffer.h"
 #include "core/picture.h"
 #include "core/run_context.h"
 #include "core/surface.h"
@@ -49,7 +50,7 @@ struct PicturePageState {
   bool window_visible = false;
   bool convert_enabled = true;     // "Convert .Cat to .Bmp"
   std::optional<RgbSurface> surface;  // the picture view, made on first draw
-  std::vector<std::string> lines{"RichEdit1"};  // the line buffer
+  LineBuffer lines{"RichEdit1"};  // the line buffer
 };
 
 struct PictureRunResult {

@@ -52,13 +52,13 @@ std::uint8_t ByteOrZero(const std::vector<std::uint8_t>& image, std::size_t at) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string> lines = SplitLines(std::span<const std::uint8_t>(data, size));
+  const LineBuffer lines = SplitLines(std::span<const std::uint8_t>(data, size));
   const std::optional<std::size_t> start = FindBackupStart(lines);
   if (!start) return 0;
   Check(lines[*start] == kBackupStartLine);
 
   const BackupData decoded = DecodeBackupData(lines, *start);
-  const BackupData reference = ReferenceData(lines, *start);
+  const BackupData reference = ReferenceData(lines.ToStrings(), *start);
   Check(decoded.image == reference.image);
   Check(decoded.bad_pair == reference.bad_pair);
   if (!decoded.bad_pair.empty() || decoded.image.size() > kBackupImageLimit) return 0;

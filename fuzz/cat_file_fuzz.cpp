@@ -55,7 +55,7 @@ std::size_t ReferenceFind(std::span<const std::uint8_t> file, std::size_t from) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
 
-  const std::vector<std::string> lines = SplitLines(file);
+  const std::vector<std::string> lines = SplitLines(file).ToStrings();
   std::size_t characters = 0;
   for (const auto& line : lines) {
     Check(line.find_first_of("\r\n") == std::string::npos);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole program (core, cli, window) with warnings as errors, and its tests;
-#   2. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
-#   3. a short libFuzzer run of every fuzz target (clang), from its saved inputs.
+#   2. a short libFuzzer run of every fuzz target (clang), from its saved inputs;
+#   3. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests.
 # PIXLOOM_QUICK=1 runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,12 +18,12 @@ ctest --test-dir "$build" --output-on-failure -j2
 
 if [ "${PIXLOOM_QUICK:-0}" = 1 ]; then exit 0; fi
 
+echo "== fuzz"
+bash scripts/fuzz.sh 20000
+
 echo "== sanitizers: address, undefined"
 cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXLOOM_WERROR=ON \
   -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_BENCH=OFF -DPIXLOOM_SANITIZE=address,undefined
 cmake --build "$build-asan"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir "$build-asan" --output-on-failure -j2
-
-echo "== fuzz"
-bash scripts/fuzz.sh 20000

@@ -11,25 +11,15 @@
 #include "core/cat_reader.h"
 #include "core/picture_text.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
 
+using pixloom::testing::PictureFileText;
+using pixloom::testing::RandomPlanes;
+
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-// Each plane filled on its own, so that pixels overlap across planes.
-CalcPicture RandomPlanes(unsigned seed) {
-  std::mt19937 random(seed);
-  CalcPicture picture;
-  for (int c = 1; c <= 3; ++c)
-    for (int n = 0; n < kPlaneBytes; ++n)
-      picture.Plane(c).SetOrderByte(n, static_cast<std::uint8_t>(random()));
-  return picture;
-}
-
-std::string WrittenText(const CalcPicture& picture) {
-  return PictureText(picture, 1, {"someone@example.invalid", "15.12.2026", "Creator: test."});
-}
 
 // Where digit d (0 to 2,047) of plane c stands in a file laid out as the
 // program writes it: block 1's data at 300, blocks 2,194 apart, 34
@@ -125,7 +115,7 @@ TEST(PictureScan, FindsEveryColour1AfterTheFirstByte) {
 TEST(PictureDecoding, AFileAsTheProgramWritesItDecodesToItsPicture) {
   for (unsigned seed : {1u, 2u, 3u}) {
     const CalcPicture picture = RandomPlanes(seed);
-    const std::string text = WrittenText(picture);
+    const std::string text = PictureFileText(picture);
     ASSERT_EQ(text.find("Color:1"), 291u);
     EXPECT_TRUE(Decoded(text) == picture) << "seed " << seed;
   }
@@ -156,7 +146,7 @@ TEST(PictureDecoding, OnlyDigitsOneToNineAndUpperCaseAToFSetCells) {
       {':', 0},  {'@', 0}, {'\x80', 0}, {'\xFF', 0}, {'\0', 0},
   };
   for (const auto& c : cases) {
-    std::string text = WrittenText(CalcPicture{});
+    std::string text = PictureFileText(CalcPicture{});
     // The high digit of plane 1's first byte: pixels 120 to 123 of the bottom row.
     text[DigitPosition(1, 0)] = c.digit;
     const CalcPicture picture = Decoded(text);
@@ -170,7 +160,7 @@ TEST(PictureDecoding, LowerCaseDataLinesDrawNothing) {
   CalcPicture full;
   for (int c = 1; c <= 3; ++c)
     for (int n = 0; n < kPlaneBytes; ++n) full.Plane(c).SetOrderByte(n, 0xAB);
-  std::string text = WrittenText(full);
+  std::string text = PictureFileText(full);
   const CalcPicture upper = Decoded(text);
   EXPECT_TRUE(upper == full);
   for (std::size_t i = 300; i < text.find("Color:4"); ++i)
@@ -179,7 +169,7 @@ TEST(PictureDecoding, LowerCaseDataLinesDrawNothing) {
 }
 
 TEST(PictureDecoding, OverlappingPlanesAreDrawnGreenOverBlueOverRed) {
-  std::string text = WrittenText(CalcPicture{});
+  std::string text = PictureFileText(CalcPicture{});
   // Digit 0 of each plane holds pixels 120..123 of the bottom row; "8" the leftmost.
   text[DigitPosition(1, 0)] = 'E';  // red at 120, 121, 122
   text[DigitPosition(2, 0)] = 'C';  // blue at 120, 121
@@ -198,7 +188,7 @@ TEST(PictureDecoding, TheThirdWindowAloneStartsOnItsColourLinesLineEnd) {
   // last two digits then fall outside it.
   CalcPicture picture;
   for (int c = 1; c <= 3; ++c) picture.Plane(c).SetOrderByte(1'023, 0x0F);
-  std::string text = WrittenText(picture);
+  std::string text = PictureFileText(picture);
   for (int c = 1; c <= 3; ++c) text.replace(DigitPosition(c, 0) - 2, 2, "F1");
   const CalcPicture decoded = Decoded(text);
   for (int c = 1; c <= 2; ++c) {
@@ -215,7 +205,7 @@ TEST(PictureDecoding, LineBreaksAnywhereInAWindowAreDropped) {
   // lines of odd lengths with CR LF, lone LF and lone CR. The last two stay
   // CR LF: the third window starts two characters early and ends before them.
   const CalcPicture picture = RandomPlanes(7);
-  const std::string text = WrittenText(picture);
+  const std::string text = PictureFileText(picture);
   std::string reflowed = text;
   std::mt19937 random(11);
   for (int c = 1; c <= 3; ++c) {
@@ -246,7 +236,7 @@ TEST(PictureDecoding, DigitsPastTheEndOfTheFileDrawNothing) {
   CalcPicture full;
   for (int c = 1; c <= 3; ++c)
     for (int n = 0; n < kPlaneBytes; ++n) full.Plane(c).SetOrderByte(n, 0xFF);
-  const std::string text = WrittenText(full);
+  const std::string text = PictureFileText(full);
   struct Case {
     const char* what;
     std::size_t length;
@@ -278,7 +268,7 @@ TEST(PictureDecoding, DigitsPastTheEndOfTheFileDrawNothing) {
 TEST(PictureDecoding, OnlyTheDistanceFromColour1Counts) {
   // Whatever comes before "Color:1", the windows are found from it.
   const CalcPicture picture = RandomPlanes(5);
-  const std::string text = WrittenText(picture);
+  const std::string text = PictureFileText(picture);
   const std::string shifted = "xyz" + text.substr(100);
   EXPECT_TRUE(Decoded(shifted) == picture);
   // A decoded picture replaces everything an earlier one left.

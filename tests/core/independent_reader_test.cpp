@@ -14,9 +14,13 @@
 #include "core/picture_text.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
+
+using pixloom::testing::PictureFileText;
+using pixloom::testing::RandomPlanes;
 
 using pixloom::testing::FakeServices;
 using pixloom::testing::TempDir;
@@ -126,10 +130,6 @@ class IndependentReader : public ::testing::Test {
   RunContext context_{services_, RealFileSystem()};
 };
 
-std::string PictureFile(const CalcPicture& picture) {
-  return PictureText(picture, 1, {"someone@example.invalid", "15.12.2026", "Creator: test."});
-}
-
 TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   CalcPicture picture;
   picture.SetPixelColour(0, 0, kRed);     // top-left
@@ -140,7 +140,7 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   PicturePageState page;
   page.input_picture_path = dir_.File("in.cat");
   page.output_bitmap_path = dir_.File("out.bmp");
-  WriteText(page.input_picture_path, PictureFile(picture));
+  WriteText(page.input_picture_path, PictureFileText(picture));
   ASSERT_EQ(ConvertPictureFile(page, {}, context_).outcome, RunOutcome::kDone);
 
   const Decoded decoded = OpenWithPil(python_, {page.output_bitmap_path}).front();

@@ -17,9 +17,13 @@
 #include "core/picture_text.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
+
+using pixloom::testing::PictureFileText;
+using pixloom::testing::RandomPlanes;
 
 using pixloom::testing::FakeServices;
 using pixloom::testing::FaultyFileSystem;
@@ -36,19 +40,6 @@ constexpr char kNotABackup[] = "This is not a valid backup.";
 constexpr char kImageTooBig[] = "File exeeds buffer. procedure stopped.";
 
 Image Bytes(std::size_t count, std::uint8_t value) { return Image(count, value); }
-
-CalcPicture RandomPlanes(unsigned seed) {
-  std::mt19937 random(seed);
-  CalcPicture picture;
-  for (int c = 1; c <= 3; ++c)
-    for (int n = 0; n < kPlaneBytes; ++n)
-      picture.Plane(c).SetOrderByte(n, static_cast<std::uint8_t>(random()));
-  return picture;
-}
-
-std::string PictureFile(const CalcPicture& picture) {
-  return PictureText(picture, 1, {"someone@example.invalid", "15.12.2026", "Creator: test."});
-}
 
 // Pixel (x, y) of a 24-bit bitmap file stored bottom row first.
 Rgb PixelOf(const Image& file, int x, int y) {
@@ -150,7 +141,7 @@ class PictureRun : public ::testing::Test {
 
 TEST_F(PictureRun, APictureFileBecomesOneBitmapInTheDisplayColours) {
   const CalcPicture picture = RandomPlanes(1);
-  const std::string text = PictureFile(picture);
+  const std::string text = PictureFileText(picture);
   Input("sky.cat", text);
   const std::string out = Output("sky.bmp");
   const PictureRunResult result = Convert();
@@ -195,7 +186,7 @@ TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) 
   std::vector<CalcPicture> pictures;
   for (int k = 0; k < c.pictures; ++k) {
     pictures.push_back(RandomPlanes(static_cast<unsigned>(10 + k)));
-    text += PictureFile(pictures.back());
+    text += PictureFileText(pictures.back());
   }
   Input("in.cat", text);
   Output(c.output);
@@ -226,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"C.d:sky", 2, {"C.d:sky", "C.d:sky[2].bmp"}}));
 
 TEST_F(PictureRun, LaterPicturesReplaceTheirFilesWithoutAQuestion) {
-  Input("in.cat", PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)));
+  Input("in.cat", PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)));
   Output("sky.bmp");
   WriteText(dir.File("sky[2].bmp"), "old");
   ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
@@ -256,7 +247,7 @@ TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
     state.output_bitmap_path = folder.File("sky.bmp");
     state.window_visible = true;
     WriteText(state.input_picture_path,
-              PictureFile(RandomPlanes(3)) + PictureFile(RandomPlanes(4)));
+              PictureFileText(RandomPlanes(3)) + PictureFileText(RandomPlanes(4)));
     WriteText(state.output_bitmap_path, "old");
     fake.answers = {c.answer};
     const PictureRunResult result = ConvertPictureFile(state, options, run);
@@ -277,7 +268,7 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
     const char* what;
     std::string text;
   };
-  const std::string picture = PictureFile(RandomPlanes(1));
+  const std::string picture = PictureFileText(RandomPlanes(1));
   std::string twenty_one_lines;
   for (int i = 0; i < 21; ++i) twenty_one_lines += "x\r\n";
   const Case cases[] = {
@@ -337,7 +328,7 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
     PicturePageState state;
     state.input_picture_path = state.input_box_text = dir.File("big.cat");
     state.output_bitmap_path = dir.File("big.bmp");
-    std::string text = PictureFile(RandomPlanes(1));
+    std::string text = PictureFileText(RandomPlanes(1));
     text.append(c.size - text.size(), ' ');  // a long trailer
     WriteText(state.input_picture_path, text);
     std::filesystem::remove(state.output_bitmap_path);
@@ -406,7 +397,7 @@ TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
 }
 
 TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
-  const std::string in = Input("held.cat", PictureFile(RandomPlanes(1)));
+  const std::string in = Input("held.cat", PictureFileText(RandomPlanes(1)));
   Output("out.bmp");
   files.unreadable = {in};
   const PictureRunResult result = Convert();
@@ -421,7 +412,7 @@ TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
 
 TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
   Input("in.cat",
-        PictureFile(RandomPlanes(1)) + PictureFile(RandomPlanes(2)) + PictureFile(RandomPlanes(3)));
+        PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)) + PictureFileText(RandomPlanes(3)));
   const std::string out = Output("sky.bmp");
   files.unwritable = {dir.File("sky[2].bmp")};
   const PictureRunResult result = Convert();
@@ -437,7 +428,7 @@ TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
 }
 
 TEST_F(PictureRun, AnEmptyOutputPathCannotBeWritten) {
-  Input("in.cat", PictureFile(RandomPlanes(1)));
+  Input("in.cat", PictureFileText(RandomPlanes(1)));
   page.output_bitmap_path.clear();
   EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
   ASSERT_EQ(services.messages.size(), 1u);
@@ -450,7 +441,7 @@ TEST_F(PictureRun, NothingChosenWhileTheWindowShowsDoesNothing) {
   page.window_visible = true;
   page.input_box_text.clear();
   page.input_picture_path = dir.File("in.cat");
-  WriteText(page.input_picture_path, PictureFile(RandomPlanes(1)));
+  WriteText(page.input_picture_path, PictureFileText(RandomPlanes(1)));
   Convert();
   EXPECT_TRUE(services.events.empty());
   EXPECT_TRUE(page.convert_enabled);
@@ -741,7 +732,7 @@ TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
     std::function<void(PictureRun&)> setup;
     RunOutcome outcome;
   };
-  const std::string picture = PictureFile(RandomPlanes(1));
+  const std::string picture = PictureFileText(RandomPlanes(1));
   const std::string backup = BackupFile(BackupImage(SixPictures()));
   const Case cases[] = {
       {"picture", picture, [](PictureRun&) {}, RunOutcome::kDone},

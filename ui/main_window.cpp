@@ -437,7 +437,8 @@ BitmapOptions TForm1::CurrentBitmapOptions() const {
   BitmapOptions options;
   options.casio_palette = RadioButton2->isChecked();
   options.black_to_blue = CheckBox3->isChecked();
-  options.creator = CreatorInfo->text().toStdString();
+  // Picture files are text in the system's own 8-bit encoding.
+  options.creator = CreatorInfo->text().toLocal8Bit().toStdString();
   return options;
 }
 
@@ -521,12 +522,14 @@ LocalDateTime TForm1::Now() {
 
 std::string TForm1::FormatShortDate(const LocalDateTime& t) {
   return QLocale::system().toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat)
+      .toLocal8Bit()
       .toStdString();
 }
 
 std::string TForm1::FormatLongTime(const LocalDateTime& t) {
   const QLocale locale = QLocale::system();
   return locale.toString(QTime(t.hour, t.minute, t.second, t.millisecond), LongTimeFormat(locale))
+      .toLocal8Bit()
       .toStdString();
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/bytes.h"
+
 namespace pixloom {
 namespace {
 
@@ -33,10 +35,6 @@ const PairTable& HexPairs() {
   return table;
 }
 
-std::uint8_t ByteOrZero(std::span<const std::uint8_t> image, std::size_t offset) {
-  return offset < image.size() ? image[offset] : std::uint8_t{0};
-}
-
 // `start` is at most the image's size.
 void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPlane& plane) {
   if (image.size() - start >= kPlaneBytes) {
@@ -49,7 +47,7 @@ void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPla
   }
   // The image ends inside or before this plane.
   for (int n = 0; n < kPlaneBytes; ++n)
-    plane.SetOrderByte(n, ByteOrZero(image, start + static_cast<std::size_t>(n)));
+    plane.SetOrderByte(n, ByteAt(image, start + static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -90,7 +88,7 @@ BackupData DecodeBackupData(const LineBuffer& lines, std::size_t start_line) {
 
 std::size_t PicturePosition(std::span<const std::uint8_t> image, int k) {
   const std::size_t entry = kPictureTableEntry1 + 2 * static_cast<std::size_t>(k - 1);
-  return std::size_t{ByteOrZero(image, entry)} << 8 | ByteOrZero(image, entry + 1);
+  return std::size_t{ByteAt(image, entry)} << 8 | ByteAt(image, entry + 1);
 }
 
 void DecodeBackupPicture(std::span<const std::uint8_t> image, std::size_t position,

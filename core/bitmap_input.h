@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bytes.h"
 #include "core/picture.h"
 
 namespace pixloom {
@@ -40,11 +41,6 @@ inline constexpr int kBitmapRefusalCount = 7;
 // width, " X ", its height and ".".
 std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width = 0,
                                  std::int32_t height = 0);
-
-// Byte `offset` of `bytes`, or 0 past its end.
-constexpr std::uint8_t ByteAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return offset < bytes.size() ? bytes[offset] : std::uint8_t{0};
-}
 
 // The 32-bit little-endian signed integer at `offset`, assembled byte by
 // byte; bytes past the end of `bytes` count as zero.

@@ -4,15 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
-
-#include "core/paths.h"
+#include <utility>
 
 namespace pixloom {
 namespace {
+
+// As many symbolic links as one path may pass through, as the kernel allows.
+constexpr int kMaxLinkHops = 40;
+
+// A file written in place keeps the old bytes its new content covers, so that
+// it can be put back when the output is given up, as long as no more than
+// this is covered. Every output this program makes is smaller.
+constexpr std::uint64_t kRestorableBytes = 64 * 1024;
+
+constexpr off_t kAtPosition = -1;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -22,35 +34,335 @@ FileError Error(FileError::Action action, const std::string& path, int err) {
 
 class Fd {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
   }
+  ~Fd() { reset(); }
+
   int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    return fd;
   }
+  // Closes the descriptor; false with errno set when close reported an error
+  // (the descriptor is gone either way).
+  bool Close() { return ::close(release()) == 0; }
 
  private:
   int fd_;
 };
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+// Writes all of `bytes`, at `offset` or at the descriptor's position, going
+// on after short writes and interruptions. False with errno set on failure.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+  const std::uint8_t* data = bytes.data();
+  std::size_t size = bytes.size();
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n =
+        offset == kAtPosition ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     data += n;
     size -= static_cast<std::size_t>(n);
+    if (offset != kAtPosition) offset += n;
   }
   return true;
 }
+
+// Reads up to `size` bytes at `offset`, stopping early only at the end of
+// the file. The count read, or -1 with errno set.
+ssize_t ReadFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// The folder of `path` as the file system sees it: only "/" separates here.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The text a symbolic link holds; false with errno set when unreadable.
+bool ReadLink(const std::string& link, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Follows `path` through symbolic links to the name at the end of the chain:
+// an existing file or folder, or the missing name a dangling link points at.
+// A relative link target counts from the link's own folder. 0, or an errno.
+// A name that cannot be looked at ends the chain; opening it tells why.
+int FollowLinks(std::string& path) {
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (hops == kMaxLinkHops) return ELOOP;
+    std::string target;
+    if (!ReadLink(path, target)) return errno;
+    if (target.empty()) return ENOENT;
+    path = target.front() == '/' ? target : FolderOf(path) + target;
+  }
+}
+
+// The process's file creation mask. The kernel reports it without changing
+// it; where it does not, it is read by setting it and putting it back.
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Makes a new empty file with a unique name in the folder of `target`, so
+// that a rename over `target` stays on one file system and replaces it in one
+// step. The descriptor, or -1 with errno set.
+int MakeTempBeside(const std::string& target, std::string& temp) {
+  temp = FolderOf(target) + ".pixloom-XXXXXX";
+  return ::mkostemp(temp.data(), O_CLOEXEC);
+}
+
+class PosixInput final : public InputFile {
+ public:
+  PosixInput(std::string path, Fd fd, std::uint64_t size)
+      : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
+
+  std::uint64_t Size() const override { return size_; }
+
+  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    Chunk chunk;
+    if (out.empty()) return chunk;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      chunk.error = Error(FileError::Action::kRead, path_, EINVAL);
+      return chunk;
+    }
+    for (;;) {
+      ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
+      // A pipe has no positions; read in order, it reads as a stream.
+      if (n < 0 && errno == ESPIPE && offset == streamed_)
+        n = ::read(fd_.get(), out.data(), out.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        chunk.error = Error(FileError::Action::kRead, path_, errno);
+        return chunk;
+      }
+      chunk.size = static_cast<std::size_t>(n);
+      streamed_ = offset + chunk.size;
+      return chunk;
+    }
+  }
+
+ private:
+  std::string path_;
+  Fd fd_;
+  std::uint64_t size_;
+  std::uint64_t streamed_ = 0;  // where the next read of a stream starts
+};
+
+// Replaces a file: everything goes to a temporary file beside it, which
+// Commit gives `mode` and renames over it. Given up, the temporary file is
+// removed.
+class ReplacingOutput final : public OutputFile {
+ public:
+  ReplacingOutput(std::string path, std::string target, std::string temp, Fd fd, mode_t mode)
+      : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)),
+        fd_(std::move(fd)), mode_(mode) {}
+  ~ReplacingOutput() override { GiveUp(); }
+
+  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return ended_;
+    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Fail(FileError::Action::kWrite, errno);
+    return std::nullopt;
+  }
+
+  std::optional<FileError> Commit() override {
+    if (!fd_.valid()) return ended_;
+    // The mode only now: a write by anyone but root clears the set-user-ID
+    // and set-group-ID bits.
+    if (::fchmod(fd_.get(), mode_) != 0) {
+      // The file keeps the temporary file's own mode, 0600.
+    }
+    // No fsync, so that a batch of thousands of files does not wait on the
+    // disk; the rename alone makes the replacement all or nothing for every
+    // reader.
+    if (!fd_.Close()) return Fail(FileError::Action::kWrite, errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+      return Fail(FileError::Action::kCreate, errno);
+    temp_.clear();
+    ended_ = Error(FileError::Action::kWrite, path_, EBADF);
+    return std::nullopt;
+  }
+
+ private:
+  FileError Fail(FileError::Action action, int err) {
+    GiveUp();
+    ended_ = Error(action, path_, err);
+    return ended_;
+  }
+  void GiveUp() {
+    if (temp_.empty()) return;
+    fd_.reset();
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  std::string path_;    // as the caller named it, for messages
+  std::string target_;  // the file replaced, links followed
+  std::string temp_;    // empty once removed or renamed
+  Fd fd_;
+  mode_t mode_;
+  FileError ended_;  // what Write and Commit answer once the output is over
+};
+
+// Writes a device or a FIFO as it is: the bytes go straight to it.
+class DirectOutput final : public OutputFile {
+ public:
+  DirectOutput(std::string path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return ended_;
+    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Fail(errno);
+    return std::nullopt;
+  }
+
+  std::optional<FileError> Commit() override {
+    if (!fd_.valid()) return ended_;
+    if (!fd_.Close()) return Fail(errno);
+    ended_ = Error(FileError::Action::kWrite, path_, EBADF);
+    return std::nullopt;
+  }
+
+ private:
+  FileError Fail(int err) {
+    fd_.reset();
+    ended_ = Error(FileError::Action::kWrite, path_, err);
+    return ended_;
+  }
+
+  std::string path_;
+  Fd fd_;
+  FileError ended_;
+};
+
+// Writes a regular file over its old content, for a file in a folder where
+// no temporary file can be made. The old bytes each write covers are kept
+// first, so that a failed or given-up output puts the file back as it was.
+// At most kRestorableBytes of them are kept: once more of the old file than
+// that has been written over, it cannot be put back, and a failure leaves it
+// holding part of the new content.
+class InPlaceOutput final : public OutputFile {
+ public:
+  InPlaceOutput(std::string path, Fd fd, std::uint64_t old_size)
+      : path_(std::move(path)), fd_(std::move(fd)), old_size_(old_size) {}
+  ~InPlaceOutput() override {
+    if (fd_.valid()) Restore();
+  }
+
+  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return ended_;
+    const std::uint64_t end = written_ + bytes.size();
+    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
+    if (restorable_ && covered > kRestorableBytes) {
+      restorable_ = false;
+      saved_ = {};
+    }
+    if (restorable_ && covered > saved_.size()) {
+      const std::size_t from = saved_.size();
+      saved_.resize(static_cast<std::size_t>(covered));
+      const ssize_t n = ReadFully(fd_.get(), saved_.data() + from, saved_.size() - from,
+                                  static_cast<off_t>(from));
+      if (n < 0) {
+        const int err = errno;
+        saved_.resize(from);
+        return Fail(err);
+      }
+      if (from + static_cast<std::size_t>(n) < saved_.size()) {
+        // Another program shortened the file meanwhile; it ends here now.
+        saved_.resize(from + static_cast<std::size_t>(n));
+        old_size_ = saved_.size();
+      }
+    }
+    if (!WriteAll(fd_.get(), bytes, static_cast<off_t>(written_))) return Fail(errno);
+    written_ = end;
+    return std::nullopt;
+  }
+
+  std::optional<FileError> Commit() override {
+    if (!fd_.valid()) return ended_;
+    if (::ftruncate(fd_.get(), static_cast<off_t>(written_)) != 0) return Fail(errno);
+    if (!fd_.Close()) {
+      ended_ = Error(FileError::Action::kWrite, path_, errno);
+      return ended_;
+    }
+    ended_ = Error(FileError::Action::kWrite, path_, EBADF);
+    return std::nullopt;
+  }
+
+ private:
+  FileError Fail(int err) {
+    Restore();
+    ended_ = Error(FileError::Action::kWrite, path_, err);
+    return ended_;
+  }
+
+  // Puts the old bytes back and the old length, then closes. Nothing else
+  // can be done when that fails too, or when too much was written to keep.
+  void Restore() {
+    if (restorable_) {
+      const bool put_back = WriteAll(fd_.get(), saved_, 0);
+      if (::ftruncate(fd_.get(), static_cast<off_t>(old_size_)) != 0 || !put_back) {
+        // Nothing more can be done; the file holds what the failure left.
+      }
+    }
+    fd_.reset();
+  }
+
+  std::string path_;
+  Fd fd_;
+  std::uint64_t old_size_;
+  std::uint64_t written_ = 0;
+  bool restorable_ = true;
+  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
+  FileError ended_;
+};
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -59,118 +371,143 @@ class PosixFileSystem final : public FileSystem {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  ReadResult ReadFile(const std::string& path, std::size_t limit) override {
-    ReadResult result;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-      result.error = Error(FileError::Action::kOpen, path, errno);
-      return result;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+      error = Error(FileError::Action::kOpen, path, errno);
+      return nullptr;
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
-      result.error = Error(FileError::Action::kRead, path, errno);
-      return result;
+      error = Error(FileError::Action::kRead, path, errno);
+      return nullptr;
     }
     if (S_ISDIR(st.st_mode)) {
-      result.error = Error(FileError::Action::kOpen, path, EISDIR);
-      return result;
+      error = Error(FileError::Action::kOpen, path, EISDIR);
+      return nullptr;
     }
-    result.size = static_cast<std::uint64_t>(st.st_size);
-    if (result.size > limit) {
-      result.status = ReadResult::Status::kTooBig;
-      return result;
-    }
-    // Read up to one byte past the limit, in case the file grew since fstat.
-    result.bytes.resize(static_cast<std::size_t>(result.size));
-    std::size_t got = 0;
-    for (;;) {
-      if (got == result.bytes.size()) {
-        if (result.bytes.size() > limit) break;
-        result.bytes.resize(result.bytes.size() + 1);
-      }
-      const ssize_t n = ::read(fd.get(), result.bytes.data() + got, result.bytes.size() - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        result.error = Error(FileError::Action::kRead, path, errno);
-        result.bytes.clear();
-        return result;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    result.bytes.resize(got);
-    result.size = got;
-    if (got > limit) {
-      result.bytes.clear();
-      result.status = ReadResult::Status::kTooBig;
-      return result;
-    }
-    result.status = ReadResult::Status::kOk;
-    return result;
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return std::make_unique<PosixInput>(path, std::move(fd), size);
   }
 
   std::optional<FileError> ProbeWritable(const std::string& path) override {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Error(FileError::Action::kCreate, path, errno);
-    return std::nullopt;
+    // Without waiting for a reader: a FIFO that has none yet still takes an
+    // output, which then waits for one.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.valid()) return std::nullopt;
+    const int err = errno;
+    struct stat st {};
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return std::nullopt;
+    return Error(FileError::Action::kCreate, path, err);
   }
 
-  std::optional<FileError> WriteFile(const std::string& path,
-                                     std::span<const std::uint8_t> bytes) override {
-    if (path.empty()) return Error(FileError::Action::kCreate, path, ENOENT);
-    struct stat target {};
-    const bool target_exists = ::stat(path.c_str(), &target) == 0;
-    if (target_exists && S_ISDIR(target.st_mode))
-      return Error(FileError::Action::kCreate, path, EISDIR);
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override {
+    const auto fail = [&](int err) {
+      error = Error(FileError::Action::kCreate, path, err);
+      return nullptr;
+    };
+    if (path.empty()) return fail(ENOENT);
+    std::string target = path;
+    if (const int err = FollowLinks(target)) return fail(err);
 
-    // The temporary file lies beside the target so that the rename stays on
-    // one file system and replaces the target in one step.
-    std::string temp(DirectoryPartForTemp(path));
-    temp += ".pixloom-XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return Error(FileError::Action::kCreate, path, errno);
-    const mode_t mode = target_exists ? (target.st_mode & 07777) : DefaultMode();
-    ::fchmod(fd.get(), mode);
-    // The rename makes the replacement all-or-nothing for every reader; no
-    // fsync, so that a batch of thousands of files does not wait on the disk.
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) {
-      const int err = errno;
-      ::unlink(temp.c_str());
-      return Error(FileError::Action::kWrite, path, err);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return fail(errno);
+      std::string temp;
+      Fd temp_fd(MakeTempBeside(target, temp));
+      if (!temp_fd.valid()) return fail(errno);
+      return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(temp),
+                                               std::move(temp_fd), 0666 & ~CurrentUmask());
     }
-    if (::close(fd.release()) != 0) {
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+
+    // Opened for writing first, also when it is to be replaced: a file whose
+    // content could not be replaced is not replaced by a rename either. A
+    // FIFO waits here for a reader, as writing a FIFO does.
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) return fail(errno);
+    if (::fstat(fd.get(), &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return std::make_unique<DirectOutput>(path, std::move(fd));
+
+    std::string temp;
+    Fd temp_fd(MakeTempBeside(target, temp));
+    if (!temp_fd.valid()) {
       const int err = errno;
-      ::unlink(temp.c_str());
-      return Error(FileError::Action::kWrite, path, err);
+      if (err != EACCES && err != EPERM) return fail(err);
+      // No file can be made in the folder: the file is written in place,
+      // through a descriptor that can also read the old bytes to put them
+      // back. A file that cannot be read cannot be put back, and is refused.
+      Fd in_place(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+      if (!in_place.valid()) return fail(errno);
+      if (::fstat(in_place.get(), &st) != 0) return fail(errno);
+      return std::make_unique<InPlaceOutput>(path, std::move(in_place),
+                                             static_cast<std::uint64_t>(st.st_size));
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(temp.c_str());
-      return Error(FileError::Action::kCreate, path, err);
+    // The owner now, the mode at Commit: a change of owner clears the
+    // set-user-ID and set-group-ID bits. Where the owner cannot be given, the
+    // group alone may be; where neither, the replacement is ours.
+    if (::fchown(temp_fd.get(), st.st_uid, st.st_gid) != 0 &&
+        ::fchown(temp_fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
     }
-    return std::nullopt;
+    return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(temp),
+                                             std::move(temp_fd), st.st_mode & 07777);
   }
 
   std::optional<FileError> RemoveFile(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return Error(FileError::Action::kDelete, path, errno);
     return std::nullopt;
   }
-
- private:
-  // The folder of `path` as the file system sees it: only "/" separates here.
-  static std::string DirectoryPartForTemp(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  }
-
-  static mode_t DefaultMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }
 };
 
 }  // namespace
+
+ReadResult FileSystem::ReadFile(const std::string& path, std::size_t limit) {
+  ReadResult result;
+  const std::unique_ptr<InputFile> input = OpenInput(path, result.error);
+  if (!input) return result;
+  result.size = input->Size();
+  if (result.size > limit) {
+    result.status = ReadResult::Status::kTooBig;
+    return result;
+  }
+  // Reads up to one byte past the limit: a file that grew since it was
+  // opened, or a stream that says no size, is too big when it has more.
+  const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+  result.bytes.resize(static_cast<std::size_t>(result.size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == result.bytes.size()) {
+      if (got >= most) break;
+      result.bytes.resize(got + std::min(most - got, std::max<std::size_t>(got, 4096)));
+    }
+    const InputFile::Chunk chunk = input->ReadAt(got, std::span(result.bytes).subspan(got));
+    if (chunk.error) {
+      result.error = *chunk.error;
+      result.bytes.clear();
+      return result;
+    }
+    if (chunk.size == 0) break;
+    got += chunk.size;
+  }
+  result.bytes.resize(got);
+  result.size = got;
+  if (got > limit) {
+    result.bytes.clear();
+    result.status = ReadResult::Status::kTooBig;
+    return result;
+  }
+  result.status = ReadResult::Status::kOk;
+  return result;
+}
+
+std::optional<FileError> FileSystem::WriteFile(const std::string& path,
+                                               std::span<const std::uint8_t> bytes) {
+  FileError error;
+  const std::unique_ptr<OutputFile> output = CreateOutput(path, error);
+  if (!output) return error;
+  if (auto failed = output->Write(bytes)) return failed;
+  return output->Commit();
+}
 
 std::string FileError::Message() const {
   std::string_view verb;

@@ -1,11 +1,19 @@
 // The file operations the runs need, behind a small interface so that tests
-// can make any of them fail. The real one writes every output whole: first to
-// a temporary file beside the target, then renamed over it, so an existing
-// file stays intact until its replacement is complete.
+// can make any of them fail.
+//
+// Replacing a file replaces what it holds, and keeps everything that
+// replacing its content would keep. The real file system writes an output
+// whole, first to a temporary file beside it and then renamed over it, so
+// that an existing file stays intact until its replacement is complete. A
+// symbolic link is followed and its target replaced that way; a replaced
+// file keeps its permission bits and, where the program may set it, its
+// owner. A path that is no regular file (a device, a FIFO), and a writable
+// file in a folder where no temporary file can be made, are written in place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +30,39 @@ struct FileError {
 
   // "Cannot open file "PATH": REASON" and the like; names the file.
   std::string Message() const;
+  friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+// An input file opened for reading: its size when opened, and reads at any
+// position, so that a run can go over a file of any size twice in a small
+// buffer.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+
+  // The size the file had when it was opened.
+  virtual std::uint64_t Size() const = 0;
+
+  struct Chunk {
+    std::size_t size = 0;            // bytes read; 0 at the end of the file
+    std::optional<FileError> error;  // when the read failed
+  };
+  // Reads up to `out.size()` bytes from `offset` on.
+  virtual Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
+// An output file being written. A file replaced through a temporary file
+// shows nothing of it until Commit; one written in place is put back as it
+// was when the output is given up without Commit (a device or a FIFO keeps
+// what it was sent).
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+
+  // Appends `bytes`.
+  virtual std::optional<FileError> Write(std::span<const std::uint8_t> bytes) = 0;
+  // Makes what was written the file's content. Once only.
+  virtual std::optional<FileError> Commit() = 0;
 };
 
 struct ReadResult {
@@ -39,19 +80,26 @@ class FileSystem {
   // True when `path` names an existing file; a folder does not count.
   virtual bool IsFile(const std::string& path) = 0;
 
-  // Opens the file, takes its size, and reads it whole unless it is larger
-  // than `limit` bytes (then kTooBig, nothing read).
-  virtual ReadResult ReadFile(const std::string& path, std::size_t limit) = 0;
+  // Opens a file for reading; nullptr and `error` set when it cannot be.
+  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) = 0;
 
   // Opens an existing file for writing without changing it, to learn whether
   // it could be replaced.
   virtual std::optional<FileError> ProbeWritable(const std::string& path) = 0;
 
-  // Creates or replaces `path` with exactly `bytes`, whole or not at all.
-  virtual std::optional<FileError> WriteFile(const std::string& path,
-                                             std::span<const std::uint8_t> bytes) = 0;
+  // Starts writing `path`, to create it or replace what it holds; nullptr and
+  // `error` set when it cannot be.
+  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) = 0;
 
   virtual std::optional<FileError> RemoveFile(const std::string& path) = 0;
+
+  // Opens the file, takes its size, and reads it whole unless it is larger
+  // than `limit` bytes (then kTooBig, nothing read). A file that grows past
+  // the limit while it is read is too big as well.
+  ReadResult ReadFile(const std::string& path, std::size_t limit);
+
+  // Creates or replaces `path` with exactly `bytes`, whole or not at all.
+  std::optional<FileError> WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
 };
 
 // The machine's own file system.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace pixloom::testing {
 namespace {
@@ -45,15 +46,73 @@ void WriteText(const std::string& path, const std::string& text) {
   out << text;
 }
 
+namespace {
+
+class FailingInput final : public InputFile {
+ public:
+  FailingInput(std::unique_ptr<InputFile> real, std::string path, std::uint64_t fails_at)
+      : real_(std::move(real)), path_(std::move(path)), fails_at_(fails_at) {}
+
+  std::uint64_t Size() const override { return real_->Size(); }
+
+  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= fails_at_)
+      return Chunk{0, FileError{FileError::Action::kRead, path_, "Input/output error"}};
+    const std::uint64_t before_failure = fails_at_ - offset;  // a read stops where they fail
+    return real_->ReadAt(offset, out.first(std::min<std::uint64_t>(out.size(), before_failure)));
+  }
+
+ private:
+  std::unique_ptr<InputFile> real_;
+  std::string path_;
+  std::uint64_t fails_at_;
+};
+
+class FullOutput final : public OutputFile {
+ public:
+  FullOutput(std::unique_ptr<OutputFile> real, std::string path, std::size_t room)
+      : real_(std::move(real)), path_(std::move(path)), room_(room) {}
+
+  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!real_) return Full();
+    if (bytes.size() <= room_) {
+      room_ -= bytes.size();
+      return real_->Write(bytes);
+    }
+    if (auto error = real_->Write(bytes.first(room_))) return error;
+    real_.reset();  // given up: the old file stays
+    return Full();
+  }
+
+  std::optional<FileError> Commit() override {
+    if (!real_) return Full();
+    return real_->Commit();
+  }
+
+ private:
+  FileError Full() const {
+    return FileError{FileError::Action::kWrite, path_, "No space left on device"};
+  }
+
+  std::unique_ptr<OutputFile> real_;
+  std::string path_;
+  std::size_t room_;
+};
+
+}  // namespace
+
 bool FaultyFileSystem::IsFile(const std::string& path) { return RealFileSystem().IsFile(path); }
 
-ReadResult FaultyFileSystem::ReadFile(const std::string& path, std::size_t limit) {
+std::unique_ptr<InputFile> FaultyFileSystem::OpenInput(const std::string& path, FileError& error) {
   if (Listed(unreadable, path)) {
-    ReadResult r;
-    r.error = FileError{FileError::Action::kOpen, path, "The file is in use by another process"};
-    return r;
+    error = FileError{FileError::Action::kOpen, path, "The file is in use by another process"};
+    return nullptr;
   }
-  return RealFileSystem().ReadFile(path, limit);
+  std::unique_ptr<InputFile> input = RealFileSystem().OpenInput(path, error);
+  const auto fails = read_fails_at.find(path);
+  if (input && fails != read_fails_at.end())
+    return std::make_unique<FailingInput>(std::move(input), path, fails->second);
+  return input;
 }
 
 std::optional<FileError> FaultyFileSystem::ProbeWritable(const std::string& path) {
@@ -62,12 +121,18 @@ std::optional<FileError> FaultyFileSystem::ProbeWritable(const std::string& path
   return RealFileSystem().ProbeWritable(path);
 }
 
-std::optional<FileError> FaultyFileSystem::WriteFile(const std::string& path,
-                                                     std::span<const std::uint8_t> bytes) {
+std::unique_ptr<OutputFile> FaultyFileSystem::CreateOutput(const std::string& path,
+                                                           FileError& error) {
   writes.push_back(path);
-  if (Listed(unwritable, path))
-    return FileError{FileError::Action::kCreate, path, "Access is denied"};
-  return RealFileSystem().WriteFile(path, bytes);
+  if (Listed(unwritable, path)) {
+    error = FileError{FileError::Action::kCreate, path, "Access is denied"};
+    return nullptr;
+  }
+  std::unique_ptr<OutputFile> output = RealFileSystem().CreateOutput(path, error);
+  const auto full = full_after.find(path);
+  if (output && full != full_after.end())
+    return std::make_unique<FullOutput>(std::move(output), path, full->second);
+  return output;
 }
 
 std::optional<FileError> FaultyFileSystem::RemoveFile(const std::string& path) {

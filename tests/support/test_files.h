@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,20 +39,26 @@ void WriteText(const std::string& path, const std::string& text);
 // The real file system, with failures injected by path and operation.
 class FaultyFileSystem : public FileSystem {
  public:
-  // Paths whose reads fail as if another program held them open.
+  // Paths that cannot be opened, as if another program held them open.
   std::vector<std::string> unreadable;
-  // Paths whose writes (probe or replace) fail.
+  // Paths whose writes (probe or output) fail.
   std::vector<std::string> unwritable;
   // Paths that cannot be removed.
   std::vector<std::string> undeletable;
-  // Every path written, in order.
+  // Every path given to CreateOutput, in order.
   std::vector<std::string> writes;
+  // Reads of a path at or past the offset fail, as on a damaged disk; a read
+  // that starts before it stops there.
+  std::map<std::string, std::uint64_t> read_fails_at;
+  // Writes to a path fail once more than this many bytes in total would have
+  // been written, as on a full disk. The bytes up to it are written, then
+  // the real output is given up, so an old file stays as it was.
+  std::map<std::string, std::size_t> full_after;
 
   bool IsFile(const std::string& path) override;
-  ReadResult ReadFile(const std::string& path, std::size_t limit) override;
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override;
   std::optional<FileError> ProbeWritable(const std::string& path) override;
-  std::optional<FileError> WriteFile(const std::string& path,
-                                     std::span<const std::uint8_t> bytes) override;
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override;
   std::optional<FileError> RemoveFile(const std::string& path) override;
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/builders.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom::testing {
@@ -41,6 +42,14 @@ void ExpectAllPixels(const std::string& path, Rgb colour) {
   for (const Rgb& p : bitmap->pixels) {
     ASSERT_EQ(p, colour) << path << " has (" << +p.r << ", " << +p.g << ", " << +p.b << ")";
   }
+}
+
+// A picture with plane c set wholly when bit c - 1 of `planes` is set.
+CalcPicture SolidPlanes(int planes) {
+  CalcPicture picture;
+  for (int c = 1; c <= 3; ++c)
+    if ((planes >> (c - 1) & 1) != 0) picture.Plane(c).bytes().fill(0xFF);
+  return picture;
 }
 
 // ---------------------------------------------------------------- usage
@@ -118,7 +127,7 @@ class ToCatWrites : public ::testing::TestWithParam<PictureFileCase> {};
 TEST_P(ToCatWrites, APictureFileBesideTheBitmap) {
   const PictureFileCase& c = GetParam();
   TempDir dir;
-  WriteBytes(dir.File("sun.bmp"), MakeBitmap(kRedIndex));
+  WriteBytes(dir.File("sun.bmp"), Bitmap16(kRedIndex).bytes());
   std::vector<std::string> args{"to-cat"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.push_back(dir.File("sun.bmp"));
@@ -149,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Options, ToCatWrites, ::testing::ValuesIn(kPictureFileC
 TEST(ToCatOutput, DashOReplacesTheDefaultName) {
   TempDir dir;
   fs::create_directory(dir.path() / "out");
-  WriteBytes(dir.File("sun.bmp"), MakeBitmap(kRedIndex));
+  WriteBytes(dir.File("sun.bmp"), Bitmap16(kRedIndex).bytes());
   const ProcessResult r =
       RunPixloomCli({"to-cat", "-o", dir.File("out/memory two.cat"), dir.File("sun.bmp")});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -159,7 +168,7 @@ TEST(ToCatOutput, DashOReplacesTheDefaultName) {
 
 TEST(ToCatOutput, NamesPassThroughAsGiven) {
   TempDir dir;
-  WriteBytes(dir.File("-dash $HOME 'q'.bmp"), MakeBitmap(kRedIndex));
+  WriteBytes(dir.File("-dash $HOME 'q'.bmp"), Bitmap16(kRedIndex).bytes());
   const ProcessResult r =
       RunPixloomCli({"to-cat", "--", "-dash $HOME 'q'.bmp"}, dir.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -181,7 +190,7 @@ class ToCatExisting : public ::testing::TestWithParam<ExistingCase> {};
 TEST_P(ToCatExisting, IsReplacedOnlyWithYes) {
   const ExistingCase& c = GetParam();
   TempDir dir;
-  WriteBytes(dir.File("a.bmp"), MakeBitmap(kBlueIndex));
+  WriteBytes(dir.File("a.bmp"), Bitmap16(kBlueIndex).bytes());
   WriteText(dir.File("a.Cat"), "the old picture");
   std::vector<std::string> args{"to-cat"};
   args.insert(args.end(), c.options.begin(), c.options.end());
@@ -212,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Output, ToCatExisting, ::testing::ValuesIn(kExistingCas
 
 TEST(ToCatExisting, TheQuestionNamesTheOutputFile) {
   TempDir dir;
-  WriteBytes(dir.File("a.bmp"), MakeBitmap(kBlueIndex));
+  WriteBytes(dir.File("a.bmp"), Bitmap16(kBlueIndex).bytes());
   WriteText(dir.File("a.Cat"), "old");
   const ProcessResult r = RunPixloomCli({"to-cat", dir.File("a.bmp")});
   EXPECT_TRUE(Contains(r.err, "pixloom-cli: " + dir.File("a.bmp") + ": CatFile: '" +
@@ -239,7 +248,7 @@ TEST_P(ToCatInvalidColours, AbortOrTurnWhite) {
   Indices indices(kPictureCells, kRedIndex);
   for (int x = 0; x < 64; ++x)
     indices[static_cast<std::size_t>(x)] = kBlackIndex;  // top row, left half
-  WriteBytes(dir.File("a.bmp"), MakeBitmap(indices));
+  WriteBytes(dir.File("a.bmp"), Bitmap16::FromIndices(indices).bytes());
   std::vector<std::string> args{"to-cat"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.push_back(dir.File("a.bmp"));
@@ -285,12 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Colours, ToCatInvalidColours, ::testing::ValuesIn(kInva
 
 TEST(ToCatBatch, ARefusedInputDoesNotStopTheOthers) {
   TempDir dir;
-  WriteBytes(dir.File("one.bmp"), MakeBitmap(kRedIndex));
+  WriteBytes(dir.File("one.bmp"), Bitmap16(kRedIndex).bytes());
   WriteText(dir.File("text.bmp"), std::string(5000, 'x'));
-  WriteBytes(dir.File("three.bmp"), MakeBitmap(kBlueIndex));
-  std::vector<std::uint8_t> wide = MakeBitmap(kRedIndex);
-  wide[19] = 1;  // 384 pixels wide
-  WriteBytes(dir.File("wide.bmp"), wide);
+  WriteBytes(dir.File("three.bmp"), Bitmap16(kBlueIndex).bytes());
+  WriteBytes(dir.File("wide.bmp"), Bitmap16(kRedIndex).Width(384).bytes());
   const ProcessResult r =
       RunPixloomCli({"to-cat", "one.bmp", "missing.bmp", "text.bmp", "wide.bmp", "three.bmp"},
                     dir.path().string());
@@ -321,7 +328,7 @@ TEST(ToCatBatch, TheSampleConverts) {
 // A picture file made by to-cat from a bitmap of one colour.
 std::string MakePictureFile(const TempDir& dir, const std::string& name, std::uint8_t index) {
   const std::string bitmap = dir.File(name + ".source.bmp");
-  WriteBytes(bitmap, MakeBitmap(index));
+  WriteBytes(bitmap, Bitmap16(index).bytes());
   const std::string cat = dir.File(name);
   const ProcessResult r = RunPixloomCli({"to-cat", "-y", "-o", cat, bitmap});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -363,8 +370,10 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
     SCOPED_TRACE(keep ? "--keep-temp" : "default");
     TempDir dir;
     // Picture k: red, blue, green, white, red and blue (blue), all three (green).
-    const std::vector<std::uint8_t> image = MakeBackupImage({1, 2, 4, 0, 3, 7});
-    WriteText(dir.File("calc.cat"), MakeBackupText(image));
+    const std::vector<std::uint8_t> image = BackupImage(
+        {SolidPlanes(1), SolidPlanes(2), SolidPlanes(4), SolidPlanes(0), SolidPlanes(3),
+         SolidPlanes(7)});
+    WriteText(dir.File("calc.cat"), BackupText(image));
     std::vector<std::string> args{"to-bmp"};
     if (keep) args.push_back("--keep-temp");
     args.push_back("calc.cat");

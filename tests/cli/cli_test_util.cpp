@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,79 +17,13 @@ extern char** environ;
 namespace pixloom::testing {
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, unsigned value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
 std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
   return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
          static_cast<std::uint32_t>(in[at + 2]) << 16 |
          static_cast<std::uint32_t>(in[at + 3]) << 24;
 }
 
-constexpr std::array<Rgb, 16> kWindowsPalette{{
-    {0, 0, 0},
-    {128, 0, 0},
-    {0, 128, 0},
-    {128, 128, 0},
-    {0, 0, 128},
-    {128, 0, 128},
-    {0, 128, 128},
-    {192, 192, 192},
-    {128, 128, 128},
-    {255, 0, 0},
-    {0, 255, 0},
-    {255, 255, 0},
-    {0, 0, 255},
-    {255, 0, 255},
-    {0, 255, 255},
-    {255, 255, 255},
-}};
-
 }  // namespace
-
-std::vector<std::uint8_t> MakeBitmap(const Indices& indices) {
-  std::vector<std::uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, 4214);  // file size
-  Put32(out, 0);
-  Put32(out, 118);  // pixel data offset
-  Put32(out, 40);
-  Put32(out, 128);
-  Put32(out, 64);
-  Put16(out, 1);
-  Put16(out, 4);  // bits per pixel
-  Put32(out, 0);  // uncompressed
-  Put32(out, 4096);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 16);
-  Put32(out, 0);
-  for (const Rgb& c : kWindowsPalette) {
-    out.push_back(c.b);
-    out.push_back(c.g);
-    out.push_back(c.r);
-    out.push_back(0);
-  }
-  for (int y = 63; y >= 0; --y) {
-    for (int x = 0; x < 128; x += 2) {
-      const auto at = static_cast<std::size_t>(128 * y + x);
-      out.push_back(static_cast<std::uint8_t>((indices[at] & 15) << 4 | (indices[at + 1] & 15)));
-    }
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> MakeBitmap(std::uint8_t index) {
-  return MakeBitmap(Indices(kPictureCells, index));
-}
 
 int ExpectedColour(std::uint8_t index, bool casio_palette, bool black_to_blue) {
   if (!casio_palette) {
@@ -127,36 +60,6 @@ int ExpectedColour(std::uint8_t index, bool casio_palette, bool black_to_blue) {
     default:
       return 4;
   }
-}
-
-std::string MakeBackupText(const std::vector<std::uint8_t>& image) {
-  std::string text =
-      "%Header Record\r\nFormat:TXT\r\nCommunication SW:0\r\nData Type:BU\r\n"
-      "Capacity:65535\r\nFile Name:\r\nGroup Name:\r\nData Name:Backup\r\n"
-      "%Data Record\r\n";
-  for (std::size_t i = 0; i < image.size(); ++i) {
-    text += kHexDigits[image[i] >> 4];
-    text += kHexDigits[image[i] & 15];
-    if (i % 32 == 31 || i + 1 == image.size()) text += "\r\n";
-  }
-  text += "%End\r\n";
-  return text;
-}
-
-std::vector<std::uint8_t> MakeBackupImage(const std::vector<int>& planes) {
-  constexpr std::size_t kTable = 1039, kFirst = 1051, kPicture = 3 * kPlaneBytes;
-  std::vector<std::uint8_t> image(kFirst + 6 * kPicture, 0);
-  for (std::size_t k = 0; k < 6; ++k) {
-    const std::size_t at = kFirst + k * kPicture;
-    image[kTable + 2 * k] = static_cast<std::uint8_t>(at >> 8);
-    image[kTable + 2 * k + 1] = static_cast<std::uint8_t>(at & 0xFF);
-    for (int c = 0; c < 3; ++c) {
-      if ((planes[k] >> c & 1) == 0) continue;
-      for (std::size_t n = 0; n < kPlaneBytes; ++n)
-        image[at + static_cast<std::size_t>(c) * kPlaneBytes + n] = 0xFF;
-    }
-  }
-  return image;
 }
 
 std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes,

@@ -1,4 +1,4 @@
-// Helpers for the pixloom-cli tests: bitmaps and backups made in memory,
+// Helpers for the pixloom-cli tests: the colours the mapping should give,
 // the real binary run as a child process, and a reader of the bitmaps it
 // writes.
 #pragma once
@@ -12,24 +12,13 @@
 
 namespace pixloom::testing {
 
-// Palette indices, 128 x 64, top row first: indices[128 * y + x].
+// Palette indices, 128 x 64, top row first: indices[128 * y + x]; the
+// bitmaps themselves come from Bitmap16 (tests/support/builders.h).
 using Indices = std::vector<std::uint8_t>;
-
-// A 128 x 64, 4-bit uncompressed bitmap with the standard Windows palette.
-std::vector<std::uint8_t> MakeBitmap(const Indices& indices);
-// The same with every pixel of one index.
-std::vector<std::uint8_t> MakeBitmap(std::uint8_t index);
 
 // The colour number the mapping gives a palette index: 0 to 3, or 4 for a
 // colour the calculator lacks. Written from the tables, not from core.
 int ExpectedColour(std::uint8_t index, bool casio_palette, bool black_to_blue);
-
-// A calculator backup: the marker line, "%Data Record", `image` in lines of
-// hexadecimal pairs, and a last line that is never decoded.
-std::string MakeBackupText(const std::vector<std::uint8_t>& image);
-// A backup image whose picture k (1 to 6) has plane c set wholly when bit
-// c - 1 of planes[k - 1] is set.
-std::vector<std::uint8_t> MakeBackupImage(const std::vector<int>& planes);
 
 // The pixels of an uncompressed 24- or 32-bit bitmap file, top row first;
 // nullopt (with the reason in `why`) for anything else.

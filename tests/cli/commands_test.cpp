@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/builders.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom {
 namespace {
 
+using testing::Bitmap16;
 using testing::FaultyFileSystem;
-using testing::MakeBitmap;
 using testing::ReadBytes;
 using testing::ReadText;
 using testing::TempDir;
@@ -58,7 +59,7 @@ TEST_P(TerminalAnswers, DecideTheRun) {
   const TerminalCase& c = GetParam();
   TempDir dir;
   const std::string input = dir.File("pic.bmp"), output = dir.File("pic.Cat");
-  WriteBytes(input, MakeBitmap(c.index));
+  WriteBytes(input, Bitmap16(c.index).bytes());
   if (c.output_exists) WriteText(output, "old");
   const CliRun run = RunInProcess({"to-cat", input}, RealFileSystem(), c.typed, {.input = true});
   EXPECT_EQ(run.status, c.status) << run.err;
@@ -88,7 +89,7 @@ TEST(ToBmpOnATerminal, AsksBeforeReplacingTheFirstBitmap) {
   for (const bool yes : {false, true}) {
     TempDir dir;
     const std::string bitmap = dir.File("pic.bmp"), cat = dir.File("pic.Cat");
-    WriteBytes(bitmap, MakeBitmap(kRedIndex));
+    WriteBytes(bitmap, Bitmap16(kRedIndex).bytes());
     ASSERT_EQ(RunInProcess({"to-cat", bitmap}, RealFileSystem()).status, kExitOk);
     WriteText(bitmap, "old");
     const CliRun run =
@@ -103,8 +104,8 @@ TEST(ToBmpOnATerminal, AsksBeforeReplacingTheFirstBitmap) {
 TEST(FailedWrites, EndThatInputAndTheBatchGoesOn) {
   TempDir dir;
   const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
-  WriteBytes(a, MakeBitmap(kRedIndex));
-  WriteBytes(b, MakeBitmap(kRedIndex));
+  WriteBytes(a, Bitmap16(kRedIndex).bytes());
+  WriteBytes(b, Bitmap16(kRedIndex).bytes());
   FaultyFileSystem files;
   files.unwritable = {dir.File("a.Cat")};
   const CliRun run = RunInProcess({"to-cat", a, b}, files);
@@ -119,8 +120,8 @@ TEST(FailedWrites, EndThatInputAndTheBatchGoesOn) {
 TEST(FailedWrites, ToBmpReportsTheBitmapItCouldNotWrite) {
   TempDir dir;
   const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
-  WriteBytes(a, MakeBitmap(kRedIndex));
-  WriteBytes(b, MakeBitmap(kRedIndex));
+  WriteBytes(a, Bitmap16(kRedIndex).bytes());
+  WriteBytes(b, Bitmap16(kRedIndex).bytes());
   ASSERT_EQ(RunInProcess({"to-cat", a, b}, RealFileSystem()).status, kExitOk);
   std::filesystem::remove(a);
   std::filesystem::remove(b);
@@ -137,8 +138,8 @@ TEST(FailedWrites, ToBmpReportsTheBitmapItCouldNotWrite) {
 TEST(FailedReads, AnUnreadableInputIsReportedAndSkipped) {
   TempDir dir;
   const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
-  WriteBytes(a, MakeBitmap(kRedIndex));
-  WriteBytes(b, MakeBitmap(kRedIndex));
+  WriteBytes(a, Bitmap16(kRedIndex).bytes());
+  WriteBytes(b, Bitmap16(kRedIndex).bytes());
   FaultyFileSystem files;
   files.unreadable = {a};
   const CliRun run = RunInProcess({"to-cat", a, b}, files);

@@ -9,6 +9,7 @@
 
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
+#include "tests/support/builders.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom::testing {
@@ -71,7 +72,7 @@ TEST_P(RoundTrip, GivesBackTheMappedColours) {
   std::vector<std::string> to_bmp{"to-bmp"};
   for (std::size_t n = 0; n < bitmaps.size(); ++n) {
     const std::string name = "pic" + std::to_string(n);
-    WriteBytes(dir.File(name + ".bmp"), MakeBitmap(bitmaps[n]));
+    WriteBytes(dir.File(name + ".bmp"), Bitmap16::FromIndices(bitmaps[n]).bytes());
     to_cat.push_back(name + ".bmp");
     to_bmp.push_back(name + ".Cat");
   }

@@ -9,36 +9,12 @@
 
 #include "core/bitmap_input.h"
 #include "core/picture.h"
+#include "tests/support/builders.h"
 
 namespace pixloom {
 namespace {
 
-// A 16-colour bitmap file's bytes: the standard headers, all indices 15.
-struct BitmapBytes {
-  std::int32_t width = 128, height = 64;
-  std::uint8_t bits_per_pixel = 4, compression = 0;
-  std::size_t size = kBitmapMinimumSize;
-
-  std::vector<std::uint8_t> Make() const {
-    std::vector<std::uint8_t> b(std::max<std::size_t>(size, kBitmapMinimumSize), 0xFF);
-    auto put32 = [&b](std::size_t at, std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    std::fill(b.begin(), b.begin() + 118, std::uint8_t{0});
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(size));
-    put32(10, 118);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    b[26] = 1;
-    b[28] = bits_per_pixel;
-    b[30] = compression;
-    b.resize(size);
-    return b;
-  }
-};
+using pixloom::testing::Bitmap16;
 
 struct RefusalCase {
   const char* name;
@@ -48,11 +24,6 @@ struct RefusalCase {
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t v) {
-  bytes[at] = v;
-  return bytes;
-}
 
 class BitmapChecks : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -77,38 +48,38 @@ const char kTooShortMessage[] =
 INSTANTIATE_TEST_SUITE_P(
     Files, BitmapChecks,
     ::testing::Values(
-        RefusalCase{"Valid", BitmapBytes{}.Make(), std::nullopt, ""},
-        RefusalCase{"LongerThanNeeded", BitmapBytes{.size = 50'000}.Make(), std::nullopt, ""},
+        RefusalCase{"Valid", Bitmap16().bytes(), std::nullopt, ""},
+        RefusalCase{"LongerThanNeeded", Bitmap16().Size(50'000).bytes(), std::nullopt, ""},
         // Only the low bytes of the depth and compression fields count.
         RefusalCase{"HighBytesOfDepthAndCompression",
-                    With(With(BitmapBytes{}.Make(), 29, 1), 31, 1), std::nullopt, ""},
+                    Bitmap16().Byte(29, 1).Byte(31, 1).bytes(), std::nullopt, ""},
         RefusalCase{"Empty", {}, BitmapRefusal::kNotABitmap, kNotBitmapMessage},
         RefusalCase{"OnlyB", {'B'}, BitmapRefusal::kNotABitmap, kNotBitmapMessage},
-        RefusalCase{"WrongSignature", With(BitmapBytes{}.Make(), 1, 'A'),
+        RefusalCase{"WrongSignature", Bitmap16().Byte(1, 'A').bytes(),
                     BitmapRefusal::kNotABitmap, kNotBitmapMessage},
         RefusalCase{"SignatureBeforeEverything",
-                    With(BitmapBytes{.width = 9, .bits_per_pixel = 8, .compression = 2}.Make(), 0, 'b'),
+                    Bitmap16().Width(9).BitsPerPixel(8).Compression(2).Byte(0, 'b').bytes(),
                     BitmapRefusal::kNotABitmap, kNotBitmapMessage},
-        RefusalCase{"RunLengthCompressed", BitmapBytes{.compression = 2}.Make(),
+        RefusalCase{"RunLengthCompressed", Bitmap16().Compression(2).bytes(),
                     BitmapRefusal::kCompressed, kCompressedMessage},
         RefusalCase{"CompressionBeforeSizeAndDepth",
-                    BitmapBytes{.width = 256, .bits_per_pixel = 8, .compression = 1}.Make(),
+                    Bitmap16().Width(256).BitsPerPixel(8).Compression(1).bytes(),
                     BitmapRefusal::kCompressed, kCompressedMessage},
-        RefusalCase{"TwoHundredFiftySixColours", BitmapBytes{.bits_per_pixel = 8}.Make(),
+        RefusalCase{"TwoHundredFiftySixColours", Bitmap16().BitsPerPixel(8).bytes(),
                     BitmapRefusal::kWrongDepth, kDepthMessage},
-        RefusalCase{"Monochrome", BitmapBytes{.bits_per_pixel = 1}.Make(),
+        RefusalCase{"Monochrome", Bitmap16().BitsPerPixel(1).bytes(),
                     BitmapRefusal::kWrongDepth, kDepthMessage},
-        RefusalCase{"TooWide", BitmapBytes{.width = 284}.Make(), BitmapRefusal::kWrongSize,
+        RefusalCase{"TooWide", Bitmap16().Width(284).bytes(), BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 284 X 64."},
-        RefusalCase{"TopDown", BitmapBytes{.height = -64}.Make(), BitmapRefusal::kWrongSize,
+        RefusalCase{"TopDown", Bitmap16().Height(-64).bytes(), BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 128 X -64."},
-        RefusalCase{"SizeBeforeDepth", BitmapBytes{.width = 256, .bits_per_pixel = 8}.Make(),
+        RefusalCase{"SizeBeforeDepth", Bitmap16().Width(256).BitsPerPixel(8).bytes(),
                     BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 256 X 64."},
-        RefusalCase{"HugeWidth", BitmapBytes{.width = INT32_MIN, .height = INT32_MAX}.Make(),
+        RefusalCase{"HugeWidth", Bitmap16().Width(INT32_MIN).Height(INT32_MAX).bytes(),
                     BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: -2147483648 X 2147483647."},
@@ -116,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BareSignature", {'B', 'M'}, BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 0 X 0."},
-        RefusalCase{"HeaderWithoutPixels", BitmapBytes{.size = 118}.Make(),
+        RefusalCase{"HeaderWithoutPixels", Bitmap16().Size(118).bytes(),
                     BitmapRefusal::kTooShort, kTooShortMessage},
-        RefusalCase{"OneByteShort", BitmapBytes{.size = 4'213}.Make(), BitmapRefusal::kTooShort,
+        RefusalCase{"OneByteShort", Bitmap16().Size(4'213).bytes(), BitmapRefusal::kTooShort,
                     kTooShortMessage},
         // The depth is checked before the length.
-        RefusalCase{"ShortAndWrongDepth", BitmapBytes{.bits_per_pixel = 8, .size = 60}.Make(),
+        RefusalCase{"ShortAndWrongDepth", Bitmap16().BitsPerPixel(8).Size(60).bytes(),
                     BitmapRefusal::kWrongDepth, kDepthMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 

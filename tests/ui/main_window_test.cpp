@@ -1,11 +1,13 @@
 // The main window: every control with its caption, place, hint and start
 // state, the tab orders, the start-up state, and both conversions clicked
 // through with scripted message boxes and file requests.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QToolButton>
 
 #include "core/build_info.h"
+#include "tests/support/builders.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/picture_view.h"
@@ -83,41 +86,20 @@ class ScriptedDialogs : public Dialogs {
   }
 };
 
-// A 128 x 64 16-colour bitmap, bottom row first, with the standard palette.
-QByteArray Bitmap16(const std::function<int(int x, int y)>& index_of) {
-  QByteArray bytes(118 + 64 * 64, '\0');
-  auto put = [&bytes](int at, quint32 value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xff);
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put(2, quint32(bytes.size()), 4);
-  put(10, 118, 4);
-  put(14, 40, 4);
-  put(18, 128, 4);
-  put(22, 64, 4);
-  put(26, 1, 2);
-  put(28, 4, 2);
-  put(34, 64 * 64, 4);
-  const quint32 palette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                               0x008080, 0xc0c0c0, 0x808080, 0xff0000, 0x00ff00, 0xffff00,
-                               0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
-  for (int i = 0; i < 16; ++i) put(54 + 4 * i, palette[i], 4);
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 128; x += 2) {
-      const int at = 118 + 64 * (63 - y) + x / 2;
-      bytes[at] = char((index_of(x, y) << 4) | index_of(x + 1, y));
-    }
-  }
-  return bytes;
-}
-
 // White, red, blue and green in bands that differ between the top and the
 // bottom half, so that a flipped or mirrored picture shows.
 constexpr int kBandIndex[4] = {15, 9, 12, 2};  // Windows palette: white, red, blue, green
 const QColor kBandColour[4] = {QColor(255, 255, 255), QColor(255, 0, 0), QColor(0, 0, 255),
                                QColor(0, 128, 0)};
 int Band(int x, int y) { return (x / 32 + (y < 32 ? 0 : 2) + (x % 7 == 0 && y % 5 == 0)) % 4; }
+
+// The bands as a 16-colour bitmap file.
+testing::Bitmap16 BandBitmap() {
+  testing::Bitmap16 bitmap;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 128; ++x) bitmap.Pixel(x, y, kBandIndex[Band(x, y)]);
+  return bitmap;
+}
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -578,7 +560,9 @@ void MainWindowTest::outputBoxesFollowEdits() {
 
 QString MainWindowTest::ConvertBitmapFile(const QString& name, int picture_memory) {
   const QString bitmap = dir_->filePath(name);
-  if (!WriteFile(bitmap, Bitmap16([](int x, int y) { return kBandIndex[Band(x, y)]; })))
+  const std::vector<std::uint8_t> bytes = BandBitmap().bytes();
+  if (!WriteFile(bitmap, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<qsizetype>(bytes.size()))))
     return QString();
   dialogs_->files.push_back(bitmap);
   Find<QSpinBox>("RzSpinEdit1")->setValue(picture_memory);

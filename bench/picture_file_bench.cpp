@@ -2,11 +2,13 @@
 // reading its input and writing its bitmaps.
 //
 // Goals (Release build): one picture file to one bitmap (scan, decode,
-// render, encode) in at most 5 us; a backup of six pictures (hex decode,
-// picture table, six renders and encodes) in at most 50 us.
+// render, encode) in at most 5 us; a backup of six pictures (line scan, hex
+// decode, picture table, six renders and encodes) in at most 50 us.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +17,7 @@
 #include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/cat_reader.h"
+#include "core/line_scanner.h"
 #include "core/picture_run.h"
 #include "core/picture_text.h"
 
@@ -33,14 +36,15 @@ CalcPicture BusyPicture(std::uint32_t seed) {
 }
 
 std::vector<std::uint8_t> PictureFileBytes() {
-  const std::string text =
-      PictureText(BusyPicture(1), 1, {"pixloom@example.invalid", "15.12.2026 10:30:00", "bench"});
+  std::string text;
+  BuildPictureText(text, BusyPicture(1), 1,
+                   {"pixloom@example.invalid", "15.12.2026 10:30:00", "bench"});
   return {text.begin(), text.end()};
 }
 
-// The lines of a backup whose image holds the picture table and six
-// pictures one after another, 16 bytes to a data line.
-std::vector<std::string> BackupLines() {
+// A backup's image holding the picture table and six pictures one after
+// another.
+std::vector<std::uint8_t> BackupImage() {
   std::vector<std::uint8_t> image(kPictureTableEntry1 + 12);
   for (int k = 1; k <= kBackupPictures; ++k) {
     const std::size_t at = image.size();
@@ -51,6 +55,12 @@ std::vector<std::string> BackupLines() {
     for (int c = 1; c <= 3; ++c)
       for (int n = 0; n < kPlaneBytes; ++n) image.push_back(picture.Plane(c).OrderByte(n));
   }
+  return image;
+}
+
+// The lines of a backup of that image, 16 bytes to a data line.
+std::vector<std::string> BackupLines() {
+  const std::vector<std::uint8_t> image = BackupImage();
   std::vector<std::string> lines = {"%Header Record", "Format:TXT", "Data Name:Backup",
                                     "%Data Record"};
   for (std::size_t i = 0; i < image.size(); i += 16) {
@@ -65,14 +75,43 @@ std::vector<std::string> BackupLines() {
   return lines;
 }
 
-std::vector<std::uint8_t> JoinLines(const std::vector<std::string>& lines) {
+std::vector<std::uint8_t> BackupText() {
   std::vector<std::uint8_t> text;
-  for (const auto& line : lines) {
+  for (const auto& line : BackupLines()) {
     text.insert(text.end(), line.begin(), line.end());
     text.push_back('\r');
     text.push_back('\n');
   }
   return text;
+}
+
+// A run reads its input 64 KiB at a time.
+constexpr std::size_t kRunChunk = std::size_t{64} << 10;
+
+template <typename Consume>
+void InRunChunks(std::span<const std::uint8_t> text, Consume&& consume) {
+  for (std::size_t at = 0; at < text.size(); at += kRunChunk)
+    if (!consume(text.subspan(at, std::min(kRunChunk, text.size() - at)))) return;
+}
+
+// Every line of `text` to on_line, as a run scans its input.
+template <typename OnLine>
+void ScanLines(std::span<const std::uint8_t> text, OnLine&& on_line) {
+  LineScanner scanner;
+  InRunChunks(text, [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); });
+  scanner.Finish(on_line);
+}
+
+BackupDataLines FindDataLines(std::span<const std::uint8_t> text) {
+  BackupDataLines data;
+  ScanLines(text, [&data](const ScannedLine& line) { return data.Take(line); });
+  return data;
+}
+
+std::span<const std::uint8_t> DataRange(std::span<const std::uint8_t> text,
+                                        const BackupDataLines& data) {
+  return text.subspan(static_cast<std::size_t>(data.begin()),
+                      static_cast<std::size_t>(data.End(LastLineBegin(text)) - data.begin()));
 }
 
 void BM_PictureFileToBitmap(benchmark::State& state) {
@@ -95,25 +134,37 @@ void BM_PictureFileToBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureFileToBitmap);
 
-// The whole backup run but its file I/O: the text into lines, the hex data
-// into the image, then six pictures drawn and encoded.
+// The whole backup run but its file I/O: the lines scanned for the data
+// range, the hex data decoded a chunk at a time into the image, then six
+// pictures drawn and encoded.
 void BM_BackupToSixBitmaps(benchmark::State& state) {
-  const std::vector<std::uint8_t> text = JoinLines(BackupLines());
+  const std::vector<std::uint8_t> text = BackupText();
   PicturePageState page;
   CalcPicture picture;
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
   const std::span<std::uint8_t, kOutputBitmapSize> out(bitmap.data(), bitmap.size());
   for (auto _ : state) {
-    const LineBuffer lines = SplitLines(text);
-    const BackupData data = DecodeBackupData(lines, *FindBackupStart(lines));
+    const BackupDataLines data = FindDataLines(text);
+    BackupDataDecoder decoder;
+    std::vector<std::uint8_t> decoded, image;
+    InRunChunks(DataRange(text, data), [&](std::span<const std::uint8_t> chunk) {
+      const bool go_on = decoder.Feed(chunk, decoded);
+      const std::size_t room = kBackupImageLimit - image.size();
+      image.insert(image.end(), decoded.begin(),
+                   decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
+      decoded.clear();
+      return go_on;
+    });
+    if (!decoder.BadPair().empty()) state.SkipWithError("bad pair");
     for (int k = 1; k <= kBackupPictures; ++k) {
-      DecodeBackupPicture(data.image, PicturePosition(data.image, k), picture);
+      DecodeBackupPicture(image, PicturePosition(image, k), picture);
       RenderPicture(page, picture);
       EncodePictureInto(picture, out);
       benchmark::DoNotOptimize(bitmap.data());
       benchmark::ClobberMemory();
     }
   }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BackupToSixBitmaps);
 
@@ -162,40 +213,39 @@ void BM_EncodePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePicture);
 
-// The general encoder, from any surface.
-void BM_EncodeBitmap(benchmark::State& state) {
-  PicturePageState page;
-  RenderPicture(page, BusyPicture(1));
-  std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
-  const std::span<std::uint8_t, kOutputBitmapSize> out(bitmap.data(), bitmap.size());
-  for (auto _ : state) {
-    EncodeBitmapInto(*page.surface, out);
-    benchmark::DoNotOptimize(bitmap.data());
-  }
-}
-BENCHMARK(BM_EncodeBitmap);
-
 void BM_DecodeBackupData(benchmark::State& state) {
-  const LineBuffer lines = BackupLines();
+  const std::vector<std::uint8_t> text = BackupText();
+  const std::span<const std::uint8_t> range = DataRange(text, FindDataLines(text));
+  const std::size_t image_size = BackupImage().size();
   for (auto _ : state) {
-    BackupData data = DecodeBackupData(lines, 3);
-    benchmark::DoNotOptimize(data.image.data());
+    BackupDataDecoder decoder;
+    std::vector<std::uint8_t> image;
+    InRunChunks(range, [&](std::span<const std::uint8_t> chunk) { return decoder.Feed(chunk, image); });
+    benchmark::DoNotOptimize(image.data());
+    if (image.size() != image_size) state.SkipWithError("not the whole image");
   }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * range.size()));
 }
 BENCHMARK(BM_DecodeBackupData);
 
-// Filling the line buffer, which every run does before it looks at the file.
-void BM_SplitLinesPictureFile(benchmark::State& state) {
-  const std::vector<std::uint8_t> file = PictureFileBytes();
-  for (auto _ : state) benchmark::DoNotOptimize(SplitLines(file));
+// The line scan every run makes over its input.
+void ScanAllLines(benchmark::State& state, const std::vector<std::uint8_t>& text) {
+  for (auto _ : state) {
+    std::uint64_t characters = 0;
+    ScanLines(text, [&characters](const ScannedLine& line) {
+      characters += line.length;
+      return true;
+    });
+    benchmark::DoNotOptimize(characters);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_SplitLinesPictureFile);
 
-void BM_SplitLinesBackup(benchmark::State& state) {
-  const std::vector<std::uint8_t> text = JoinLines(BackupLines());
-  for (auto _ : state) benchmark::DoNotOptimize(SplitLines(text));
-}
-BENCHMARK(BM_SplitLinesBackup);
+void BM_ScanLinesPictureFile(benchmark::State& state) { ScanAllLines(state, PictureFileBytes()); }
+BENCHMARK(BM_ScanLinesPictureFile);
+
+void BM_ScanLinesBackup(benchmark::State& state) { ScanAllLines(state, BackupText()); }
+BENCHMARK(BM_ScanLinesBackup);
 
 }  // namespace
 }  // namespace pixloom

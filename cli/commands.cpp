@@ -6,7 +6,7 @@
 
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
-#include "core/paths.h"
+#include "core/output_names.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
 
@@ -38,13 +38,12 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
     page.input_bitmap_path = input;
-    if (LoadBitmap(page, run)) {
+    if (!LoadBitmap(page, run, args.output).done()) {
       ++failed;
       continue;
     }
-    if (args.output) page.output_picture_path = *args.output;
     page.picture_memory = args.memory;
-    if (ConvertBitmap(page, options, run) != RunOutcome::kDone) ++failed;
+    if (!ConvertBitmap(page, options, run).done()) ++failed;
   }
   return Summary(console, failed, count);
 }
@@ -63,8 +62,8 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
     page.input_picture_path = input;
-    page.output_bitmap_path = args.output ? *args.output : ReplaceExtension(input, ".bmp");
-    if (ConvertPictureFile(page, options, run).outcome != RunOutcome::kDone) ++failed;
+    page.output_bitmap_path = args.output ? *args.output : BitmapPathFor(input);
+    if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
   return Summary(console, failed, count);
 }

@@ -50,40 +50,83 @@ void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPla
     plane.SetOrderByte(n, ByteAt(image, start + static_cast<std::size_t>(n)));
 }
 
-}  // namespace
-
-std::optional<std::size_t> FindBackupStart(const LineBuffer& lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i] == kBackupStartLine) return i;
-  return std::nullopt;
+// Whole pairs of digits from `p` on, and the CR LF after a line's last pair,
+// into `out`: the usual run of a data line. Stops at the first character
+// that needs a closer look, and returns where that is.
+const std::uint8_t* DecodePairs(const std::uint8_t* p, const std::uint8_t* const end,
+                                std::uint8_t*& out) {
+  const PairTable& hex = HexPairs();
+  std::uint8_t* o = out;
+  while (end - p >= 2) {
+    const unsigned value = hex[p[0] | p[1] << 8];
+    if ((value & kNotHex) == 0) {
+      *o++ = static_cast<std::uint8_t>(value);
+    } else if (p[0] != '\r' || p[1] != '\n') {
+      break;
+    }
+    p += 2;
+  }
+  out = o;
+  return p;
 }
 
-BackupData DecodeBackupData(const LineBuffer& lines, std::size_t start_line) {
-  BackupData data;
-  if (lines.empty() || start_line >= lines.size() - 1) return data;
-  const std::size_t last = lines.size() - 1;  // never decoded
+}  // namespace
 
-  std::size_t total = 0;
-  for (std::size_t i = start_line + 1; i < last; ++i) total += lines[i].size() / 2;
-  data.image.resize(total);
-
+bool BackupDataDecoder::Feed(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out) {
+  if (stopped_) return false;
   const PairTable& hex = HexPairs();
-  std::uint8_t* out = data.image.data();
-  for (std::size_t i = start_line + 1; i < last; ++i) {
-    const std::string_view line = lines[i];
-    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t pairs = line.size() / 2;
-    for (std::size_t j = 0; j < pairs; ++j, p += 2) {
-      const unsigned value = hex[p[0] | p[1] << 8];
-      if (value & kNotHex) {
-        data.bad_pair = line.substr(2 * j, 2);
-        data.image.resize(static_cast<std::size_t>(out - data.image.data()));
-        return data;
-      }
-      *out++ = static_cast<std::uint8_t>(value);
+  const std::uint8_t* p = text.data();
+  const std::uint8_t* const end = p + text.size();
+  // Room for a byte every two characters, and one more for a pair that the
+  // last text began.
+  const std::size_t kept = out.size();
+  out.resize(kept + text.size() / 2 + 1);
+  std::uint8_t* o = out.data() + kept;
+  const auto done = [&](bool going_on) {
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return going_on;
+  };
+  // One character of a line, taken on its own.
+  const auto character = [&](unsigned c) {
+    if (first_ < 0) {
+      first_ = static_cast<int>(c);
+      return true;
     }
+    const unsigned value = hex[static_cast<unsigned>(first_) | c << 8];
+    if (value & kNotHex) {
+      bad_pair_[0] = static_cast<char>(first_);
+      bad_pair_[1] = static_cast<char>(c);
+      stopped_ = true;
+      return false;
+    }
+    *o++ = static_cast<std::uint8_t>(value);
+    first_ = -1;
+    return true;
+  };
+
+  while (p != end) {
+    if (cr_) {
+      cr_ = false;
+      if (*p == '\n') {  // the line's break: a character without a partner is dropped
+        first_ = -1;
+        ++p;
+        continue;
+      }
+      if (!character('\r')) return done(false);  // the CR was a character of the line
+    }
+    // The usual case: whole pairs of digits, each line's CR LF right after them.
+    if (first_ < 0) {
+      p = DecodePairs(p, end, o);
+      if (p == end) break;
+    }
+    if (*p == '\r') {
+      cr_ = true;
+      ++p;
+      continue;
+    }
+    if (!character(*p++)) return done(false);
   }
-  return data;
+  return done(true);
 }
 
 std::size_t PicturePosition(std::span<const std::uint8_t> image, int k) {

@@ -3,6 +3,7 @@
 // over lines and bytes; the run does the I/O.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,30 +12,65 @@
 #include <string_view>
 #include <vector>
 
-#include "core/line_buffer.h"
+#include "core/line_scanner.h"
 #include "core/picture.h"
 
 namespace pixloom {
 
 inline constexpr std::size_t kBackupImageLimit = 130'000;
+// The line after which the data lines start, the whole line exactly.
 inline constexpr std::string_view kBackupStartLine = "%Data Record";
 inline constexpr int kBackupPictures = 6;
 inline constexpr std::size_t kPictureTableEntry1 = 1'039;  // picture k's entry at 1,037 + 2k
-inline constexpr std::size_t kBackupPictureSize = 3 * kPlaneBytes;  // 3,072
 
-// The index (from 0) of the first line that is exactly "%Data Record".
-std::optional<std::size_t> FindBackupStart(const LineBuffer& lines);
+// Where a backup's data lines lie in its text: from just past its first line
+// that is exactly "%Data Record" up to the start of its last line, which is
+// never decoded.
+class BackupDataLines {
+ public:
+  // Takes the text's lines in order; false once it has the start line, as no
+  // later line matters.
+  bool Take(const ScannedLine& line) {
+    if (!line.Is(kBackupStartLine)) return true;
+    found_ = true;
+    begin_ = line.last ? line.begin : line.next();
+    return false;
+  }
+  // False when no line is "%Data Record": the text is no valid backup.
+  bool found() const { return found_; }
+  // The data lines with the CR LF after each: from begin() up to the start
+  // of the text's last line (see LastLineBegin).
+  std::uint64_t begin() const { return begin_; }
+  std::uint64_t End(std::uint64_t last_line_begin) const {
+    return std::max(begin_, last_line_begin);
+  }
 
-struct BackupData {
-  std::vector<std::uint8_t> image;  // every byte decoded, up to a bad pair
-  std::string bad_pair;             // the two characters that stopped decoding; empty when none
+ private:
+  bool found_ = false;
+  std::uint64_t begin_ = 0;
 };
 
-// Decodes the data lines: those after `start_line` up to, not including, the
-// last line. Each line is read in pairs from its first character, high digit
-// first; a last character without a partner is ignored, and a pair that is
-// not two hexadecimal digits (either case) stops decoding.
-BackupData DecodeBackupData(const LineBuffer& lines, std::size_t start_line);
+// Decodes a backup's data lines, fed as they come from the file with the CR
+// LF after each of them, in chunks of any size. Each line is read in pairs
+// from its first character, high digit first; a last character without a
+// partner is ignored, and a pair that is not two hexadecimal digits (either
+// case) stops decoding. A lone CR or LF is a character of its line like any
+// other, so it spoils the pair it falls in.
+class BackupDataDecoder {
+ public:
+  // Appends the bytes of `text`'s pairs to `out`. False once a bad pair has
+  // stopped decoding; BadPair() then names it, and later calls do nothing.
+  bool Feed(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out);
+
+  // The two characters that stopped decoding; empty when none did.
+  std::string_view BadPair() const { return {bad_pair_, stopped_ ? 2u : 0u}; }
+
+ private:
+  int first_ = -1;    // a pair's first character, waiting for its second
+  bool cr_ = false;   // a CR that may start a line break
+  bool stopped_ = false;
+  char bad_pair_[2] = {};
+};
 
 // Picture k's position (k = 1 to 6): the big-endian entry at bytes 1,037 + 2k
 // and 1,038 + 2k. Bytes past the image's end read as 0.

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/bitmap_input.h"
-#include "core/paths.h"
+#include "core/output_names.h"
 #include "core/picture_text.h"
 
 namespace pixloom {
@@ -40,31 +40,28 @@ void EnsureBufferSize(BitmapPageState& page) {
   if (page.buffer.size() < kBitmapBufferSize) page.buffer.resize(kBitmapBufferSize, 0);
 }
 
-bool Refuse(BitmapPageState& page, RunContext& run, std::string_view message) {
+RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal,
+                 std::string_view message) {
   run.services.ShowMessage(MessageKind::kPlain, message);
   ResetBitmapPage(page, run);
-  return true;
+  return RunResult::Refused(refusal);
 }
 
-bool RefuseWithError(BitmapPageState& page, RunContext& run, const FileError& error) {
-  run.services.ShowMessage(MessageKind::kError, error.Message());
-  ResetBitmapPage(page, run);
-  return true;
+RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal) {
+  return Refuse(page, run, refusal, BitmapRefusalMessage(refusal));
 }
 
 void ShowElapsed(BitmapPageState& page, ToolkitServices& services) {
-  page.end_moment = services.Now();
-  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, page.end_moment),
+  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, services.Now()),
                                services.DecimalSeparator());
   services.ShowElapsed(page.elapsed);
 }
 
 // Mapping pass, writing pass, the write in one piece, the beep.
-RunOutcome WritePictureFile(BitmapPageState& page, const BitmapOptions& options,
-                            RunContext& run) {
+RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
   ToolkitServices& services = run.services;
   page.start_moment = services.Now();
-  if (!MapBitmapPixels(page, options, services)) return RunOutcome::kAborted;
+  if (!MapBitmapPixels(page, options, services)) return RunResult::Ended(RunOutcome::kAborted);
 
   const std::string date_time = FormatDateTime(services, services.Now());
   BuildBitmapPictureText(page, options, services, date_time);
@@ -75,25 +72,28 @@ RunOutcome WritePictureFile(BitmapPageState& page, const BitmapOptions& options,
     // The next run starts from empty, so that it writes exactly one picture.
     page.picture_text.clear();
     services.ShowMessage(MessageKind::kError, error->Message());
-    return RunOutcome::kFailed;
+    return RunResult::Failed(*error);
   }
   services.Beep();
   ShowElapsed(page, services);
-  return RunOutcome::kDone;
+  return RunResult::Wrote(page.output_picture_path);
 }
 
 }  // namespace
 
-bool LoadBitmap(BitmapPageState& page, RunContext& run) {
+RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
+                     std::optional<std::string_view> output) {
   EnsureBufferSize(page);
   const std::string& path = page.input_bitmap_path;
-  if (!run.files.IsFile(path))
-    return Refuse(page, run, BitmapRefusalMessage(BitmapRefusal::kNoFile));
+  if (!run.files.IsFile(path)) return Refuse(page, run, BitmapRefusal::kNoFile);
 
   const ReadResult read = run.files.ReadFile(path, kBitmapBufferSize);
-  if (read.status == ReadResult::Status::kTooBig)
-    return Refuse(page, run, BitmapRefusalMessage(BitmapRefusal::kTooBig));
-  if (read.status != ReadResult::Status::kOk) return RefuseWithError(page, run, read.error);
+  if (read.status == ReadResult::Status::kTooBig) return Refuse(page, run, BitmapRefusal::kTooBig);
+  if (read.status != ReadResult::Status::kOk) {
+    run.services.ShowMessage(MessageKind::kError, read.error.Message());
+    ResetBitmapPage(page, run);
+    return RunResult::Failed(read.error);
+  }
 
   // The buffer keeps earlier files' bytes beyond the end of a shorter one:
   // zero them, so that neither the checks nor the mapping ever see them.
@@ -104,44 +104,45 @@ bool LoadBitmap(BitmapPageState& page, RunContext& run) {
 
   const BitmapCheck check = CheckBitmap(std::span(page.buffer).first(size));
   if (check.refusal)
-    return Refuse(page, run, BitmapRefusalMessage(*check.refusal, check.width, check.height));
+    return Refuse(page, run, *check.refusal,
+                  BitmapRefusalMessage(*check.refusal, check.width, check.height));
 
   ToolkitServices& services = run.services;
   services.ShowInputBitmapPath(path);
   // A file the toolkit cannot show is still converted; the preview stays blank.
   if (!services.ShowBitmapPreview(path)) services.ClearBitmapPreview();
-  page.output_picture_path = ReplaceExtension(path, ".Cat");
+  page.output_picture_path = output ? std::string(*output) : PictureFilePathFor(path);
   services.ShowOutputPicturePath(page.output_picture_path);
-  return false;
+  return RunResult{};
 }
 
-RunOutcome ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
+RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
   ToolkitServices& services = run.services;
   if (page.input_bitmap_path.empty()) {
     std::optional<std::string> chosen = services.RequestBitmapFile();
-    if (!chosen) return RunOutcome::kCancelled;
+    if (!chosen) return RunResult::Ended(RunOutcome::kCancelled);
     page.input_bitmap_path = std::move(*chosen);
-    if (LoadBitmap(page, run)) return RunOutcome::kRefused;
+    if (RunResult load = LoadBitmap(page, run); !load.done()) return load;
   }
 
   if (run.files.IsFile(page.output_picture_path)) {
     // Only No declines; any other way of closing the box counts as Yes.
     if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(page.output_picture_path)) ==
         ConfirmAnswer::kNo)
-      return RunOutcome::kCancelled;
+      return RunResult::Ended(RunOutcome::kCancelled);
     // Learn whether the file can be replaced without touching it: the old
     // file stays as it is until the new text replaces it whole.
-    if (run.files.ProbeWritable(page.output_picture_path)) {
+    if (auto error = run.files.ProbeWritable(page.output_picture_path)) {
       services.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
-      return RunOutcome::kFailed;
+      return RunResult::Failed(*error);
     }
   }
 
-  const RunOutcome outcome = WritePictureFile(page, options, run);
-  if (outcome == RunOutcome::kFailed) return outcome;
+  RunResult result = WritePictureFile(page, options, run);
+  if (result.outcome == RunOutcome::kFailed) return result;
   ResetBitmapPage(page, run);
   ShowElapsed(page, services);
-  return outcome;
+  return result;
 }
 
 void ResetBitmapPage(BitmapPageState& page, RunContext& run) {
@@ -160,7 +161,6 @@ void ResetBitmapPage(BitmapPageState& page, RunContext& run) {
 bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
                      ToolkitServices& services) {
   EnsureBufferSize(page);
-  page.invalid_colour_answered = false;
   const std::optional<std::size_t> first_invalid =
       MapPixels(std::span(page.buffer).subspan<kBitmapPixelOffset, kBitmapPixelBytes>(),
                 PixelMapperFor(options.casio_palette, options.black_to_blue), page.picture);
@@ -178,7 +178,6 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
     if (services.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
         ConfirmAnswer::kAbort)
       return false;
-    page.invalid_colour_answered = true;
   }
   advance_to(MappingPercent(kBitmapMinimumSize - 1));
   return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/build_info.h"
 #include "core/picture.h"
 #include "core/run_context.h"
+#include "core/run_result.h"
 
 namespace pixloom {
 
@@ -29,25 +31,18 @@ struct BitmapPageState {
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBitmapBufferSize);
   CalcPicture picture;
   std::string picture_text;         // the file being built; empty between runs
-  bool invalid_colour_answered = false;
   int picture_memory = 1;           // 1 to 6
   int progress = 0;                 // percent
-  LocalDateTime start_moment, end_moment;
+  LocalDateTime start_moment;
   std::string elapsed = "?";        // the "Executed in" label
 };
 
-enum class RunOutcome {
-  kDone,       // the run wrote what it had to
-  kCancelled,  // a dialog was cancelled or a question declined
-  kRefused,    // the input was refused with its message
-  kAborted,    // the user answered Abort
-  kFailed,     // a file could not be read or written
-  kNoPicture,  // the input held no picture
-};
-
-// Checks the input bitmap path and loads it. Returns true when the file was
-// refused (its message shown and the page reset), false when it was accepted.
-bool LoadBitmap(BitmapPageState& page, RunContext& run);
+// Checks the input bitmap path and loads it: kDone when the file was
+// accepted; kRefused with the refusal, or kFailed with the file error, when it
+// was not (its message shown and the page reset). The output picture path
+// becomes `output` when given, else the input's path with ".Cat".
+RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
+                     std::optional<std::string_view> output = std::nullopt);
 
 // The "Convert .Bmp to .Cat" run.
 //
@@ -62,7 +57,8 @@ bool LoadBitmap(BitmapPageState& page, RunContext& run);
 // A run stopped by Abort asks only for 1 and 4; one whose final write fails
 // only for 1 and 2 (it shows no elapsed time); one that ends earlier (dialog
 // cancelled, bitmap refused, overwrite declined, output not writable) never.
-RunOutcome ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run);
+// kDone with the picture file in `written`, or how and why it stopped.
+RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run);
 
 // Clears the bitmap page: picture text, path boxes, paths, picture memory
 // back to 1, progress 0, preview.

@@ -1,7 +1,6 @@
 #include "core/bmp_writer.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace pixloom {
@@ -38,38 +37,6 @@ void PutHeaders(std::uint8_t* h) {
   PutLE32(info + 36, 0);
 }
 
-// One row of the file from one row of the surface: red, green, blue becomes
-// blue, green, red. Two pixels at a time as one 64-bit word, r0 g0 b0 r1 g1
-// b1 in its low six bytes: the greens stay, the reds move up two bytes and
-// the blues down two. Each store writes two bytes too many, which the next
-// store covers; the row's last pair is loaded and stored exactly.
-void ConvertRow(const Rgb* in, std::uint8_t* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in);
-    constexpr std::uint64_t kMiddle = 0x0000'FF00'00FF'00ull;
-    constexpr std::uint64_t kOuter = 0x0000'00FF'0000'FFull;
-    auto swap = [](std::uint64_t v) {
-      return (v & kMiddle) | ((v & kOuter) << 16) | ((v >> 16) & kOuter);
-    };
-    for (int x = 0; x < kPictureWidth - 2; x += 2, bytes += 6, out += 6) {
-      std::uint64_t v;
-      std::memcpy(&v, bytes, sizeof v);
-      v = swap(v);
-      std::memcpy(out, &v, sizeof v);
-    }
-    std::uint64_t v = 0;
-    std::memcpy(&v, bytes, 6);
-    v = swap(v);
-    std::memcpy(out, &v, 6);
-  } else {
-    for (int x = 0; x < kPictureWidth; ++x, out += 3) {
-      out[0] = in[x].b;
-      out[1] = in[x].g;
-      out[2] = in[x].r;
-    }
-  }
-}
-
 // Drawing. As a two-bit code per cell, the high bit set for blue or green and
 // the low bit for red or green, the eight cells of a packed byte give a high
 // and a low code byte:
@@ -101,20 +68,6 @@ const RunTable& Runs(PixelLayout layout) {
 }
 
 }  // namespace
-
-void EncodeBitmapInto(const RgbSurface& surface, std::span<std::uint8_t, kOutputBitmapSize> out) {
-  PutHeaders(out.data());
-  const Rgb* const pixels = surface.pixels().data();
-  std::uint8_t* row = out.data() + kOutputPixelOffset;
-  for (int y = kPictureHeight - 1; y >= 0; --y, row += kOutputRowSize)
-    ConvertRow(pixels + y * kPictureWidth, row);
-}
-
-std::vector<std::uint8_t> EncodeBitmap(const RgbSurface& surface) {
-  std::vector<std::uint8_t> file(kOutputBitmapSize);
-  EncodeBitmapInto(surface, std::span<std::uint8_t, kOutputBitmapSize>(file.data(), file.size()));
-  return file;
-}
 
 void DrawPicture(const CalcPicture& picture, PixelLayout layout,
                  std::span<std::uint8_t, kOutputPixelBytes> out) {
@@ -160,7 +113,6 @@ void EncodePictureInto(const CalcPicture& picture, std::span<std::uint8_t, kOutp
   DrawPicture(picture, PixelLayout::kFile, out.subspan<kOutputPixelOffset>());
 }
 
-static_assert(sizeof(Rgb) == 3, "the surface's pixels are read three bytes each");
 static_assert(kOutputRowSize % 4 == 0, "rows would need padding");
 static_assert(kOutputBitmapSize == 24'630);
 

@@ -1,17 +1,15 @@
-// The output bitmap file: the picture view's surface as an uncompressed
-// 24-bit Windows bitmap. The 14-byte file header starting "BM", the 40-byte
+// The output bitmap file: a picture as drawn, as an uncompressed 24-bit
+// Windows bitmap. The 14-byte file header starting "BM", the 40-byte
 // information header, then 64 rows of 128 pixels, bottom row first, each
 // pixel blue, green, red. A row is 384 bytes, already a multiple of four, so
-// rows carry no padding.
+// rows carry no padding. The same drawing fills the picture view's surface.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "core/picture.h"
-#include "core/surface.h"
 
 namespace pixloom {
 
@@ -21,12 +19,6 @@ inline constexpr std::size_t kOutputPixelOffset = kOutputFileHeaderSize + kOutpu
 inline constexpr std::size_t kOutputRowSize = 3 * kPictureWidth;  // 384
 inline constexpr std::size_t kOutputPixelBytes = kOutputRowSize * kPictureHeight;
 inline constexpr std::size_t kOutputBitmapSize = kOutputPixelOffset + kOutputPixelBytes;  // 24,630
-
-// Writes the whole bitmap file for `surface` into `out`.
-void EncodeBitmapInto(const RgbSurface& surface, std::span<std::uint8_t, kOutputBitmapSize> out);
-
-// The whole bitmap file for `surface`.
-std::vector<std::uint8_t> EncodeBitmap(const RgbSurface& surface);
 
 // How drawn pixels are laid out, three bytes each.
 enum class PixelLayout {
@@ -39,8 +31,8 @@ enum class PixelLayout {
 void DrawPicture(const CalcPicture& picture, PixelLayout layout,
                  std::span<std::uint8_t, kOutputPixelBytes> out);
 
-// The bitmap file of `picture` as drawn, straight from its planes: the same
-// bytes as EncodeBitmapInto gives for a surface the picture was drawn on.
+// Writes the whole bitmap file of `picture` as drawn into `out`, straight
+// from its planes: pixel for pixel the view the picture is drawn on.
 void EncodePictureInto(const CalcPicture& picture, std::span<std::uint8_t, kOutputBitmapSize> out);
 
 }  // namespace pixloom

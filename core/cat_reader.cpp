@@ -44,12 +44,6 @@ const PairTable& PairValues() {
 
 }  // namespace
 
-bool IsBackup(const LineBuffer& lines) {
-  for (std::size_t i = 0; i < kBackupMarkerLines; ++i)
-    if (LineAt(lines, i) == kBackupMarkerLine) return true;
-  return false;
-}
-
 std::size_t FindPicture(std::span<const std::uint8_t> file, std::size_t from) {
   // memchr looks for the mark's colon, which no data line holds (a "C" is a
   // common digit); each colon found is checked for the whole mark around it.

@@ -1,4 +1,4 @@
-// Reading ".cat" files: the line buffer, the scan for the pictures of a
+// Reading ".cat" files: the scan for the pictures of a
 // picture file and the decoding of one picture from its three plane windows.
 // Pure functions over bytes; the runs do the I/O.
 #pragma once
@@ -10,23 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/line_buffer.h"
 #include "core/picture.h"
 
 namespace pixloom {
 
-// The file's text lines (see LineBuffer::Split).
-inline LineBuffer SplitLines(std::span<const std::uint8_t> text) { return LineBuffer::Split(text); }
-
-// Line `index` (from 0), or an empty line beyond the last one.
-inline std::string_view LineAt(const LineBuffer& lines, std::size_t index) {
-  return lines.Line(index);
-}
-
 // A backup names itself on one of the first 21 lines, the whole line exactly.
 inline constexpr std::string_view kBackupMarkerLine = "Data Name:Backup";
 inline constexpr std::size_t kBackupMarkerLines = 21;
-bool IsBackup(const LineBuffer& lines);
 
 // Each picture of a picture file starts at the "C" of a line "Color:1".
 inline constexpr std::string_view kPictureMark = "Color:1";

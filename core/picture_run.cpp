@@ -1,14 +1,18 @@
 #include "core/picture_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/cat_reader.h"
-#include "core/paths.h"
+#include "core/line_scanner.h"
+#include "core/output_names.h"
 
 namespace pixloom {
 namespace {
@@ -40,6 +44,8 @@ bool HasDetail(PictureRefusal refusal) {
   return refusal == PictureRefusal::kInputMissing || refusal == PictureRefusal::kBadPair;
 }
 
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
+
 std::string OverwriteQuestion(const std::string& path) {
   std::string text = "Bitmap '";
   text += path;
@@ -47,42 +53,28 @@ std::string OverwriteQuestion(const std::string& path) {
   return text;
 }
 
-// Picture k >= 2 of a picture file: "[k].bmp".
-std::string NumberedEnding(int k) {
-  std::string ending = "[";
-  ending += std::to_string(k);
-  ending += "].bmp";
-  return ending;
-}
-
 // "Convert .Cat to .Bmp" is disabled while a run lasts and enabled again on
 // every way out of it.
 class ConvertButtonHold {
  public:
-  ConvertButtonHold(PicturePageState& page, ToolkitServices& services)
-      : page_(page), services_(services) {
-    page_.convert_enabled = false;
+  explicit ConvertButtonHold(ToolkitServices& services) : services_(services) {
     services_.SetCatButtonEnabled(false);
   }
   ConvertButtonHold(const ConvertButtonHold&) = delete;
   ConvertButtonHold& operator=(const ConvertButtonHold&) = delete;
-  ~ConvertButtonHold() {
-    page_.convert_enabled = true;
-    services_.SetCatButtonEnabled(true);
-  }
+  ~ConvertButtonHold() { services_.SetCatButtonEnabled(true); }
 
  private:
-  PicturePageState& page_;
   ToolkitServices& services_;
 };
 
-// One run's result, and how it tells the user why it stopped.
+// One run: its result, how it tells the user why it stopped, and its buffers.
 class Run {
  public:
   Run(PicturePageState& page, const PictureOptions& options, RunContext& context)
       : page(page), options(options), services(context.services), files(context.files) {}
 
-  PictureRunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
+  RunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
     services.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
     result.refusal = refusal;
     result.outcome =
@@ -90,20 +82,100 @@ class Run {
     return result;
   }
 
-  PictureRunResult& Fail(const FileError& error) {
+  RunResult& Fail(const FileError& error) {
     services.ShowMessage(MessageKind::kError, error.Message());
     result.error = error;
     result.outcome = RunOutcome::kFailed;
     return result;
   }
 
-  // Draws the picture, then saves the view under `name`. False when the file
-  // could not be written; the error box has been shown.
-  bool RenderAndSave(const CalcPicture& picture, const std::string& name, bool repaint) {
-    RenderPicture(page, picture);
-    if (repaint) services.RepaintPictureView(*page.surface);
-    // The view's bitmap file, encoded from the planes it was just drawn from
-    // rather than read back from it: the same bytes, in about a quarter of the time.
+  // Hands the bytes from `from` up to `to` to consume(bytes) a chunk at a
+  // time, until it returns false or the file ends. False when a read failed;
+  // the error box has been shown.
+  template <typename Consume>
+  bool ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to, Consume&& consume) {
+    if (chunk_.empty()) chunk_.resize(kReadChunk);
+    while (from < to) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kReadChunk));
+      const InputFile::Chunk got = file.ReadAt(from, std::span(chunk_).first(want));
+      if (got.error) {
+        Fail(*got.error);
+        return false;
+      }
+      if (got.size == 0) break;
+      from += got.size;
+      if (!consume(std::span<const std::uint8_t>(chunk_.data(), got.size))) break;
+    }
+    return true;
+  }
+
+  // Fills `out` from `offset` on, as far as the file goes; the bytes read.
+  // Nullopt when a read failed; the error box has been shown.
+  std::optional<std::size_t> ReadAt(InputFile& file, std::uint64_t offset,
+                                    std::span<std::uint8_t> out) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const InputFile::Chunk chunk = file.ReadAt(offset + got, out.subspan(got));
+      if (chunk.error) {
+        Fail(*chunk.error);
+        return std::nullopt;
+      }
+      if (chunk.size == 0) break;
+      got += chunk.size;
+    }
+    return got;
+  }
+
+  // Where the file's last line begins, searched from its end a window at a
+  // time: a long last line is read once, backwards, and nothing before it.
+  bool FindLastLine(InputFile& file, std::uint64_t& begin) {
+    if (chunk_.empty()) chunk_.resize(kReadChunk);
+    const std::uint64_t size = file.Size();
+    std::array<std::uint8_t, 2> tail{};
+    bool crlf = false;
+    if (size >= 2) {
+      const std::optional<std::size_t> got = ReadAt(file, size - 2, tail);
+      if (!got) return false;
+      crlf = *got == 2 && tail[0] == '\r' && tail[1] == '\n';
+    }
+    begin = 0;
+    // Windows overlap by one character, so that no CR LF is split between two.
+    for (std::uint64_t end = LastBreakSearchEnd(size, crlf); end >= 2;) {
+      const std::uint64_t from = end > kReadChunk ? end - kReadChunk : 0;
+      const auto want = static_cast<std::size_t>(end - from);
+      const std::optional<std::size_t> got = ReadAt(file, from, std::span(chunk_).first(want));
+      if (!got) return false;
+      if (const std::size_t after = LastBreakEnd(std::span(chunk_).first(*got))) {
+        begin = from + after;
+        return true;
+      }
+      if (from == 0) break;
+      end = from + 1;
+    }
+    return true;
+  }
+
+  // Every line of `file`, in order, to on_line(line) until it returns false.
+  template <typename OnLine>
+  bool ScanLines(InputFile& file, OnLine&& on_line) {
+    LineScanner scanner;
+    if (!ReadRange(file, 0, file.Size(),
+                   [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); }))
+      return false;
+    scanner.Finish(on_line);
+    return true;
+  }
+
+  // Draws the picture on the view when the host has one, then writes its
+  // bitmap file under `name`. False when the file could not be written; the
+  // error box has been shown.
+  bool Save(const CalcPicture& picture, const std::string& name, bool repaint) {
+    if (services.HasPictureView()) {
+      RenderPicture(page, picture);
+      if (repaint) services.RepaintPictureView(*page.surface);
+    }
+    // The view's bitmap file, encoded from the planes it was drawn from
+    // rather than read back from it: the same bytes, in a quarter of the time.
     EncodePictureInto(picture, bitmap_);
     if (auto error = files.WriteFile(name, bitmap_)) {
       Fail(*error);
@@ -117,14 +189,28 @@ class Run {
   const PictureOptions& options;
   ToolkitServices& services;
   FileSystem& files;
-  PictureRunResult result;
+  RunResult result;
 
  private:
+  std::vector<std::uint8_t> chunk_;
   std::array<std::uint8_t, kOutputBitmapSize> bitmap_{};
 };
 
+// A backup names itself on one of its first 21 lines. Nullopt when the file
+// could not be read; the error box has been shown.
+std::optional<bool> IsBackup(Run& run, InputFile& file) {
+  bool backup = false;
+  const bool read = run.ScanLines(file, [&backup](const ScannedLine& line) {
+    if (line.index >= kBackupMarkerLines) return false;
+    backup = line.Is(kBackupMarkerLine);
+    return !backup;
+  });
+  if (!read) return std::nullopt;
+  return backup;
+}
+
 // Every "Color:1" of the file starts one picture; each becomes a bitmap.
-PictureRunResult ConvertCatPictures(Run& run, std::span<const std::uint8_t> file) {
+RunResult ConvertCatPictures(Run& run, InputFile& input) {
   const std::string& output = run.page.output_bitmap_path;
   // Only the first name is asked about; later pictures replace their files.
   if (run.files.IsFile(output) &&
@@ -133,6 +219,16 @@ PictureRunResult ConvertCatPictures(Run& run, std::span<const std::uint8_t> file
     run.result.outcome = RunOutcome::kCancelled;
     return run.result;
   }
+  if (input.Size() > kCatFileLimit) return run.Refuse(PictureRefusal::kFileTooBig);
+
+  // Up to one byte past the limit, for a file that grew since it was opened.
+  std::vector<std::uint8_t> file;
+  file.reserve(static_cast<std::size_t>(input.Size()));
+  if (!run.ReadRange(input, 0, kCatFileLimit + 1, [&file](std::span<const std::uint8_t> bytes) {
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        return true;
+      }))
+    return run.result;
   if (file.size() > kCatFileLimit) return run.Refuse(PictureRefusal::kFileTooBig);
 
   CalcPicture picture;
@@ -140,65 +236,82 @@ PictureRunResult ConvertCatPictures(Run& run, std::span<const std::uint8_t> file
   for (std::size_t c = FindPicture(file, 1); c != std::string_view::npos;
        c = FindPicture(file, c + 1)) {
     ++count;
-    const std::string name = count == 1 ? output : ReplaceExtension(output, NumberedEnding(count));
     DecodePicture(file, c, picture);
-    if (!run.RenderAndSave(picture, name, false)) return run.result;
+    if (!run.Save(picture, PictureFileBitmapName(output, count), false)) return run.result;
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
   run.services.Beep();
   return run.result;
 }
 
-// The temporary backup file is the input with the extension ".tmp". An input
-// that already ends in ".tmp" keeps its name and gets ".tmp" appended, so the
-// backup itself is never overwritten.
-std::string TemporaryBackupPath(const std::string& input) {
-  if (HasExtension(input, ".tmp")) return input + ".tmp";
-  return ReplaceExtension(input, ".tmp");
-}
-
-PictureRunResult ConvertBackup(Run& run) {
+RunResult ConvertBackup(Run& run, InputFile& input) {
+  // The temporary file is made anew before anything is decoded; it then
+  // holds what was decoded, up to a bad pair if any, and a too-big image whole.
   const std::string temp = TemporaryBackupPath(run.page.input_picture_path);
-  if (auto error = run.files.WriteFile(temp, {})) return run.Fail(*error);
+  FileError error;
+  std::unique_ptr<OutputFile> out = run.files.CreateOutput(temp, error);
+  if (!out) return run.Fail(error);
 
-  const std::optional<std::size_t> start = FindBackupStart(run.page.lines);
-  if (!start) return run.Refuse(PictureRefusal::kNotABackup);
+  // The start line from the top; where the last line begins from the end.
+  BackupDataLines data;
+  if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
+    return run.result;
+  std::uint64_t last_line = 0;
+  if (data.found() && !run.FindLastLine(input, last_line)) return run.result;
+  if (!data.found()) {
+    if (auto failed = out->Commit()) return run.Fail(*failed);
+    return run.Refuse(PictureRefusal::kNotABackup);
+  }
 
-  // The temporary file holds what was decoded, up to a bad pair if any, and
-  // a too-big image whole.
-  const BackupData data = DecodeBackupData(run.page.lines, *start);
-  if (auto error = run.files.WriteFile(temp, data.image)) return run.Fail(*error);
-  if (!data.bad_pair.empty()) return run.Refuse(PictureRefusal::kBadPair, data.bad_pair);
-  if (data.image.size() > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
+  // Decoded a chunk at a time straight into the temporary file; only the
+  // part that can be an image is kept.
+  BackupDataDecoder decoder;
+  std::vector<std::uint8_t> decoded, image;
+  std::uint64_t size = 0;
+  std::optional<FileError> write_error;
+  if (!run.ReadRange(input, data.begin(), data.End(last_line), [&](std::span<const std::uint8_t> text) {
+        const bool go_on = decoder.Feed(text, decoded);
+        size += decoded.size();
+        const std::size_t room = kBackupImageLimit - image.size();
+        image.insert(image.end(), decoded.begin(),
+                     decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
+        write_error = out->Write(decoded);
+        decoded.clear();
+        return go_on && !write_error;
+      }))
+    return run.result;
+  if (write_error) return run.Fail(*write_error);
+  if (auto failed = out->Commit()) return run.Fail(*failed);
+  if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());
+  if (size > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
 
-  const std::string& output = run.page.output_bitmap_path;
   CalcPicture picture;
   for (int k = 1; k <= kBackupPictures; ++k) {
-    DecodeBackupPicture(data.image, PicturePosition(data.image, k), picture);
-    const std::string name = ReplaceExtension(output, std::to_string(k) + ".bmp");
+    DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.RenderAndSave(picture, name, run.options.display_progress)) return run.result;
+    if (!run.Save(picture, BackupBitmapName(run.page.output_bitmap_path, k),
+                  run.options.display_progress))
+      return run.result;
     run.services.Beep();
   }
   if (run.options.delete_temp_backup) {
-    if (auto error = run.files.RemoveFile(temp)) return run.Fail(*error);
+    if (auto failed = run.files.RemoveFile(temp)) return run.Fail(*failed);
   }
   return run.result;
 }
 
 // From the existence check to handing the file to its conversion.
-PictureRunResult ConvertInputFile(Run& run) {
+RunResult ConvertInputFile(Run& run) {
   const std::string& input = run.page.input_picture_path;
   if (input.empty() || !run.files.IsFile(input))
     return run.Refuse(PictureRefusal::kInputMissing, input);
 
-  const ReadResult read = run.files.ReadFile(input, kLineBufferLimit);
-  if (read.status == ReadResult::Status::kFailed) return run.Fail(read.error);
-  if (read.status == ReadResult::Status::kTooBig) return run.Refuse(PictureRefusal::kFileTooBig);
-
-  run.page.lines = SplitLines(read.bytes);
-  if (IsBackup(run.page.lines)) return ConvertBackup(run);
-  return ConvertCatPictures(run, read.bytes);
+  FileError error;
+  std::unique_ptr<InputFile> file = run.files.OpenInput(input, error);
+  if (!file) return run.Fail(error);
+  const std::optional<bool> backup = IsBackup(run, *file);
+  if (!backup) return run.result;
+  return *backup ? ConvertBackup(run, *file) : ConvertCatPictures(run, *file);
 }
 
 // The surface is 8,192 tightly packed pixels, top row first, and trivially
@@ -219,15 +332,15 @@ std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detai
 
 MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).kind; }
 
-PictureRunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
-                                    RunContext& context) {
+RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
+                             RunContext& context) {
   // Nothing chosen yet while the window shows: the button does nothing.
   if (page.window_visible && page.input_box_text.empty()) {
-    PictureRunResult nothing;
+    RunResult nothing;
     nothing.outcome = RunOutcome::kCancelled;
     return nothing;
   }
-  ConvertButtonHold hold(page, context.services);
+  ConvertButtonHold hold(context.services);
   Run run(page, options, context);
   return ConvertInputFile(run);
 }

@@ -4,32 +4,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/bitmap_run.h"
-#include "core/line_buffer.h"
-#include "core/picture.h"
 #include "core/run_context.h"
+#include "core/run_result.h"
 #include "core/surface.h"
 
 namespace pixloom {
 
+// The most a picture file, and a backup's image, may hold.
 inline constexpr std::size_t kCatFileLimit = 130'000;
-// The most a ".cat" file may hold to be read into the line buffer at all. A
-// backup's text is at least twice its image, and line ends add more: four
-// characters a byte even for lines of one pair. A larger file is refused as
-// too big before anything else, so that no file can fill memory with lines.
-inline constexpr std::size_t kLineBufferLimit = std::size_t{1} << 20;
-
-// Why a run refused its input. Each has its message in one table.
-enum class PictureRefusal {
-  kInputMissing,  // no input picture path, or no file there
-  kFileTooBig,    // a picture file over 130,000 bytes
-  kNoPicture,     // no "Color:1" in a picture file
-  kNotABackup,    // a backup without a line "%Data Record"
-  kBadPair,       // a backup pair that is not two hexadecimal digits
-  kBackupTooBig,  // a backup image over 130,000 bytes
-};
 
 // The message box text of a refusal. `detail` is the input picture path for
 // kInputMissing and the offending pair for kBadPair; the others ignore it.
@@ -48,21 +31,16 @@ struct PicturePageState {
   std::string input_box_text;      // UnloomCatFileInputEdit; only emptiness matters
   std::string output_bitmap_path;
   bool window_visible = false;
-  bool convert_enabled = true;     // "Convert .Cat to .Bmp"
-  std::optional<RgbSurface> surface;  // the picture view, made on first draw
-  LineBuffer lines{"RichEdit1"};  // the line buffer
+  // The picture view, made on the first picture drawn; only for a host that
+  // shows one (ToolkitServices::HasPictureView).
+  std::optional<RgbSurface> surface;
 };
 
-struct PictureRunResult {
-  RunOutcome outcome = RunOutcome::kDone;
-  std::vector<std::string> written;       // the bitmaps saved, in order
-  std::optional<PictureRefusal> refusal;  // when kRefused or kNoPicture
-  std::optional<FileError> error;         // when kFailed
-};
-
-// The "Convert .Cat to .Bmp" run: a picture file or a backup to bitmaps.
-PictureRunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
-                                    RunContext& run);
+// The "Convert .Cat to .Bmp" run: a picture file or a backup to bitmaps. The
+// input is read in a small buffer, whatever its size: a backup's image goes
+// to the temporary backup file as it is decoded.
+RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
+                             RunContext& run);
 
 // Draws a picture on the picture view's surface: white, then planes 1, 2, 3.
 void RenderPicture(PicturePageState& page, const CalcPicture& picture);

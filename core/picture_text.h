@@ -44,11 +44,4 @@ using ByteColumnHook = std::function<void()>;
 void BuildPictureText(std::string& text, const CalcPicture& picture, int picture_memory,
                       const PictureTrailer& trailer, const ByteColumnHook& on_byte_column = {});
 
-inline std::string PictureText(const CalcPicture& picture, int picture_memory,
-                               const PictureTrailer& trailer) {
-  std::string text;
-  BuildPictureText(text, picture, picture_memory, trailer);
-  return text;
-}
-
 }  // namespace pixloom

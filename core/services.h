@@ -68,6 +68,9 @@ class ToolkitServices {
 
   // The picture page.
   virtual void SetCatButtonEnabled(bool /*enabled*/) {}
+  // True when the host shows a picture view. A host without one is spared
+  // the drawing: its bitmaps are written straight from the pictures.
+  virtual bool HasPictureView() { return false; }
   // Paints the picture view from `surface` now, while the run goes on.
   virtual void RepaintPictureView(const RgbSurface& /*surface*/) {}
 

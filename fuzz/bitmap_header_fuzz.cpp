@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "core/bitmap_input.h"
 #include "core/picture.h"
@@ -52,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(first_invalid == expected_invalid);
 
     if (option == 0 && !check.refusal) {
-      const std::string text = PictureText(picture, 1, {"a@b", "1.1.2027", "c"});
+      std::string text;
+      BuildPictureText(text, picture, 1, {"a@b", "1.1.2027", "c"});
       Check(text.size() > kPictureTextFixedLength);
       Check(text.compare(kEndLinePosition, 6, "%end\r\n") == 0);
     }

@@ -1,10 +1,11 @@
-// Any bytes as a ".cat" picture file: the line buffer, the scan, the decoding
-// of every picture found, the drawing and the bitmap. The fast decoder, the
+// Any bytes as a ".cat" picture file: the line scan in chunks and the check
+// for a backup's name, the scan for pictures, the decoding of every picture
+// found, the drawing and the bitmap. The line scanner, the fast decoder, the
 // drawing and the encoder must agree with plain reference versions of
-// themselves, pixel by pixel and byte by byte.
+// themselves, line by line, pixel by pixel and byte by byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -13,14 +14,70 @@
 
 #include "core/bmp_writer.h"
 #include "core/cat_reader.h"
+#include "core/line_scanner.h"
 #include "core/picture_run.h"
+#include "fuzz/reference_lines.h"
+#include "tests/support/surface_bitmap.h"
 
 namespace {
 
 using namespace pixloom;
+using fuzzing::Check;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// Every line the scanner reports, fed in chunks of `chunk` bytes, must be
+// the reference's line of the same index.
+void CheckEveryLine(std::span<const std::uint8_t> file, std::size_t chunk,
+                    const std::vector<fuzzing::ReferenceLine>& lines) {
+  std::size_t seen = 0;
+  auto compare = [&](const ScannedLine& line) {
+    Check(seen < lines.size() && line.index == seen);
+    const fuzzing::ReferenceLine& expected = lines[seen];
+    Check(line.begin == expected.begin && line.length == expected.text.size());
+    Check(line.last == (seen + 1 == lines.size()));
+    Check(line.head() ==
+          std::string_view(expected.text).substr(0, std::min(expected.text.size(),
+                                                             ScannedLine::kHeadSize)));
+    Check(line.Is(kBackupMarkerLine) == (expected.text == kBackupMarkerLine));
+    Check(line.last || line.next() == lines[seen + 1].begin);
+    ++seen;
+    return true;
+  };
+  LineScanner scanner;
+  fuzzing::FeedInChunks(file, chunk, [&](std::span<const std::uint8_t> bytes) {
+    Check(scanner.Feed(bytes, compare));
+    return true;
+  });
+  scanner.Finish(compare);
+  Check(seen == lines.size());
+}
+
+// A backup names itself on one of its first 21 lines. Scanned as a run does,
+// stopping at the name or at the 22nd line; no line is reported after that.
+void CheckBackupName(std::span<const std::uint8_t> file, std::size_t chunk,
+                     const std::vector<fuzzing::ReferenceLine>& lines) {
+  bool backup = false;
+  std::size_t seen = 0;
+  auto look = [&](const ScannedLine& line) {
+    Check(!backup && line.index == seen++ && seen <= kBackupMarkerLines + 1);
+    if (line.index >= kBackupMarkerLines) return false;
+    backup = line.Is(kBackupMarkerLine);
+    return !backup;
+  };
+  LineScanner scanner;
+  bool stopped = false;
+  fuzzing::FeedInChunks(file, chunk, [&](std::span<const std::uint8_t> bytes) {
+    stopped = !scanner.Feed(bytes, look);
+    return !stopped;
+  });
+  if (stopped) Check(!scanner.Feed(file, look));  // a stopped scan takes nothing more
+  scanner.Finish(look);
+
+  std::size_t name = 0;
+  while (name < lines.size() && name < kBackupMarkerLines && lines[name].text != kBackupMarkerLine)
+    ++name;
+  const bool expected = name < lines.size() && name < kBackupMarkerLines;
+  Check(backup == expected);
+  Check(seen == (expected ? name + 1 : std::min(lines.size(), kBackupMarkerLines + 1)));
 }
 
 // A plane the slow way: the window's characters without CR and LF, the
@@ -55,14 +112,11 @@ std::size_t ReferenceFind(std::span<const std::uint8_t> file, std::size_t from) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
 
-  const std::vector<std::string> lines = SplitLines(file).ToStrings();
-  std::size_t characters = 0;
-  for (const auto& line : lines) {
-    Check(line.find_first_of("\r\n") == std::string::npos);
-    characters += line.size();
+  const std::vector<fuzzing::ReferenceLine> lines = fuzzing::ReferenceLines(file);
+  for (const std::size_t chunk : {fuzzing::ChunkFromFirstByte(file), fuzzing::kRunChunk}) {
+    CheckEveryLine(file, chunk, lines);
+    CheckBackupName(file, chunk, lines);
   }
-  Check(characters + lines.size() <= size + 1);
-  (void)IsBackup(lines);
 
   PicturePageState page;
   CalcPicture picture, reference;
@@ -85,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(picture == reference);
 
     RenderPicture(page, picture);
-    EncodeBitmapInto(*page.surface,
-                     std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
+    pixloom::testing::EncodeBitmapInto(
+        *page.surface, std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
     // The bitmap a run saves is encoded from the planes; it must be the view's.
     EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(),
                                                                           from_planes.size()));

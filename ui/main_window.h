@@ -95,6 +95,7 @@ class TForm1 : public QWidget, private ToolkitServices {
   void ClearBitmapPreview() override;
   std::optional<std::string> RequestBitmapFile() override;
   void SetCatButtonEnabled(bool enabled) override;
+  bool HasPictureView() override { return true; }
   void RepaintPictureView(const RgbSurface& surface) override;
   LocalDateTime Now() override;
   std::string FormatShortDate(const LocalDateTime& t) override;
@@ -161,8 +162,9 @@ class TForm1 : public QWidget, private ToolkitServices {
   // Made on first use, then kept as the user leaves it.
   QFileDialog* OpenPictureDialog1 = nullptr;
 
-  // The program's state. Memo1 and RichEdit1, the line buffers, are the
-  // pages' picture_text and lines.
+  // The program's state. Memo1, the picture text being built, is the bitmap
+  // page's picture_text; the picture page's run reads its input in a small
+  // buffer of its own rather than keeping the file's lines.
   BitmapPageState bitmap_page_;
   PicturePageState picture_page_;
   std::string last_dir_;  // LastDir

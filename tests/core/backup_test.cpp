@@ -2,12 +2,14 @@
 // the pictures it places in the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/backup.h"
+#include "core/line_scanner.h"
 
 namespace pixloom {
 namespace {
@@ -15,16 +17,69 @@ namespace {
 using Lines = std::vector<std::string>;
 using Image = std::vector<std::uint8_t>;
 
+struct Decoded {
+  bool found = false;  // a line "%Data Record"
+  Image image;
+  std::string bad_pair;
+};
+
+// A backup's text, as the run reads it: its lines located in one pass, then
+// its data lines decoded in a second, both fed `chunk` bytes at a time.
+Decoded DecodeText(const std::string& text, std::size_t chunk) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  BackupDataLines data;
+  LineScanner scanner;
+  auto take = [&data](const ScannedLine& line) { return data.Take(line); };
+  for (std::size_t at = 0; at < text.size(); at += chunk)
+    scanner.Feed({bytes + at, std::min(chunk, text.size() - at)}, take);
+  scanner.Finish(take);
+
+  Decoded decoded;
+  decoded.found = data.found();
+  if (!decoded.found) return decoded;
+  BackupDataDecoder decoder;
+  const std::uint64_t end = data.End(LastLineBegin({bytes, text.size()}));
+  for (auto at = data.begin(); at < end; at += chunk) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - at));
+    if (!decoder.Feed({bytes + at, size}, decoded.image)) break;
+  }
+  decoded.bad_pair = decoder.BadPair();
+  return decoded;
+}
+
+std::string Join(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The sizes a file's bytes come in; a pair, a CR LF or a line may be split
+// between two of them.
+constexpr std::size_t kChunks[] = {1, 2, 3, 7, 1 << 16};
+
 TEST(BackupStart, IsTheFirstLineExactlyDataRecord) {
-  EXPECT_EQ(FindBackupStart({"%Data Record"}), 0u);
-  EXPECT_EQ(FindBackupStart({"a", "%Data Record", "%Data Record"}), 1u);
-  EXPECT_EQ(FindBackupStart({"%Data Record ", "%data record", " %Data Record"}), std::nullopt);
-  EXPECT_EQ(FindBackupStart({}), std::nullopt);
+  struct Case {
+    std::string text;
+    bool found;
+    Image image;
+  } cases[] = {
+      {"%Data Record\r\n01\r\nzz\r\n", true, {1}},
+      {"a\r\n%Data Record\r\n01\r\n%Data Record\r\n", true, {1}},
+      {"%Data Record \r\n%data record\r\n %Data Record\r\n01\r\nzz", false, {}},
+      {"%Data Record\n01\r\n02\r\n", false, {}},  // an LF alone ends no line
+      {"", false, {}},
+  };
+  for (const Case& c : cases)
+    for (std::size_t chunk : kChunks) {
+      const Decoded decoded = DecodeText(c.text, chunk);
+      EXPECT_EQ(decoded.found, c.found) << c.text << " in chunks of " << chunk;
+      EXPECT_EQ(decoded.image, c.image) << c.text << " in chunks of " << chunk;
+    }
 }
 
 struct HexCase {
   const char* what;
-  Lines lines;  // the whole file's lines
+  Lines lines;  // the whole file's lines, each ended by CR LF
   Image image;
   std::string bad_pair;
 };
@@ -33,11 +88,12 @@ class BackupHexData : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(BackupHexData, DecodesPairsFromEachDataLine) {
   const HexCase& c = GetParam();
-  const auto start = FindBackupStart(c.lines);
-  ASSERT_TRUE(start.has_value());
-  const BackupData data = DecodeBackupData(c.lines, *start);
-  EXPECT_EQ(data.image, c.image);
-  EXPECT_EQ(data.bad_pair, c.bad_pair);
+  for (std::size_t chunk : kChunks) {
+    const Decoded decoded = DecodeText(Join(c.lines), chunk);
+    ASSERT_TRUE(decoded.found);
+    EXPECT_EQ(decoded.image, c.image) << "in chunks of " << chunk;
+    EXPECT_EQ(decoded.bad_pair, c.bad_pair) << "in chunks of " << chunk;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"an empty last line", {"%Data Record", "01", "02", ""}, {1, 2}, ""},
         HexCase{"start line last", {"a", "%Data Record"}, {}, ""},
         HexCase{"start line last but one", {"%Data Record", "0102"}, {}, ""},
-        HexCase{"a byte above 127 in a pair", {"%Data Record", "0\xC3", "end"}, {}, "0\xC3"}),
+        HexCase{"a byte above 127 in a pair", {"%Data Record", "0\xC3", "end"}, {}, "0\xC3"},
+        // Only CR LF ends a line: a lone CR or LF is a character, and spoils
+        // the pair it falls in, unless it is a line's odd last character.
+        HexCase{"a lone CR inside a line", {"%Data Record", "0A1\rB2C", "end"}, {0x0A}, "1\r"},
+        HexCase{"a lone LF inside a line", {"%Data Record", "0A\n1B", "end"}, {0x0A}, "\n1"},
+        HexCase{"a CR as the odd last character", {"%Data Record", "0A\r", "end"}, {0x0A}, ""},
+        HexCase{"a CR pair", {"%Data Record", "0A\r\r", "end"}, {0x0A}, "\r\r"}),
     [](const auto& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p)
@@ -80,7 +142,18 @@ TEST(BackupHexData, DecodesEveryByteValue) {
     lines.push_back(line);
   }
   lines.emplace_back("%End");
-  EXPECT_EQ(DecodeBackupData(lines, 0).image, expected);
+  EXPECT_EQ(DecodeText(Join(lines), 1 << 16).image, expected);
+}
+
+TEST(BackupHexData, StopsForGoodAtABadPair) {
+  BackupDataDecoder decoder;
+  Image image;
+  const std::string text = "01zz\r\n02\r\n";
+  EXPECT_FALSE(decoder.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                            image));
+  EXPECT_FALSE(decoder.Feed({reinterpret_cast<const std::uint8_t*>("03\r\n"), 4}, image));
+  EXPECT_EQ(image, Image{1});
+  EXPECT_EQ(decoder.BadPair(), "zz");
 }
 
 // An image of `size` bytes, zero but for the picture table's entries.

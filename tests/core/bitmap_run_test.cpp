@@ -13,12 +13,17 @@
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
 #include "core/picture_text.h"
+#include "tests/support/test_pictures.h"
+#include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom {
 namespace {
 
+using pixloom::testing::PictureText;
+
+using pixloom::testing::Bitmap16;
 using pixloom::testing::FakeServices;
 using pixloom::testing::FaultyFileSystem;
 using pixloom::testing::ReadText;
@@ -33,70 +38,8 @@ constexpr char kCannotCreate[] =
     "Can't create outputfile,\rpossible cause:\rThe Folder doesn't exist";
 constexpr char kFakeDate[] = "15.12.2026 10:30:00";  // the fake clock's default moment
 
-// A 128 x 64 16-colour bitmap file, built byte by byte.
-class TestBitmap {
- public:
-  explicit TestBitmap(int fill_index = 15) : bytes_(kBitmapMinimumSize, 0) {
-    bytes_[0] = 'B';
-    bytes_[1] = 'M';
-    Int32(2, static_cast<std::int32_t>(kBitmapMinimumSize));
-    Int32(10, 118);
-    Int32(14, 40);
-    Int32(18, 128);
-    Int32(22, 64);
-    bytes_[26] = 1;
-    bytes_[28] = 4;
-    // The standard 16-colour palette; only the indices count.
-    const std::uint8_t vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                     {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                     {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    for (std::size_t i = 0; i < 16; ++i) {
-      bytes_[54 + 4 * i] = vga[i][2];
-      bytes_[55 + 4 * i] = vga[i][1];
-      bytes_[56 + 4 * i] = vga[i][0];
-    }
-    const auto both = static_cast<std::uint8_t>(fill_index * 17);
-    std::fill(bytes_.begin() + kBitmapPixelOffset, bytes_.end(), both);
-  }
-
-  // Palette index of pixel (x, y); y = 0 is the top row.
-  TestBitmap& Pixel(int x, int y, int index) {
-    auto& byte = bytes_[ByteOf(x, y)];
-    byte = x % 2 == 0 ? static_cast<std::uint8_t>((byte & 0x0F) | (index << 4))
-                      : static_cast<std::uint8_t>((byte & 0xF0) | index);
-    return *this;
-  }
-  int Index(int x, int y) const {
-    const std::uint8_t byte = bytes_[ByteOf(x, y)];
-    return x % 2 == 0 ? byte >> 4 : byte & 15;
-  }
-  TestBitmap& Byte(std::size_t at, std::uint8_t value) {
-    bytes_[at] = value;
-    return *this;
-  }
-  TestBitmap& Int32(std::size_t at, std::int32_t value) {
-    for (std::size_t i = 0; i < 4; ++i)
-      bytes_[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
-    return *this;
-  }
-  // Cuts the file short or pads it with zeros.
-  TestBitmap& Size(std::size_t size) {
-    bytes_.resize(size, 0);
-    return *this;
-  }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
-  static std::size_t ByteOf(int x, int y) {
-    return kBitmapPixelOffset + 64 * static_cast<std::size_t>(63 - y) + static_cast<std::size_t>(x / 2);
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 // The picture a bitmap should become, pixel by pixel through the table.
-CalcPicture ReferencePicture(const TestBitmap& bitmap, const BitmapOptions& options) {
+CalcPicture ReferencePicture(const Bitmap16& bitmap, const BitmapOptions& options) {
   const ColourTable table = PaletteColours(options.casio_palette, options.black_to_blue);
   CalcPicture picture;
   for (int y = 0; y < kPictureHeight; ++y)
@@ -127,7 +70,7 @@ class BitmapRunTest : public ::testing::Test {
   BitmapPageState page;
   BitmapOptions options;
 
-  std::string Save(const std::string& name, const TestBitmap& bitmap) {
+  std::string Save(const std::string& name, const Bitmap16& bitmap) {
     const std::string path = dir.File(name);
     WriteBytes(path, bitmap.bytes());
     return path;
@@ -136,7 +79,8 @@ class BitmapRunTest : public ::testing::Test {
   // Loads `path` as the browse button does, expecting it accepted.
   void Load(const std::string& path, RunContext& context) {
     page.input_bitmap_path = path;
-    ASSERT_FALSE(LoadBitmap(page, context)) << ::testing::PrintToString(services.MessageTexts());
+    ASSERT_TRUE(LoadBitmap(page, context).done())
+        << ::testing::PrintToString(services.MessageTexts());
   }
   void Load(const std::string& path) { Load(path, run); }
 
@@ -150,7 +94,7 @@ class BitmapRunTest : public ::testing::Test {
                            const std::string& date = kFakeDate) {
     return PictureText(picture, memory, {FeedbackAddress(), date, options.creator});
   }
-  std::string ExpectedText(const TestBitmap& bitmap, int memory = 1) {
+  std::string ExpectedText(const Bitmap16& bitmap, int memory = 1) {
     return ExpectedText(ReferencePicture(bitmap, options), memory);
   }
 
@@ -186,12 +130,13 @@ struct RefusalCase {
   const char* name;
   // Makes the refused file in `dir` and returns its path.
   std::string (*make)(const TempDir& dir);
+  BitmapRefusal refusal;
   const char* message;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-std::string SaveBytes(const TempDir& dir, const TestBitmap& bitmap) {
+std::string SaveBytes(const TempDir& dir, const Bitmap16& bitmap) {
   const std::string path = dir.File("refused.bmp");
   WriteBytes(path, bitmap.bytes());
   return path;
@@ -205,13 +150,15 @@ class BitmapRefusals : public BitmapRunTest, public ::testing::WithParamInterfac
 TEST_P(BitmapRefusals, ShowTheMessageAndClearThePage) {
   // A good bitmap is on the page and the spin box shows 4 when the next
   // file is chosen.
-  Load(Save("good.bmp", TestBitmap().Pixel(0, 0, 9)));
+  Load(Save("good.bmp", Bitmap16().Pixel(0, 0, 9)));
   SetMemory(4);
   const std::string path = GetParam().make(dir);
   page.input_bitmap_path = path;
 
-  EXPECT_TRUE(LoadBitmap(page, run));
+  const RunResult result = LoadBitmap(page, run);
 
+  EXPECT_EQ(result.outcome, RunOutcome::kRefused);
+  EXPECT_EQ(result.refusal, Refusal(GetParam().refusal));
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kPlain);
   EXPECT_EQ(services.messages[0].text, GetParam().message);
@@ -222,56 +169,71 @@ INSTANTIATE_TEST_SUITE_P(
     InOrder, BitmapRefusals,
     ::testing::Values(
         RefusalCase{"Missing", [](const TempDir& d) { return d.File("missing.bmp"); },
+                    BitmapRefusal::kNoFile,
                     "Inputfile doesn't exist."},
         RefusalCase{"EmptyPath", [](const TempDir&) { return std::string(); },
+                    BitmapRefusal::kNoFile,
                     "Inputfile doesn't exist."},
         RefusalCase{"Folder",
                     [](const TempDir& d) {
                       std::filesystem::create_directory(d.File("folder.bmp"));
                       return d.File("folder.bmp");
                     },
+                    BitmapRefusal::kNoFile,
                     "Inputfile doesn't exist."},
         RefusalCase{"OneByteOverTheBuffer",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Size(50'001)); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Size(50'001)); },
+                    BitmapRefusal::kTooBig,
                     "Can't open file:\rIt exeeds buffer.\r(File to big)"},
         RefusalCase{"NotABitmap",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Byte(0, 'P')); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Byte(0, 'P')); },
+                    BitmapRefusal::kNotABitmap,
                     "Inputfile is not a valid windows bitmap."},
         RefusalCase{"RunLengthBeforeSizeAndDepth",
                     [](const TempDir& d) {
-                      return SaveBytes(d, TestBitmap().Byte(30, 2).Int32(18, 300).Byte(28, 8));
+                      return SaveBytes(d, Bitmap16().Compression(2).Width(300).BitsPerPixel(8));
                     },
+                    BitmapRefusal::kCompressed,
                     "Can't read compressed Bitmaps.\rPlease use RGB encoding."},
         RefusalCase{"TwoHundredFiftySixColours",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Byte(28, 8)); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().BitsPerPixel(8)); },
+                    BitmapRefusal::kWrongDepth,
                     "InputFile has not the right color depth.\rColor depth must 4 bit. (16 colors)"},
         RefusalCase{"TooWide",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Int32(18, 284)); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Width(284)); },
+                    BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 284 X 64."},
         RefusalCase{"TopDown",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Int32(22, -64)); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Height(-64)); },
+                    BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 128 X -64."},
         RefusalCase{"PixelsCutShort",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Size(4'213)); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Size(4'213)); },
+                    BitmapRefusal::kTooShort,
                     "Inputfile is too short.\rA 128 X 64 bitmap with 16 colors needs 4214 bytes."},
         // The good bitmap loaded before was 128 X 64: none of its bytes may
         // stand in for the ones this file lacks.
         RefusalCase{"SignatureOnly",
-                    [](const TempDir& d) { return SaveBytes(d, TestBitmap().Size(10)); },
+                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Size(10)); },
+                    BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 0 X 0."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BitmapRunTest, UnreadableFileShowsAnErrorNamingItAndClearsThePage) {
-  const std::string good = Save("good.bmp", TestBitmap());
+  const std::string good = Save("good.bmp", Bitmap16());
   Load(good);
-  const std::string locked = Save("locked.bmp", TestBitmap());
+  const std::string locked = Save("locked.bmp", Bitmap16());
   faulty.unreadable = {locked};
   page.input_bitmap_path = locked;
 
-  EXPECT_TRUE(LoadBitmap(page, faulty_run));
+  const RunResult result = LoadBitmap(page, faulty_run);
+
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  ASSERT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.error->path, locked);
 
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
@@ -280,32 +242,47 @@ TEST_F(BitmapRunTest, UnreadableFileShowsAnErrorNamingItAndClearsThePage) {
 }
 
 TEST_F(BitmapRunTest, AcceptedBitmapFillsTheBoxesAndThePreview) {
-  const std::string path = Save("logo.bmp", TestBitmap().Size(50'000));
+  const std::string path = Save("logo.bmp", Bitmap16().Size(50'000));
   page.input_bitmap_path = path;
 
-  EXPECT_FALSE(LoadBitmap(page, run));
+  EXPECT_TRUE(LoadBitmap(page, run).done());
 
   EXPECT_TRUE(services.messages.empty());
   ExpectBitmapStillLoaded(path, dir.File("logo.Cat"));
 }
 
 TEST_F(BitmapRunTest, BitmapWithoutExtensionGetsCatAppended) {
-  const std::string path = Save("my.pics", TestBitmap());
+  const std::string path = Save("my.pics", Bitmap16());
   std::filesystem::create_directory(dir.File("my.pics.d"));
   const std::string inner = dir.File("my.pics.d/logo");
-  WriteBytes(inner, TestBitmap().bytes());
+  WriteBytes(inner, Bitmap16().bytes());
   Load(inner);
   EXPECT_EQ(page.output_picture_path, dir.File("my.pics.d/logo.Cat"));
   Load(path);
   EXPECT_EQ(page.output_picture_path, dir.File("my.Cat"));
 }
 
+TEST_F(BitmapRunTest, AGivenOutputPathIsWrittenAndReported) {
+  const Bitmap16 bitmap = Bitmap16().Pixel(1, 2, 12);
+  page.input_bitmap_path = Save("logo.bmp", bitmap);
+  const std::string out = dir.File("elsewhere.cat");
+
+  ASSERT_TRUE(LoadBitmap(page, run, out).done());
+  EXPECT_EQ(services.output_picture_box, out);
+  const RunResult result = ConvertBitmap(page, options, run);
+
+  EXPECT_EQ(result.outcome, RunOutcome::kDone);
+  EXPECT_EQ(result.written, std::vector<std::string>{out});
+  EXPECT_EQ(ReadText(out), ExpectedText(bitmap));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("logo.Cat")));
+}
+
 TEST_F(BitmapRunTest, ShortFileLeavesNoBytesOfTheEarlierOneInTheBuffer) {
-  Load(Save("red.bmp", TestBitmap(9)));
-  const std::string shorter = Save("short.bmp", TestBitmap(9).Size(300));
+  Load(Save("red.bmp", Bitmap16(9)));
+  const std::string shorter = Save("short.bmp", Bitmap16(9).Size(300));
   page.input_bitmap_path = shorter;
 
-  EXPECT_TRUE(LoadBitmap(page, run));
+  EXPECT_EQ(LoadBitmap(page, run).refusal, Refusal(BitmapRefusal::kTooShort));
 
   EXPECT_TRUE(std::all_of(page.buffer.begin() + 300, page.buffer.end(),
                           [](std::uint8_t b) { return b == 0; }));
@@ -314,23 +291,23 @@ TEST_F(BitmapRunTest, ShortFileLeavesNoBytesOfTheEarlierOneInTheBuffer) {
 TEST_F(BitmapRunTest, PreviewThatCannotShowTheFileStaysBlankAndTheFileConverts) {
   services.preview = "earlier.bmp";
   services.preview_works = false;
-  const TestBitmap bitmap = TestBitmap().Pixel(3, 3, 9);
+  const Bitmap16 bitmap = Bitmap16().Pixel(3, 3, 9);
   const std::string path = Save("odd.bmp", bitmap);
   Load(path);
   EXPECT_EQ(services.preview, "");
   EXPECT_EQ(services.input_bitmap_box, path);
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadText(dir.File("odd.Cat")), ExpectedText(bitmap));
 }
 
 // ------------------------------------------------------------- ConvertBitmap
 
 TEST_F(BitmapRunTest, NewFileIsWrittenWithoutAQuestion) {
-  const TestBitmap bitmap = TestBitmap().Pixel(127, 63, 9).Pixel(0, 0, 12).Pixel(5, 40, 2);
+  const Bitmap16 bitmap = Bitmap16().Pixel(127, 63, 9).Pixel(0, 0, 12).Pixel(5, 40, 2);
   Load(Save("pic.bmp", bitmap));
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
 
   EXPECT_TRUE(services.questions.empty());
   EXPECT_TRUE(services.messages.empty());
@@ -340,7 +317,7 @@ TEST_F(BitmapRunTest, NewFileIsWrittenWithoutAQuestion) {
 }
 
 TEST_F(BitmapRunTest, BeepComesAfterTheWriteAndTheLastElapsedTimeAfterTheReset) {
-  Load(Save("pic.bmp", TestBitmap()));
+  Load(Save("pic.bmp", Bitmap16()));
   ConvertBitmap(page, options, run);
   // ... progress 99, beep, elapsed, reset (progress 0), elapsed.
   const std::vector<std::string> tail = {"progress", "beep", "elapsed", "progress", "elapsed"};
@@ -351,13 +328,13 @@ TEST_F(BitmapRunTest, BeepComesAfterTheWriteAndTheLastElapsedTimeAfterTheReset) 
 }
 
 TEST_F(BitmapRunTest, ExistingFileAnswerNoLeavesItAndThePage) {
-  const std::string bitmap = Save("pic.bmp", TestBitmap());
+  const std::string bitmap = Save("pic.bmp", Bitmap16());
   Load(bitmap);
   const std::string out = dir.File("pic.Cat");
   WriteText(out, "old picture");
   services.answers = {ConfirmAnswer::kNo};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kCancelled);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kCancelled);
 
   ASSERT_EQ(services.questions.size(), 1u);
   EXPECT_EQ(services.questions[0].buttons, ConfirmButtons::kYesNo);
@@ -375,13 +352,13 @@ class OverwriteAnswers : public BitmapRunTest,
 
 // Only No declines: any other way of closing the box replaces the file.
 TEST_P(OverwriteAnswers, ReplaceTheFileWithOnePicture) {
-  const TestBitmap bitmap = TestBitmap().Pixel(1, 1, 2);
+  const Bitmap16 bitmap = Bitmap16().Pixel(1, 1, 2);
   Load(Save("pic.bmp", bitmap));
   const std::string out = dir.File("pic.Cat");
   WriteText(out, "old picture that is longer than nothing");
   services.answers = {GetParam()};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
 
   EXPECT_EQ(ReadText(out), ExpectedText(bitmap));
   EXPECT_EQ(FilesInDir(), 2u);  // no temporary file left beside it
@@ -392,12 +369,12 @@ INSTANTIATE_TEST_SUITE_P(YesOrClosed, OverwriteAnswers,
                          ::testing::Values(ConfirmAnswer::kYes, ConfirmAnswer::kClosed));
 
 TEST_F(BitmapRunTest, AnswersYesThenAbortTheOldFileIsUnchanged) {
-  Load(Save("pic.bmp", TestBitmap().Pixel(64, 32, 1)));  // index 1 has no colour
+  Load(Save("pic.bmp", Bitmap16().Pixel(64, 32, 1)));  // index 1 has no colour
   const std::string out = dir.File("pic.Cat");
   WriteText(out, "old picture");
   services.answers = {ConfirmAnswer::kYes, ConfirmAnswer::kAbort};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kAborted);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kAborted);
 
   EXPECT_EQ(ReadText(out), "old picture");
   EXPECT_EQ(FilesInDir(), 2u);
@@ -408,22 +385,22 @@ TEST_F(BitmapRunTest, AnswersYesThenAbortTheOldFileIsUnchanged) {
 }
 
 TEST_F(BitmapRunTest, AbortWithoutAnOldFileWritesNothing) {
-  Load(Save("pic.bmp", TestBitmap(3)));
+  Load(Save("pic.bmp", Bitmap16(3)));
   services.answers = {ConfirmAnswer::kAbort};
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kAborted);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kAborted);
   EXPECT_FALSE(std::filesystem::exists(dir.File("pic.Cat")));
   ExpectPageReset();
 }
 
 TEST_F(BitmapRunTest, OutputThatCannotBeReplacedKeepsTheBitmapAndThePaths) {
-  const std::string bitmap = Save("pic.bmp", TestBitmap());
+  const std::string bitmap = Save("pic.bmp", Bitmap16());
   Load(bitmap, faulty_run);
   const std::string out = dir.File("pic.Cat");
   WriteText(out, "old picture");
   faulty.unwritable = {out};
   services.answers = {ConfirmAnswer::kYes};
 
-  EXPECT_EQ(ConvertBitmap(page, options, faulty_run), RunOutcome::kFailed);
+  EXPECT_EQ(ConvertBitmap(page, options, faulty_run).outcome, RunOutcome::kFailed);
 
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kPlain);
@@ -436,14 +413,14 @@ TEST_F(BitmapRunTest, OutputThatCannotBeReplacedKeepsTheBitmapAndThePaths) {
 }
 
 TEST_F(BitmapRunTest, FinalWriteFailingNamesTheFileAndKeepsThePage) {
-  const TestBitmap bitmap = TestBitmap().Pixel(9, 9, 12);
+  const Bitmap16 bitmap = Bitmap16().Pixel(9, 9, 12);
   const std::string path = Save("pic.bmp", bitmap);
   Load(path);
   const std::string nowhere = dir.File("no such folder/pic.Cat");
   page.output_picture_path = nowhere;  // edited in the output box
   services.output_picture_box = nowhere;
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kFailed);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kFailed);
 
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
@@ -458,51 +435,44 @@ TEST_F(BitmapRunTest, FinalWriteFailingNamesTheFileAndKeepsThePage) {
 
   // The user corrects the path: the next run writes exactly one picture.
   page.output_picture_path = dir.File("pic.Cat");
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(bitmap));
 }
 
-// Replacing fails after the old file was found writable: the disk is full.
-class DiskFullFileSystem : public FaultyFileSystem {
- public:
-  std::optional<FileError> WriteFile(const std::string& path,
-                                     std::span<const std::uint8_t>) override {
-    writes.push_back(path);
-    return FileError{FileError::Action::kWrite, path, "No space left on device"};
-  }
-};
-
+// Replacing fails after the old file was found writable: the disk fills up
+// halfway through the picture text.
 TEST_F(BitmapRunTest, FinalWriteFailingLeavesTheOldFileUnchanged) {
-  DiskFullFileSystem full;
-  RunContext full_run{services, full};
-  Load(Save("pic.bmp", TestBitmap()), full_run);
+  Load(Save("pic.bmp", Bitmap16()), faulty_run);
   const std::string out = dir.File("pic.Cat");
   WriteText(out, "old picture");
+  faulty.full_after[out] = 4'000;
   services.answers = {ConfirmAnswer::kYes};
 
-  EXPECT_EQ(ConvertBitmap(page, options, full_run), RunOutcome::kFailed);
+  const RunResult result = ConvertBitmap(page, options, faulty_run);
 
-  EXPECT_EQ(full.writes, std::vector<std::string>{out});
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  EXPECT_TRUE(result.written.empty());
+  EXPECT_EQ(faulty.writes, std::vector<std::string>{out});
   EXPECT_EQ(ReadText(out), "old picture");
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].text, "Cannot write file \"" + out + "\": No space left on device");
 }
 
 TEST_F(BitmapRunTest, MemoryNumberIsLineSevenAndTheSpinBoxReturnsToOne) {
-  Load(Save("pic.bmp", TestBitmap()));
+  Load(Save("pic.bmp", Bitmap16()));
   SetMemory(4);
 
   ConvertBitmap(page, options, run);
 
   const std::string text = ReadText(dir.File("pic.Cat"));
   EXPECT_EQ(text.substr(111, 20), "Data Name:Picture4\r\n");
-  EXPECT_EQ(text, ExpectedText(TestBitmap(), 4));
+  EXPECT_EQ(text, ExpectedText(Bitmap16(), 4));
   EXPECT_EQ(services.picture_memory, 1);
   EXPECT_EQ(page.picture_memory, 1);
 }
 
 TEST_F(BitmapRunTest, TwoRunsWriteTwoFilesOfOnePictureEach) {
-  const TestBitmap red(9), green(2);
+  const Bitmap16 red(9), green(2);
   Load(Save("red.bmp", red));
   ConvertBitmap(page, options, run);
   Load(Save("green.bmp", green));
@@ -520,19 +490,19 @@ TEST_F(BitmapRunTest, TwoRunsWriteTwoFilesOfOnePictureEach) {
 
 TEST_F(BitmapRunTest, CreatorTextEndsTheFile) {
   options.creator = "";
-  Load(Save("pic.bmp", TestBitmap()));
+  Load(Save("pic.bmp", Bitmap16()));
   ConvertBitmap(page, options, run);
   const std::string text = ReadText(dir.File("pic.Cat"));
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
   options.creator = "Made by me";
-  Load(Save("mine.bmp", TestBitmap()));
+  Load(Save("mine.bmp", Bitmap16()));
   ConvertBitmap(page, options, run);
-  EXPECT_EQ(ReadText(dir.File("mine.Cat")), ExpectedText(TestBitmap()));
+  EXPECT_EQ(ReadText(dir.File("mine.Cat")), ExpectedText(Bitmap16()));
 }
 
 TEST_F(BitmapRunTest, PaletteEntriesDoNotCountOnlyIndices) {
-  TestBitmap standard = TestBitmap().Pixel(0, 0, 9).Pixel(50, 20, 2).Pixel(127, 63, 12);
-  TestBitmap repainted = standard;
+  Bitmap16 standard = Bitmap16().Pixel(0, 0, 9).Pixel(50, 20, 2).Pixel(127, 63, 12);
+  Bitmap16 repainted = standard;
   std::mt19937 random(11);
   for (std::size_t at = 54; at < 118; ++at) repainted.Byte(at, static_cast<std::uint8_t>(random()));
 
@@ -563,12 +533,12 @@ TEST_P(PaletteRuns, IndexBecomesItsColourOrRaisesTheQuestion) {
   const PaletteRunCase& c = GetParam();
   options.casio_palette = c.casio;
   options.black_to_blue = c.black_to_blue;
-  TestBitmap bitmap(c.casio ? 0 : 15);  // white in either palette
+  Bitmap16 bitmap(c.casio ? 0 : 15);  // white in either palette
   bitmap.Pixel(0, 0, c.index).Pixel(77, 31, c.index).Pixel(127, 63, c.index);
   Load(Save("pic.bmp", bitmap));
   if (c.asks) services.answers = {ConfirmAnswer::kIgnore};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
 
   EXPECT_EQ(services.questions.size(), c.asks ? 1u : 0u);
   CalcPicture expected;
@@ -601,13 +571,13 @@ class IgnoreAnswers : public BitmapRunTest, public ::testing::WithParamInterface
 
 // Ignore, or closing the box: asked once, every invalid pixel white.
 TEST_P(IgnoreAnswers, SeveralInvalidIndicesAskOnceAndComeOutWhite) {
-  TestBitmap bitmap;
+  Bitmap16 bitmap;
   bitmap.Pixel(0, 63, 1).Pixel(1, 63, 3).Pixel(64, 30, 5).Pixel(127, 0, 7).Pixel(10, 10, 9)
       .Pixel(11, 10, 14);
   Load(Save("pic.bmp", bitmap));
   services.answers = {GetParam()};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
 
   ASSERT_EQ(services.questions.size(), 1u);
   EXPECT_EQ(services.questions[0].buttons, ConfirmButtons::kAbortIgnore);
@@ -623,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(IgnoreOrClosed, IgnoreAnswers,
 
 TEST_F(BitmapRunTest, QuestionIsAskedAgainInTheNextRun) {
   for (const char* name : {"first.bmp", "second.bmp"}) {
-    Load(Save(name, TestBitmap().Pixel(5, 5, 1).Pixel(6, 5, 1)));
+    Load(Save(name, Bitmap16().Pixel(5, 5, 1).Pixel(6, 5, 1)));
     services.answers.push_back(ConfirmAnswer::kIgnore);
     ConvertBitmap(page, options, run);
   }
@@ -633,7 +603,7 @@ TEST_F(BitmapRunTest, QuestionIsAskedAgainInTheNextRun) {
 // ------------------------------------------------------------- progress bar
 
 TEST_F(BitmapRunTest, ProgressRunsThroughMappingThenWritingThenBackToZero) {
-  Load(Save("pic.bmp", TestBitmap()));
+  Load(Save("pic.bmp", Bitmap16()));
   ConvertBitmap(page, options, run);
   EXPECT_EQ(services.progress, FullProgress());
   EXPECT_EQ(page.progress, 0);
@@ -651,7 +621,7 @@ class QuestionProgress : public BitmapRunTest, public ::testing::WithParamInterf
 
 TEST_P(QuestionProgress, BarStandsAtTheInvalidPixelsByte) {
   const QuestionAt& c = GetParam();
-  Load(Save("pic.bmp", TestBitmap().Pixel(c.x, c.y, 4)));
+  Load(Save("pic.bmp", Bitmap16().Pixel(c.x, c.y, 4)));
   services.answers = {ConfirmAnswer::kAbort};
 
   ConvertBitmap(page, options, run);
@@ -685,7 +655,7 @@ TEST_F(BitmapRunTest, ElapsedTimeAcrossMidnight) {
       LocalDateTime{2027, 1, 1, 0, 0, 0, 750},       // written
       LocalDateTime{2027, 1, 1, 0, 0, 1, 0},         // after the reset
   };
-  Load(Save("pic.bmp", TestBitmap()));
+  Load(Save("pic.bmp", Bitmap16()));
 
   ConvertBitmap(page, options, run);
 
@@ -699,7 +669,7 @@ TEST_F(BitmapRunTest, ElapsedTimeUsesTheDecimalSeparator) {
   services.decimal_separator = ',';
   services.clock = {LocalDateTime{2026, 12, 15, 10, 30, 0, 0},
                     LocalDateTime{2026, 12, 15, 10, 30, 0, 47}};
-  Load(Save("pic.bmp", TestBitmap(6)));
+  Load(Save("pic.bmp", Bitmap16(6)));
   services.answers = {ConfirmAnswer::kAbort};
 
   ConvertBitmap(page, options, run);
@@ -711,31 +681,33 @@ TEST_F(BitmapRunTest, ElapsedTimeUsesTheDecimalSeparator) {
 
 TEST_F(BitmapRunTest, NoBitmapCancellingTheDialogChangesNothing) {
   services.file_choices = {std::nullopt};
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kCancelled);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kCancelled);
   EXPECT_EQ(services.events, std::vector<std::string>{"open-dialog"});
   EXPECT_EQ(page.input_bitmap_path, "");
   EXPECT_EQ(FilesInDir(), 0u);
 }
 
 TEST_F(BitmapRunTest, NoBitmapChoosingOneConvertsItAtOnce) {
-  const TestBitmap bitmap = TestBitmap().Pixel(8, 8, 12);
+  const Bitmap16 bitmap = Bitmap16().Pixel(8, 8, 12);
   services.file_choices = {Save("chosen.bmp", bitmap)};
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadText(dir.File("chosen.Cat")), ExpectedText(bitmap));
   ExpectPageReset();
 }
 
 TEST_F(BitmapRunTest, NoBitmapChoosingOneAsksBeforeReplacingItsPicture) {
-  services.file_choices = {Save("chosen.bmp", TestBitmap())};
+  services.file_choices = {Save("chosen.bmp", Bitmap16())};
   WriteText(dir.File("chosen.Cat"), "old");
   services.answers = {ConfirmAnswer::kNo};
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kCancelled);
+  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kCancelled);
   EXPECT_EQ(ReadText(dir.File("chosen.Cat")), "old");
 }
 
 TEST_F(BitmapRunTest, NoBitmapChoosingARefusedOneEndsTheRun) {
-  services.file_choices = {Save("wide.bmp", TestBitmap().Int32(18, 256))};
-  EXPECT_EQ(ConvertBitmap(page, options, run), RunOutcome::kRefused);
+  services.file_choices = {Save("wide.bmp", Bitmap16().Width(256))};
+  const RunResult result = ConvertBitmap(page, options, run);
+  EXPECT_EQ(result.outcome, RunOutcome::kRefused);
+  EXPECT_EQ(result.refusal, Refusal(BitmapRefusal::kWrongSize));
   EXPECT_EQ(services.MessageTexts(),
             std::vector<std::string>{std::string(kSizePrefix) + "256 X 64."});
   EXPECT_FALSE(std::filesystem::exists(dir.File("wide.Cat")));

@@ -1,4 +1,6 @@
-// The output bitmap file: headers, row order and the blue-green-red pixels.
+// The output bitmap file: headers, row order and the blue-green-red pixels,
+// first of the plain surface encoder the other tests compare against, then
+// of the program's own drawing and encoding of a picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,9 +9,12 @@
 
 #include "core/bmp_writer.h"
 #include "core/picture_run.h"
+#include "tests/support/surface_bitmap.h"
 
 namespace pixloom {
 namespace {
+
+using testing::EncodeBitmap;
 
 std::uint32_t LE(const std::vector<std::uint8_t>& file, std::size_t at, int size) {
   std::uint32_t value = 0;

@@ -1,14 +1,17 @@
-// Reading ".cat" files: the line buffer, the backup marker, the scan for
+// Reading ".cat" files: the lines, the scan for
 // "Color:1" and the decoding of a picture from its three plane windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/cat_reader.h"
+#include "core/line_scanner.h"
 #include "core/picture_text.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
@@ -37,52 +40,86 @@ CalcPicture Decoded(std::string_view text) {
   return picture;
 }
 
-TEST(LineBuffer, SplitsAtEveryKindOfLineEnd) {
-  struct Case {
-    std::string_view text;
-    std::vector<std::string> lines;
+// A line as the scanner reports it: its text (as far as it keeps it), where
+// it starts, and whether it is the last.
+struct Seen {
+  std::string head;
+  std::uint64_t begin, length;
+  bool last;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& line) {
+  return out << '{' << ::testing::PrintToString(line.head) << " at " << line.begin << ", "
+             << line.length << (line.last ? ", last}" : "}");
+}
+
+std::vector<Seen> Scan(std::string_view text, std::size_t chunk) {
+  std::vector<Seen> seen;
+  LineScanner scanner;
+  auto take = [&seen](const ScannedLine& line) {
+    EXPECT_EQ(line.index, seen.size());
+    seen.push_back({std::string(line.head()), line.begin, line.length, line.last});
+    return true;
   };
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::size_t at = 0; at < text.size(); at += chunk)
+    scanner.Feed({bytes + at, std::min(chunk, text.size() - at)}, take);
+  scanner.Finish(take);
+  return seen;
+}
+
+TEST(LineScanner, EndsLinesAtCrLfOnly) {
+  struct Case {
+    std::string text;
+    std::vector<Seen> lines;
+  };
+  const std::string long_line(100, 'x');
   const Case cases[] = {
       {"", {}},
-      {"a", {"a"}},
-      {"a\r\n", {"a"}},          // the last break starts no new line
-      {"a\r\n\r\n", {"a", ""}},  // an empty last line
-      {"\r\n", {""}},
-      {"a\r\nb", {"a", "b"}},
-      {"a\nb\n", {"a", "b"}},        // LF alone
-      {"a\rb\r", {"a", "b"}},        // CR alone
-      {"a\r\r\nb", {"a", "", "b"}},  // a lone CR, then CR LF
-      {"a\n\r\nb", {"a", "", "b"}},
-      {"\n\r", {"", ""}},  // LF CR is two breaks
-      {std::string_view("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      {"a", {{"a", 0, 1, true}}},
+      {"a\r\n", {{"a", 0, 1, true}}},  // the last break starts no new line
+      {"a\r\n\r\n", {{"a", 0, 1, false}, {"", 3, 0, true}}},  // an empty last line
+      {"\r\n", {{"", 0, 0, true}}},
+      {"a\r\nb", {{"a", 0, 1, false}, {"b", 3, 1, true}}},
+      {"a\nb\n", {{"a\nb\n", 0, 4, true}}},  // an LF alone ends no line
+      {"a\rb\r", {{"a\rb\r", 0, 4, true}}},  // nor does a CR alone
+      {"a\r\r\nb", {{"a\r", 0, 2, false}, {"b", 4, 1, true}}},
+      {"a\n\r\nb", {{"a\n", 0, 2, false}, {"b", 4, 1, true}}},
+      {"\n\r", {{"\n\r", 0, 2, true}}},
+      {std::string("a\0b\r\n", 5), {{std::string("a\0b", 3), 0, 3, true}}},
+      // A long line keeps only its head, and counts all of it.
+      {long_line + "\r\nb\r\n",
+       {{std::string(ScannedLine::kHeadSize, 'x'), 0, 100, false}, {"b", 102, 1, true}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitLines(Bytes(c.text)), c.lines) << c.text;
+  for (const auto& c : cases)
+    for (std::size_t chunk : {1, 2, 3, 64}) {
+      EXPECT_EQ(Scan(c.text, chunk), c.lines)
+          << ::testing::PrintToString(c.text) << " in chunks of " << chunk;
+    }
 }
 
-TEST(LineBuffer, LinesBeyondTheLastAreEmpty) {
-  const std::vector<std::string> lines = {"one", "two"};
-  EXPECT_EQ(LineAt(lines, 1), "two");
-  EXPECT_EQ(LineAt(lines, 2), "");
-  EXPECT_EQ(LineAt({}, 0), "");
+TEST(LineScanner, StopsWhenTold) {
+  LineScanner scanner;
+  int calls = 0;
+  auto first_two = [&calls](const ScannedLine&) { return ++calls < 2; };
+  const std::string text = "a\r\nb\r\nc\r\nd";
+  EXPECT_FALSE(scanner.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                            first_two));
+  scanner.Finish(first_two);
+  EXPECT_EQ(calls, 2);
 }
 
-TEST(BackupMarker, OnlyAWholeLineAmongTheFirst21Counts) {
-  auto with_marker_at = [](std::size_t index, std::string marker) {
-    std::vector<std::string> lines(30, "x");
-    lines[index] = std::move(marker);
-    return lines;
-  };
-  EXPECT_TRUE(IsBackup(with_marker_at(0, "Data Name:Backup")));
-  EXPECT_TRUE(IsBackup(with_marker_at(20, "Data Name:Backup")));   // line 21
-  EXPECT_FALSE(IsBackup(with_marker_at(21, "Data Name:Backup")));  // line 22
-  EXPECT_FALSE(IsBackup(with_marker_at(3, "Data Name:Backup ")));
-  EXPECT_FALSE(IsBackup(with_marker_at(3, " Data Name:Backup")));
-  EXPECT_FALSE(IsBackup(with_marker_at(3, "Data Name:backup")));
-  EXPECT_FALSE(IsBackup(with_marker_at(3, "Data Name:Picture1")));
-  // Fewer than 21 lines: the missing ones are empty.
-  EXPECT_TRUE(IsBackup({"%Header Record", "Data Name:Backup"}));
-  EXPECT_FALSE(IsBackup({"%Header Record"}));
-  EXPECT_FALSE(IsBackup({}));
+TEST(LineScanner, FindsTheLastLineFromTheEnd) {
+  // The same start as the forward scan gives its last line.
+  for (const std::string text :
+       {"", "a", "a\r\n", "a\r\n\r\n", "\r\n", "a\r\nb", "a\nb\n", "a\r\r\nb", "a\r\r\n",
+        "a\r\n\r", "\r\n\r\n\r\n", "x\r\nlast\r\n", "\n\r\n"}) {
+    const std::vector<Seen> lines = Scan(text, 64);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_EQ(LastLineBegin({bytes, text.size()}), lines.empty() ? 0 : lines.back().begin)
+        << ::testing::PrintToString(text);
+  }
 }
 
 TEST(PictureScan, FindsEveryColour1AfterTheFirstByte) {

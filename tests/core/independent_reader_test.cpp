@@ -12,6 +12,7 @@
 
 #include "core/picture_run.h"
 #include "core/picture_text.h"
+#include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
@@ -22,6 +23,8 @@ namespace {
 using pixloom::testing::PictureFileText;
 using pixloom::testing::RandomPlanes;
 
+using pixloom::testing::BackupImage;
+using pixloom::testing::BackupText;
 using pixloom::testing::FakeServices;
 using pixloom::testing::TempDir;
 using pixloom::testing::WriteText;
@@ -163,30 +166,15 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
 TEST_F(IndependentReader, ReadsEveryPixelOfEachBackupPicture) {
   std::mt19937 random(3);
   std::array<CalcPicture, 6> pictures;
-  std::vector<std::uint8_t> image(1'051);
-  for (std::size_t k = 0; k < 6; ++k) {
-    const std::size_t at = image.size();
-    image[1'039 + 2 * k] = static_cast<std::uint8_t>(at >> 8);
-    image[1'040 + 2 * k] = static_cast<std::uint8_t>(at);
+  for (auto& picture : pictures)
     for (int c = 1; c <= 3; ++c)
-      for (int n = 0; n < kPlaneBytes; ++n) {
-        const auto byte = static_cast<std::uint8_t>(random());
-        pictures[k].Plane(c).SetOrderByte(n, byte);
-        image.push_back(byte);
-      }
-  }
-  std::string text = "Data Name:Backup\r\n%Data Record\r\n";
-  for (std::size_t i = 0; i < image.size(); ++i) {
-    text += kHexDigits[image[i] >> 4];
-    text += kHexDigits[image[i] & 15];
-    if (i % 32 == 31) text += "\r\n";
-  }
-  text += "\r\n%End\r\n";
+      for (int n = 0; n < kPlaneBytes; ++n)
+        picture.Plane(c).SetOrderByte(n, static_cast<std::uint8_t>(random()));
   PicturePageState page;
   page.input_picture_path = dir_.File("backup.cat");
   page.output_bitmap_path = dir_.File("backup.bmp");
-  WriteText(page.input_picture_path, text);
-  const PictureRunResult result = ConvertPictureFile(page, {}, context_);
+  WriteText(page.input_picture_path, BackupText(BackupImage(pictures)));
+  const RunResult result = ConvertPictureFile(page, {}, context_);
   ASSERT_EQ(result.outcome, RunOutcome::kDone);
   ASSERT_EQ(result.written.size(), 6u);
   const std::vector<Decoded> decoded = OpenWithPil(python_, result.written);

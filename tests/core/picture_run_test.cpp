@@ -15,6 +15,7 @@
 #include "core/cat_reader.h"
 #include "core/picture_run.h"
 #include "core/picture_text.h"
+#include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
@@ -24,7 +25,10 @@ namespace {
 
 using pixloom::testing::PictureFileText;
 using pixloom::testing::RandomPlanes;
+using pixloom::testing::SixPictures;
 
+using pixloom::testing::BackupImage;
+using pixloom::testing::BackupText;
 using pixloom::testing::FakeServices;
 using pixloom::testing::FaultyFileSystem;
 using pixloom::testing::ReadBytes;
@@ -60,44 +64,6 @@ void ExpectShows(const std::string& path, const CalcPicture& picture) {
           << path << " pixel (" << x << ", " << y << ")";
 }
 
-// A backup image holding the picture table and the six pictures one after
-// another from byte 1,051.
-Image BackupImage(const std::array<CalcPicture, 6>& pictures) {
-  Image image(1'051);
-  for (std::size_t k = 0; k < 6; ++k) {
-    const std::size_t at = image.size();
-    image[1'039 + 2 * k] = static_cast<std::uint8_t>(at >> 8);
-    image[1'040 + 2 * k] = static_cast<std::uint8_t>(at);
-    for (int c = 1; c <= 3; ++c)
-      for (int n = 0; n < kPlaneBytes; ++n) image.push_back(pictures[k].Plane(c).OrderByte(n));
-  }
-  return image;
-}
-
-std::array<CalcPicture, 6> SixPictures() {
-  std::array<CalcPicture, 6> pictures;
-  for (unsigned k = 0; k < 6; ++k) pictures[k] = RandomPlanes(100 + k);
-  return pictures;
-}
-
-// A backup's text: header lines naming it, "%Data Record", the image in lines
-// of hexadecimal pairs, and a last line that is never decoded.
-std::string BackupFile(const Image& image, std::size_t bytes_per_line = 32) {
-  std::string text =
-      "%Header Record\r\nFormat:TXT\r\nCommunication SW:0\r\nData Type:B1\r\n"
-      "Capacity:65536\r\nFile Name:\r\nGroup Name:\r\nOnline Name:\r\nData Name:Backup\r\n"
-      "%Data Record\r\n";
-  for (std::size_t i = 0; i < image.size(); i += bytes_per_line) {
-    for (std::size_t j = i; j < image.size() && j < i + bytes_per_line; ++j) {
-      text += kHexDigits[image[j] >> 4];
-      text += kHexDigits[image[j] & 15];
-    }
-    text += "\r\n";
-  }
-  text += "%End\r\n";
-  return text;
-}
-
 class PictureRun : public ::testing::Test {
  public:
   // Writes the input file and chooses it, as the browse button would.
@@ -116,7 +82,7 @@ class PictureRun : public ::testing::Test {
     page.output_bitmap_path = dir.File(name);
     return page.output_bitmap_path;
   }
-  PictureRunResult Convert() { return ConvertPictureFile(page, options, context); }
+  RunResult Convert() { return ConvertPictureFile(page, options, context); }
 
   // Every file in the folder, by name.
   Strings FilesInDir() const {
@@ -144,7 +110,7 @@ TEST_F(PictureRun, APictureFileBecomesOneBitmapInTheDisplayColours) {
   const std::string text = PictureFileText(picture);
   Input("sky.cat", text);
   const std::string out = Output("sky.bmp");
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kDone);
   EXPECT_EQ(result.written, Strings{out});
   ExpectShows(out, picture);
@@ -152,10 +118,9 @@ TEST_F(PictureRun, APictureFileBecomesOneBitmapInTheDisplayColours) {
   EXPECT_EQ(services.beeps, 1);
   EXPECT_EQ(services.repaints, 0);  // the view shows the picture once the run has ended
   EXPECT_EQ(FilesInDir(), (Strings{"sky.bmp", "sky.cat"}));
-  // The view keeps the last picture drawn; the line buffer holds the file.
+  // The view keeps the last picture drawn.
   ASSERT_TRUE(page.surface.has_value());
   EXPECT_TRUE(page.surface->Pixel(5, 7) == DisplayColour(picture.DrawnColour(5, 7)));
-  EXPECT_EQ(page.lines, SplitLines(std::vector<std::uint8_t>(text.begin(), text.end())));
 }
 
 TEST_F(PictureRun, AHandMadeFileShowsItsCornerPixels) {
@@ -190,7 +155,7 @@ TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) 
   }
   Input("in.cat", text);
   Output(c.output);
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   ASSERT_EQ(result.outcome, RunOutcome::kDone);
   Strings expected;
   for (const auto& name : c.names) expected.push_back(dir.File(name));
@@ -250,7 +215,7 @@ TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
               PictureFileText(RandomPlanes(3)) + PictureFileText(RandomPlanes(4)));
     WriteText(state.output_bitmap_path, "old");
     fake.answers = {c.answer};
-    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    const RunResult result = ConvertPictureFile(state, options, run);
     EXPECT_EQ(result.outcome, c.outcome);
     ASSERT_EQ(fake.questions.size(), 1u);
     EXPECT_EQ(fake.questions[0].buttons, ConfirmButtons::kYesNo);
@@ -278,6 +243,8 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
       {"a backup marker on line 22",
        twenty_one_lines + "Data Name:Backup\r\n%Data Record\r\n00\r\n%End\r\n"},
       {"a marker with a trailing blank", "Data Name:Backup \r\n%Data Record\r\n00\r\n%End\r\n"},
+      // LF alone ends no line: this is one long first line.
+      {"a marker ended by LF alone", "Data Name:Backup\n%Data Record\n00\n%End\n"},
       {"fewer than 21 lines", "a\r\nb"},
   };
   for (const auto& c : cases) {
@@ -287,9 +254,9 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
     state.input_picture_path = state.input_box_text = dir.File("in.cat");
     state.output_bitmap_path = dir.File("none.bmp");
     WriteText(state.input_picture_path, c.text);
-    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    const RunResult result = ConvertPictureFile(state, options, run);
     EXPECT_EQ(result.outcome, RunOutcome::kNoPicture) << c.what;
-    EXPECT_EQ(result.refusal, PictureRefusal::kNoPicture) << c.what;
+    EXPECT_EQ(result.refusal, Refusal(PictureRefusal::kNoPicture)) << c.what;
     EXPECT_EQ(fake.MessageTexts(), Strings{kNoPicture}) << c.what;
     EXPECT_EQ(fake.messages[0].kind, MessageKind::kPlain) << c.what;
     EXPECT_EQ(fake.beeps, 1) << c.what;
@@ -332,7 +299,7 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
     text.append(c.size - text.size(), ' ');  // a long trailer
     WriteText(state.input_picture_path, text);
     std::filesystem::remove(state.output_bitmap_path);
-    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    const RunResult result = ConvertPictureFile(state, options, run);
     EXPECT_EQ(result.outcome, c.outcome) << c.size;
     EXPECT_EQ(fake.MessageTexts(), c.messages) << c.size;
     EXPECT_EQ(fake.beeps, c.beeps) << c.size;
@@ -342,26 +309,44 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
 }
 
 TEST_F(PictureRun, ATooBigFileIsRefusedAfterTheQuestion) {
-  Input("big.cat", std::string(130'001, 'x'));
-  const std::string out = Output("sky.bmp");
-  WriteText(out, "old");
-  services.answers = {ConfirmAnswer::kYes};
-  EXPECT_EQ(Convert().outcome, RunOutcome::kRefused);
-  EXPECT_EQ(services.events, (Strings{"button-off", "confirm", "message", "button-on"}));
-  EXPECT_EQ(services.MessageTexts(), Strings{kTooBig});
-  EXPECT_EQ(testing::ReadText(out), "old");
+  // However large: a file of nothing but line breaks is read a chunk at a
+  // time for its first 21 lines, and refused by its size after the question.
+  for (const std::string& text : {std::string(130'001, 'x'), std::string(3 << 20, '\n'),
+                                  [] {
+                                    std::string crlf;
+                                    for (int i = 0; i < (1 << 20); ++i) crlf += "\r\n";
+                                    return crlf;
+                                  }()}) {
+    FakeServices fake;
+    RunContext run{fake, files};
+    Input("big.cat", text);
+    const std::string out = Output("sky.bmp");
+    WriteText(out, "old");
+    fake.answers = {ConfirmAnswer::kYes};
+    const RunResult result = ConvertPictureFile(page, options, run);
+    EXPECT_EQ(result.outcome, RunOutcome::kRefused) << text.size();
+    EXPECT_EQ(result.refusal, Refusal(PictureRefusal::kFileTooBig)) << text.size();
+    EXPECT_EQ(fake.events, (Strings{"button-off", "confirm", "message", "button-on"}));
+    EXPECT_EQ(fake.MessageTexts(), Strings{kTooBig});
+    EXPECT_EQ(testing::ReadText(out), "old");
+  }
 }
 
-TEST_F(PictureRun, AFileTooBigForTheLineBufferIsRefusedBeforeAnything) {
-  // A backup of the largest image in lines of one pair still fits.
-  ASSERT_GE(kLineBufferLimit, 130'000u * 4 + 100);
-  Input("huge.cat", std::string(kLineBufferLimit + 1, '\n'));
-  WriteText(Output("sky.bmp"), "old");
-  EXPECT_EQ(Convert().outcome, RunOutcome::kRefused);
-  EXPECT_EQ(services.MessageTexts(), Strings{kTooBig});
-  EXPECT_TRUE(services.questions.empty());
-  EXPECT_EQ(page.lines, Strings{"RichEdit1"});
+TEST_F(PictureRun, AReadFailingHalfwayIsReportedAndWritesNothing) {
+  // The backup's second pass, over its data lines, meets the failure.
+  const std::string in = Input("backup.cat", BackupText(BackupImage(SixPictures())));
+  Output("sky.bmp");
+  files.read_fails_at[in] = 20'000;
+  const RunResult result = Convert();
+  EXPECT_EQ(result.outcome, RunOutcome::kFailed);
+  ASSERT_TRUE(result.error.has_value());
+  EXPECT_EQ(result.error->path, in);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
+  EXPECT_NE(services.messages[0].text.find(in), std::string::npos);
   EXPECT_EQ(services.beeps, 0);
+  EXPECT_TRUE(result.written.empty());
+  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
 }
 
 TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
@@ -383,15 +368,14 @@ TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
     state.input_box_text = "something chosen";
     state.window_visible = true;
     state.output_bitmap_path = dir.File("out.bmp");
-    const PictureRunResult result = ConvertPictureFile(state, options, run);
+    const RunResult result = ConvertPictureFile(state, options, run);
     EXPECT_EQ(result.outcome, RunOutcome::kRefused);
-    EXPECT_EQ(result.refusal, PictureRefusal::kInputMissing);
+    EXPECT_EQ(result.refusal, Refusal(PictureRefusal::kInputMissing));
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].kind, MessageKind::kPlain);
     EXPECT_EQ(fake.messages[0].text, c.message);
     EXPECT_EQ(fake.beeps, 0);
     EXPECT_EQ(fake.cat_button, (std::vector<bool>{false, true}));
-    EXPECT_EQ(state.lines, Strings{"RichEdit1"});  // the line buffer is not touched
   }
   EXPECT_EQ(FilesInDir(), Strings{});
 }
@@ -400,7 +384,7 @@ TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
   const std::string in = Input("held.cat", PictureFileText(RandomPlanes(1)));
   Output("out.bmp");
   files.unreadable = {in};
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kFailed);
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
@@ -415,7 +399,7 @@ TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
         PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)) + PictureFileText(RandomPlanes(3)));
   const std::string out = Output("sky.bmp");
   files.unwritable = {dir.File("sky[2].bmp")};
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kFailed);
   EXPECT_EQ(result.written, Strings{out});
   ExpectShows(out, RandomPlanes(1));
@@ -444,7 +428,6 @@ TEST_F(PictureRun, NothingChosenWhileTheWindowShowsDoesNothing) {
   WriteText(page.input_picture_path, PictureFileText(RandomPlanes(1)));
   Convert();
   EXPECT_TRUE(services.events.empty());
-  EXPECT_TRUE(page.convert_enabled);
   EXPECT_FALSE(std::filesystem::exists(page.output_bitmap_path));
   // From the command line the window is not shown yet and the box stays empty.
   page.window_visible = false;
@@ -458,10 +441,10 @@ TEST_F(PictureRun, NothingChosenWhileTheWindowShowsDoesNothing) {
 TEST_F(PictureRun, ABackupBecomesSixBitmapsNumberedOneToSix) {
   const auto pictures = SixPictures();
   const Image image = BackupImage(pictures);
-  Input("backup.cat", BackupFile(image));
+  Input("backup.cat", BackupText(image));
   const std::string out = Output("sky.bmp");
   options.delete_temp_backup = false;
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kDone);
   Strings names;
   for (int k = 1; k <= 6; ++k) names.push_back(dir.File("sky" + std::to_string(k) + ".bmp"));
@@ -478,6 +461,36 @@ TEST_F(PictureRun, ABackupBecomesSixBitmapsNumberedOneToSix) {
     ASSERT_TRUE(page.surface->Pixel(x, 9) == DisplayColour(pictures[5].DrawnColour(x, 9)));
 }
 
+TEST_F(PictureRun, TheLastLineIsFoundFromTheEndHoweverLong) {
+  // The last line is searched for backwards, 64 KiB at a time: the CR LF
+  // before it may fall on either side of a window's edge, or straddle it.
+  for (std::size_t length : {65'533u, 65'534u, 65'535u, 65'536u, 200'000u}) {
+    for (const std::string ending : {"", "\r\n"}) {
+      FakeServices fake;
+      RunContext run{fake, files};
+      Input("backup.cat", "Data Name:Backup\r\n%Data Record\r\n0102\r\n03\r\n" +
+                              std::string(length, 'z') + ending);
+      Output("white.bmp");
+      options.delete_temp_backup = false;
+      EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, RunOutcome::kDone) << length;
+      EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), (Image{1, 2, 3})) << length << ending.size();
+    }
+  }
+}
+
+TEST_F(PictureRun, AHostWithoutAPictureViewWritesTheSameBitmapsWithoutDrawing) {
+  const auto pictures = SixPictures();
+  Input("backup.cat", BackupText(BackupImage(pictures)));
+  Output("calc.bmp");
+  services.has_picture_view = false;
+  const RunResult result = Convert();
+  ASSERT_EQ(result.outcome, RunOutcome::kDone);
+  for (int k = 1; k <= 6; ++k)
+    ExpectShows(dir.File("calc" + std::to_string(k) + ".bmp"), pictures[k - 1]);
+  EXPECT_FALSE(page.surface.has_value());
+  EXPECT_EQ(services.repaints, 0);
+}
+
 TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
   struct Case {
     const char* output;
@@ -491,10 +504,10 @@ TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
       {"C:\\Calc.d\\backup", "C:\\Calc.d\\backup1.bmp", "C:\\Calc.d\\backup6.bmp"},
   };
   std::filesystem::create_directories(dir.path() / "sub.d");
-  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  Input("backup.cat", BackupText(BackupImage(SixPictures())));
   for (const auto& c : cases) {
     Output(c.output);
-    const PictureRunResult result = Convert();
+    const RunResult result = Convert();
     ASSERT_EQ(result.written.size(), 6u) << c.output;
     EXPECT_EQ(result.written.front(), dir.File(c.first));
     EXPECT_EQ(result.written.back(), dir.File(c.sixth));
@@ -504,7 +517,7 @@ TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
 }
 
 TEST_F(PictureRun, AnEmptyOutputPathGivesBareNumberedNames) {
-  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  Input("backup.cat", BackupText(BackupImage(SixPictures())));
   page.output_bitmap_path.clear();
   files.unwritable = {"1.bmp"};  // keeps the working folder clean
   EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
@@ -522,7 +535,7 @@ TEST_F(PictureRun, DisplayProgressRepaintsTheViewBeforeEachSave) {
         "repaint", "beep", "repaint", "beep", "button-on"}},
       {false, {"button-off", "beep", "beep", "beep", "beep", "beep", "beep", "button-on"}},
   };
-  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  Input("backup.cat", BackupText(BackupImage(SixPictures())));
   Output("sky.bmp");
   for (const auto& c : cases) {
     FakeServices fake;
@@ -535,7 +548,7 @@ TEST_F(PictureRun, DisplayProgressRepaintsTheViewBeforeEachSave) {
 
 TEST_F(PictureRun, TheTemporaryBackupFileIsDeletedOnlyWhenAsked) {
   const Image first = BackupImage(SixPictures());
-  Input("backup.cat", BackupFile(first));
+  Input("backup.cat", BackupText(first));
   Output("sky.bmp");
   const std::string temp = dir.File("backup.tmp");
 
@@ -546,7 +559,7 @@ TEST_F(PictureRun, TheTemporaryBackupFileIsDeletedOnlyWhenAsked) {
   // The next run of the same input replaces it.
   Image second = first;
   second.resize(second.size() - 100);
-  Input("backup.cat", BackupFile(second, 7));
+  Input("backup.cat", BackupText(second, 7));
   ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadBytes(temp), second);
 
@@ -557,7 +570,7 @@ TEST_F(PictureRun, TheTemporaryBackupFileIsDeletedOnlyWhenAsked) {
 
 TEST_F(PictureRun, ABackupNamedTmpIsNeverOverwritten) {
   for (const char* name : {"backup.tmp", "BACKUP.TMP", "backup.Tmp"}) {
-    const std::string text = BackupFile(BackupImage(SixPictures()));
+    const std::string text = BackupText(BackupImage(SixPictures()));
     const std::string in = Input(name, text);
     Output("sky.bmp");
     options.delete_temp_backup = false;
@@ -572,7 +585,7 @@ TEST_F(PictureRun, ABackupNamedTmpIsNeverOverwritten) {
 TEST_F(PictureRun, ATemporaryFileThatCannotBeCreatedStopsTheRunFirst) {
   // Even a file that is no valid backup never gets that far.
   for (const std::string& text :
-       {BackupFile(BackupImage(SixPictures())), std::string("Data Name:Backup\r\n")}) {
+       {BackupText(BackupImage(SixPictures())), std::string("Data Name:Backup\r\n")}) {
     FakeServices fake;
     RunContext run{fake, files};
     Input("backup.cat", text);
@@ -604,7 +617,7 @@ TEST_P(RefusedBackup, WritesNoBitmapAndKeepsTheTemporaryFile) {
   Input("backup.cat", c.text);
   Output("sky.bmp");
   options.delete_temp_backup = true;
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kRefused);
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, c.kind);
@@ -638,15 +651,24 @@ INSTANTIATE_TEST_SUITE_P(
                           MessageKind::kError,
                           "'$%D' is not a valid integer value",
                           {0xAB}},
-        RefusedBackupCase{"ImageOf130001Bytes", BackupFile(Bytes(130'001, 0x5A)),
-                          MessageKind::kPlain, kImageTooBig, Bytes(130'001, 0x5A)}),
+        RefusedBackupCase{"LoneCrInsideADataLine",
+                          "Data Name:Backup\r\n%Data Record\r\n0A1\rB2C\r\n%End\r\n",
+                          MessageKind::kError,
+                          "'$1\r' is not a valid integer value",
+                          {0x0A}},
+        RefusedBackupCase{"ImageOf130001Bytes", BackupText(Bytes(130'001, 0x5A)),
+                          MessageKind::kPlain, kImageTooBig, Bytes(130'001, 0x5A)},
+        // Far past the image limit: still decoded whole into the temporary
+        // file before the message.
+        RefusedBackupCase{"ImageOf600000Bytes", BackupText(Bytes(600'000, 0xC3), 7),
+                          MessageKind::kPlain, kImageTooBig, Bytes(600'000, 0xC3)}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PictureRun, ABackupImageOfExactly130000BytesIsConverted) {
   const auto pictures = SixPictures();
   Image image = BackupImage(pictures);
   image.resize(130'000, 0x77);
-  Input("backup.cat", BackupFile(image));
+  Input("backup.cat", BackupText(image));
   Output("sky.bmp");
   options.delete_temp_backup = false;
   ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
@@ -663,14 +685,21 @@ TEST_F(PictureRun, AnEmptyOrShortImageGivesWhiteBitmaps) {
       {"start line last", "Data Name:Backup\r\n%Data Record\r\n"},
       {"start line last but one", "Data Name:Backup\r\n%Data Record\r\n0102030405\r\n"},
       {"three lines", "Data Name:Backup\r\n%Data Record\r\n%End"},
-      {"table cut short", BackupFile(Bytes(1'040, 0))},  // entry 1 without its low byte
+      {"table cut short", BackupText(Bytes(1'040, 0))},  // entry 1 without its low byte
+      // Never decoded, however long and whatever it holds.
+      {"a long last line", "Data Name:Backup\r\n%Data Record\r\n" + std::string(3 << 20, 'z')},
+      {"a million empty data lines", [] {
+         std::string text = "Data Name:Backup\r\n%Data Record\r\n";
+         for (int i = 0; i < (1 << 20); ++i) text += "\r\n";
+         return text + "%End";
+       }()},
   };
   for (const auto& c : cases) {
     FakeServices fake;
     RunContext run{fake, files};
     Input("backup.cat", c.text);
     Output("white.bmp");
-    const PictureRunResult result = ConvertPictureFile(page, options, run);
+    const RunResult result = ConvertPictureFile(page, options, run);
     ASSERT_EQ(result.outcome, RunOutcome::kDone) << c.what;
     ASSERT_EQ(result.written.size(), 6u) << c.what;
     for (const auto& name : result.written) ExpectShows(name, CalcPicture{});
@@ -683,7 +712,7 @@ TEST_F(PictureRun, TwoEqualTableEntriesGiveIdenticalBitmaps) {
   Image image = BackupImage(pictures);
   image[1'039 + 2 * 4] = image[1'039 + 2 * 1];  // picture 5 at picture 2's place
   image[1'040 + 2 * 4] = image[1'040 + 2 * 1];
-  Input("backup.cat", BackupFile(image));
+  Input("backup.cat", BackupText(image));
   Output("sky.bmp");
   ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadBytes(dir.File("sky2.bmp")), ReadBytes(dir.File("sky5.bmp")));
@@ -694,11 +723,11 @@ TEST_F(PictureRun, TwoEqualTableEntriesGiveIdenticalBitmaps) {
 TEST_F(PictureRun, AnUnwritableBackupBitmapKeepsTheEarlierOnesAndTheTemporaryFile) {
   const auto pictures = SixPictures();
   const Image image = BackupImage(pictures);
-  Input("backup.cat", BackupFile(image));
+  Input("backup.cat", BackupText(image));
   Output("sky.bmp");
   options.delete_temp_backup = true;
   files.unwritable = {dir.File("sky3.bmp")};
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kFailed);
   EXPECT_EQ(result.written, (Strings{dir.File("sky1.bmp"), dir.File("sky2.bmp")}));
   ExpectShows(dir.File("sky2.bmp"), pictures[1]);
@@ -711,11 +740,11 @@ TEST_F(PictureRun, AnUnwritableBackupBitmapKeepsTheEarlierOnesAndTheTemporaryFil
 }
 
 TEST_F(PictureRun, ATemporaryFileThatCannotBeDeletedIsReported) {
-  Input("backup.cat", BackupFile(BackupImage(SixPictures())));
+  Input("backup.cat", BackupText(BackupImage(SixPictures())));
   Output("sky.bmp");
   options.delete_temp_backup = true;
   files.undeletable = {dir.File("backup.tmp")};
-  const PictureRunResult result = Convert();
+  const RunResult result = Convert();
   EXPECT_EQ(result.outcome, RunOutcome::kFailed);
   EXPECT_EQ(result.written.size(), 6u);
   EXPECT_EQ(services.beeps, 6);
@@ -733,7 +762,7 @@ TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
     RunOutcome outcome;
   };
   const std::string picture = PictureFileText(RandomPlanes(1));
-  const std::string backup = BackupFile(BackupImage(SixPictures()));
+  const std::string backup = BackupText(BackupImage(SixPictures()));
   const Case cases[] = {
       {"picture", picture, [](PictureRun&) {}, RunOutcome::kDone},
       {"backup", backup, [](PictureRun&) {}, RunOutcome::kDone},
@@ -763,7 +792,6 @@ TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
     EXPECT_EQ(services.events.front(), "button-off") << c.what;
     EXPECT_EQ(services.events.back(), "button-on") << c.what;
     EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true})) << c.what;
-    EXPECT_TRUE(page.convert_enabled) << c.what;
   }
 }
 

@@ -9,9 +9,12 @@
 
 #include "core/picture.h"
 #include "core/picture_text.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
+
+using pixloom::testing::PictureText;
 
 const PictureTrailer kTrailer{"maker@example.invalid", "15.12.2026 10:30:00", "Creator: unknown."};
 const std::string kZeros(32, '0');

@@ -32,6 +32,7 @@ class FakeServices : public ToolkitServices {
   // What Now() returns, in order; the last one repeats.
   std::deque<LocalDateTime> clock{LocalDateTime{2026, 12, 15, 10, 30, 0, 0}};
   bool preview_works = true;
+  bool has_picture_view = true;  // the window's; pixloom-cli has none
   char decimal_separator = '.';
 
   std::vector<ShownMessage> messages;
@@ -59,6 +60,7 @@ class FakeServices : public ToolkitServices {
   void ClearBitmapPreview() override;
   std::optional<std::string> RequestBitmapFile() override;
   void SetCatButtonEnabled(bool enabled) override;
+  bool HasPictureView() override { return has_picture_view; }
   void RepaintPictureView(const RgbSurface& surface) override;
   LocalDateTime Now() override;
   std::string FormatShortDate(const LocalDateTime& t) override;  // "15.12.2026"

@@ -20,6 +20,14 @@ inline CalcPicture RandomPlanes(unsigned seed) {
   return picture;
 }
 
+// The whole picture text of `picture`, built afresh.
+inline std::string PictureText(const CalcPicture& picture, int picture_memory,
+                               const PictureTrailer& trailer) {
+  std::string text;
+  BuildPictureText(text, picture, picture_memory, trailer);
+  return text;
+}
+
 // The text of a one-picture file for picture memory 1.
 inline std::string PictureFileText(const CalcPicture& picture) {
   return PictureText(picture, 1, {"someone@example.invalid", "15.12.2026", "Creator: test."});

@@ -1,0 +1,32 @@
+#include "core/output_names.h"
+
+#include "core/paths.h"
+
+namespace pixloom {
+
+std::string PictureFilePathFor(std::string_view bitmap_path) {
+  return ReplaceExtension(bitmap_path, ".Cat");
+}
+
+std::string BitmapPathFor(std::string_view cat_path) { return ReplaceExtension(cat_path, ".bmp"); }
+
+std::string PictureFileBitmapName(std::string_view output_bitmap_path, int k) {
+  if (k == 1) return std::string(output_bitmap_path);
+  std::string ending = "[";
+  ending += std::to_string(k);
+  ending += "].bmp";
+  return ReplaceExtension(output_bitmap_path, ending);
+}
+
+std::string BackupBitmapName(std::string_view output_bitmap_path, int k) {
+  std::string ending = std::to_string(k);
+  ending += ".bmp";
+  return ReplaceExtension(output_bitmap_path, ending);
+}
+
+std::string TemporaryBackupPath(std::string_view backup_path) {
+  if (HasExtension(backup_path, ".tmp")) return std::string(backup_path) + ".tmp";
+  return ReplaceExtension(backup_path, ".tmp");
+}
+
+}  // namespace pixloom

@@ -1,0 +1,28 @@
+// Every name a run writes under, decided in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pixloom {
+
+// The picture file a bitmap becomes: its path with the extension ".Cat".
+std::string PictureFilePathFor(std::string_view bitmap_path);
+
+// The first bitmap a ".cat" file becomes: its path with the extension ".bmp".
+std::string BitmapPathFor(std::string_view cat_path);
+
+// Picture k (from 1) of a picture file: the output bitmap path itself for the
+// first, then the path with "[k].bmp" for its extension.
+std::string PictureFileBitmapName(std::string_view output_bitmap_path, int k);
+
+// Picture memory k (1 to 6) of a backup: the output bitmap path with "k.bmp"
+// for its extension.
+std::string BackupBitmapName(std::string_view output_bitmap_path, int k);
+
+// The temporary backup file: the backup's path with the extension ".tmp". A
+// backup whose own extension is ".tmp" keeps it and gets ".tmp" appended, so
+// that the backup itself is never overwritten.
+std::string TemporaryBackupPath(std::string_view backup_path);
+
+}  // namespace pixloom

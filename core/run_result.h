@@ -1,0 +1,68 @@
+// What every run gives back to its caller: how it ended, why it refused its
+// input, the file error it met and the files it wrote. A caller never decodes
+// a bool.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/bitmap_input.h"
+#include "core/files.h"
+
+namespace pixloom {
+
+// Why the picture page's run refused its input.
+enum class PictureRefusal {
+  kInputMissing,  // no input picture path, or no file there
+  kFileTooBig,    // a picture file over 130,000 bytes
+  kNoPicture,     // no "Color:1" in a picture file
+  kNotABackup,    // a backup without a line "%Data Record"
+  kBadPair,       // a backup pair that is not two hexadecimal digits
+  kBackupTooBig,  // a backup image over 130,000 bytes
+};
+
+using Refusal = std::variant<BitmapRefusal, PictureRefusal>;
+
+enum class RunOutcome {
+  kDone,       // the run did what it had to: the bitmap loaded, the files written
+  kCancelled,  // a dialog was cancelled or a question declined
+  kRefused,    // the input was refused with its message
+  kAborted,    // the user answered Abort
+  kFailed,     // a file could not be read or written
+  kNoPicture,  // the input held no picture
+};
+
+struct RunResult {
+  RunOutcome outcome = RunOutcome::kDone;
+  std::optional<Refusal> refusal;     // when kRefused or kNoPicture
+  std::optional<FileError> error;     // when kFailed
+  std::vector<std::string> written;   // the files written, in order
+
+  bool done() const { return outcome == RunOutcome::kDone; }
+
+  static RunResult Ended(RunOutcome outcome) {
+    RunResult result;
+    result.outcome = outcome;
+    return result;
+  }
+  static RunResult Refused(Refusal refusal, RunOutcome outcome = RunOutcome::kRefused) {
+    RunResult result = Ended(outcome);
+    result.refusal = refusal;
+    return result;
+  }
+  static RunResult Failed(FileError error) {
+    RunResult result = Ended(RunOutcome::kFailed);
+    result.error = std::move(error);
+    return result;
+  }
+  static RunResult Wrote(std::string path) {
+    RunResult result;
+    result.written.push_back(std::move(path));
+    return result;
+  }
+};
+
+}  // namespace pixloom

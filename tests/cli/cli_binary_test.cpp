@@ -2,6 +2,14 @@
 // temporary folder: exit statuses, files written, what it says on stderr.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -390,6 +398,32 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
       EXPECT_EQ(ReadBytes(dir.File("calc.tmp")), image);
     }
   }
+}
+
+TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {
+  TempDir dir;
+  MakePictureFile(dir, "red.cat", kRedIndex);
+  const std::string fifo = dir.File("out.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader makes the FIFO hold 4 KiB, waits until the writer has filled
+  // it and is blocked on the rest of the bitmap, then goes away.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  std::thread leave([reader] {
+    int queued = 0;
+    for (int waited = 0; waited < 10'000 && queued < 4096; waited += 10) {
+      ::ioctl(reader, FIONREAD, &queued);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(reader);
+  });
+  const ProcessResult r =
+      RunPixloomCli({"to-bmp", "-y", "-o", "out.bmp", "red.cat"}, dir.path().string());
+  leave.join();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Cannot write file")) << r.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(ToBmpExisting, TheFirstBitmapIsReplacedOnlyWithYes) {

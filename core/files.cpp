@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -121,12 +122,12 @@ bool ReadLink(const std::string& link, std::string& target) {
 
 // Follows `path` through symbolic links to the name at the end of the chain:
 // an existing file or folder, or the missing name a dangling link points at.
-// A relative link target counts from the link's own folder. 0, or an errno.
-// A name that cannot be looked at ends the chain; opening it tells why.
-int FollowLinks(std::string& path) {
+// A relative link target counts from the link's own folder. 0 with `st` what
+// is found there, or an errno: ENOENT when nothing is there.
+int FollowLinks(std::string& path, struct stat& st) {
   for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
     if (hops == kMaxLinkHops) return ELOOP;
     std::string target;
     if (!ReadLink(path, target)) return errno;
@@ -135,29 +136,28 @@ int FollowLinks(std::string& path) {
   }
 }
 
-// The process's file creation mask. The kernel reports it without changing
-// it; where it does not, it is read by setting it and putting it back.
-mode_t CurrentUmask() {
-  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, status) != nullptr)
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    std::fclose(status);
-    if (found) return static_cast<mode_t>(mask);
+// Makes a new empty file with a name of its own in the folder of `target`,
+// so that a rename over `target` stays on one file system and replaces it in
+// one step. It is made with `mode` less what the process's umask takes away,
+// as any new file would be. The descriptor, or -1 with errno set.
+int MakeTempBeside(const std::string& target, std::string& temp, mode_t mode) {
+  static constexpr std::string_view kNameChars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  const std::string folder = FolderOf(target);
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = folder + ".pixloom-";
+    for (int i = 0; i < 6; ++i) temp += kNameChars[random() % kNameChars.size()];
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
+  errno = EEXIST;
+  return -1;
 }
 
-// Makes a new empty file with a unique name in the folder of `target`, so
-// that a rename over `target` stays on one file system and replaces it in one
-// step. The descriptor, or -1 with errno set.
-int MakeTempBeside(const std::string& target, std::string& temp) {
-  temp = FolderOf(target) + ".pixloom-XXXXXX";
-  return ::mkostemp(temp.data(), O_CLOEXEC);
+// What an output answers to Write and Commit once it is over.
+FileError Ended(const std::string& path) {
+  return FileError{FileError::Action::kWrite, path, "The output is already closed"};
 }
 
 class PosixInput final : public InputFile {
@@ -202,7 +202,8 @@ class PosixInput final : public InputFile {
 // removed.
 class ReplacingOutput final : public OutputFile {
  public:
-  ReplacingOutput(std::string path, std::string target, std::string temp, Fd fd, mode_t mode)
+  ReplacingOutput(std::string path, std::string target, std::string temp, Fd fd,
+                  std::optional<mode_t> mode)
       : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)),
         fd_(std::move(fd)), mode_(mode) {}
   ~ReplacingOutput() override { GiveUp(); }
@@ -217,7 +218,7 @@ class ReplacingOutput final : public OutputFile {
     if (!fd_.valid()) return ended_;
     // The mode only now: a write by anyone but root clears the set-user-ID
     // and set-group-ID bits.
-    if (::fchmod(fd_.get(), mode_) != 0) {
+    if (mode_ && ::fchmod(fd_.get(), *mode_) != 0) {
       // The file keeps the temporary file's own mode, 0600.
     }
     // No fsync, so that a batch of thousands of files does not wait on the
@@ -227,7 +228,7 @@ class ReplacingOutput final : public OutputFile {
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
       return Fail(FileError::Action::kCreate, errno);
     temp_.clear();
-    ended_ = Error(FileError::Action::kWrite, path_, EBADF);
+    ended_ = Ended(path_);
     return std::nullopt;
   }
 
@@ -248,7 +249,7 @@ class ReplacingOutput final : public OutputFile {
   std::string target_;  // the file replaced, links followed
   std::string temp_;    // empty once removed or renamed
   Fd fd_;
-  mode_t mode_;
+  std::optional<mode_t> mode_;  // none for a new file, made in its own mode
   FileError ended_;  // what Write and Commit answer once the output is over
 };
 
@@ -266,7 +267,7 @@ class DirectOutput final : public OutputFile {
   std::optional<FileError> Commit() override {
     if (!fd_.valid()) return ended_;
     if (!fd_.Close()) return Fail(errno);
-    ended_ = Error(FileError::Action::kWrite, path_, EBADF);
+    ended_ = Ended(path_);
     return std::nullopt;
   }
 
@@ -332,7 +333,7 @@ class InPlaceOutput final : public OutputFile {
       ended_ = Error(FileError::Action::kWrite, path_, errno);
       return ended_;
     }
-    ended_ = Error(FileError::Action::kWrite, path_, EBADF);
+    ended_ = Ended(path_);
     return std::nullopt;
   }
 
@@ -408,29 +409,29 @@ class PosixFileSystem final : public FileSystem {
     };
     if (path.empty()) return fail(ENOENT);
     std::string target = path;
-    if (const int err = FollowLinks(target)) return fail(err);
-
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) {
-      if (errno != ENOENT) return fail(errno);
+    if (const int err = FollowLinks(target, st)) {
+      if (err != ENOENT) return fail(err);
       std::string temp;
-      Fd temp_fd(MakeTempBeside(target, temp));
+      Fd temp_fd(MakeTempBeside(target, temp, 0666));
       if (!temp_fd.valid()) return fail(errno);
       return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(temp),
-                                               std::move(temp_fd), 0666 & ~CurrentUmask());
+                                               std::move(temp_fd), std::nullopt);
     }
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
 
-    // Opened for writing first, also when it is to be replaced: a file whose
-    // content could not be replaced is not replaced by a rename either. A
-    // FIFO waits here for a reader, as writing a FIFO does.
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) return fail(errno);
-    if (::fstat(fd.get(), &st) != 0) return fail(errno);
-    if (!S_ISREG(st.st_mode)) return std::make_unique<DirectOutput>(path, std::move(fd));
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO waits here for a reader, as writing a FIFO does.
+      Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+      if (!fd.valid()) return fail(errno);
+      return std::make_unique<DirectOutput>(path, std::move(fd));
+    }
+    // A file whose content could not be replaced is not replaced by a
+    // rename either.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
 
     std::string temp;
-    Fd temp_fd(MakeTempBeside(target, temp));
+    Fd temp_fd(MakeTempBeside(target, temp, 0600));
     if (!temp_fd.valid()) {
       const int err = errno;
       if (err != EACCES && err != EPERM) return fail(err);

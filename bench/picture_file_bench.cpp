@@ -98,7 +98,8 @@ void InRunChunks(std::span<const std::uint8_t> text, Consume&& consume) {
 template <typename OnLine>
 void ScanLines(std::span<const std::uint8_t> text, OnLine&& on_line) {
   LineScanner scanner;
-  InRunChunks(text, [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); });
+  InRunChunks(text,
+              [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); });
   scanner.Finish(on_line);
 }
 
@@ -220,7 +221,8 @@ void BM_DecodeBackupData(benchmark::State& state) {
   for (auto _ : state) {
     BackupDataDecoder decoder;
     std::vector<std::uint8_t> image;
-    InRunChunks(range, [&](std::span<const std::uint8_t> chunk) { return decoder.Feed(chunk, image); });
+    InRunChunks(range,
+                [&](std::span<const std::uint8_t> chunk) { return decoder.Feed(chunk, image); });
     benchmark::DoNotOptimize(image.data());
     if (image.size() != image_size) state.SkipWithError("not the whole image");
   }

@@ -66,8 +66,8 @@ class BackupDataDecoder {
   std::string_view BadPair() const { return {bad_pair_, stopped_ ? 2u : 0u}; }
 
  private:
-  int first_ = -1;    // a pair's first character, waiting for its second
-  bool cr_ = false;   // a CR that may start a line break
+  int first_ = -1;   // a pair's first character, waiting for its second
+  bool cr_ = false;  // a CR that may start a line break
   bool stopped_ = false;
   char bad_pair_[2] = {};
 };

@@ -18,8 +18,8 @@ inline constexpr std::size_t kBitmapBufferSize = 50'000;
 
 // The options the bitmap page's runs read (the setup page's controls).
 struct BitmapOptions {
-  bool casio_palette = false;   // "Casio palette" instead of "Windows palette"
-  bool black_to_blue = false;   // "Convert black to blue"
+  bool casio_palette = false;  // "Casio palette" instead of "Windows palette"
+  bool black_to_blue = false;  // "Convert black to blue"
   std::string creator{DefaultCreator()};
 };
 
@@ -30,11 +30,11 @@ struct BitmapPageState {
   std::string output_picture_path;  // the ".cat" file a run writes
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBitmapBufferSize);
   CalcPicture picture;
-  std::string picture_text;         // the file being built; empty between runs
-  int picture_memory = 1;           // 1 to 6
-  int progress = 0;                 // percent
+  std::string picture_text;  // the file being built; empty between runs
+  int picture_memory = 1;    // 1 to 6
+  int progress = 0;          // percent
   LocalDateTime start_moment;
-  std::string elapsed = "?";        // the "Executed in" label
+  std::string elapsed = "?";  // the "Executed in" label
 };
 
 // Checks the input bitmap path and loads it: kDone when the file was

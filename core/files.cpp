@@ -204,8 +204,11 @@ class ReplacingOutput final : public OutputFile {
  public:
   ReplacingOutput(std::string path, std::string target, std::string temp, Fd fd,
                   std::optional<mode_t> mode)
-      : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)),
-        fd_(std::move(fd)), mode_(mode) {}
+      : path_(std::move(path)),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        fd_(std::move(fd)),
+        mode_(mode) {}
   ~ReplacingOutput() override { GiveUp(); }
 
   std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
@@ -250,7 +253,7 @@ class ReplacingOutput final : public OutputFile {
   std::string temp_;    // empty once removed or renamed
   Fd fd_;
   std::optional<mode_t> mode_;  // none for a new file, made in its own mode
-  FileError ended_;  // what Write and Commit answer once the output is over
+  FileError ended_;             // what Write and Commit answer once the output is over
 };
 
 // Writes a device or a FIFO as it is: the bytes go straight to it.
@@ -513,11 +516,21 @@ std::optional<FileError> FileSystem::WriteFile(const std::string& path,
 std::string FileError::Message() const {
   std::string_view verb;
   switch (action) {
-    case Action::kOpen: verb = "Cannot open file"; break;
-    case Action::kRead: verb = "Cannot read file"; break;
-    case Action::kCreate: verb = "Cannot create file"; break;
-    case Action::kWrite: verb = "Cannot write file"; break;
-    case Action::kDelete: verb = "Cannot delete file"; break;
+    case Action::kOpen:
+      verb = "Cannot open file";
+      break;
+    case Action::kRead:
+      verb = "Cannot read file";
+      break;
+    case Action::kCreate:
+      verb = "Cannot create file";
+      break;
+    case Action::kWrite:
+      verb = "Cannot write file";
+      break;
+    case Action::kDelete:
+      verb = "Cannot delete file";
+      break;
   }
   std::string text(verb);
   text += " \"";

@@ -29,7 +29,8 @@ struct ScannedLine {
 
   // Its first characters, at most kHeadSize of them.
   std::string_view head() const {
-    return {head_chars.data(), static_cast<std::size_t>(std::min<std::uint64_t>(length, kHeadSize))};
+    return {head_chars.data(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, kHeadSize))};
   }
   // True when the whole line is `text`, which has at most kHeadSize characters.
   bool Is(std::string_view text) const { return length == text.size() && head() == text; }
@@ -131,10 +132,10 @@ class LineScanner {
     return !stopped_;
   }
 
-  ScannedLine current_;                    // the line being read
-  ScannedLine ended_line_;                 // a line whose break has been read...
-  bool ended_ = false;                     // ...waiting to learn whether it is the last
-  bool cr_ = false;                        // current_ ends in a CR that may start its break
+  ScannedLine current_;     // the line being read
+  ScannedLine ended_line_;  // a line whose break has been read...
+  bool ended_ = false;      // ...waiting to learn whether it is the last
+  bool cr_ = false;         // current_ ends in a CR that may start its break
   bool stopped_ = false;
   std::uint64_t offset_ = 0;
 };

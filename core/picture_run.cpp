@@ -159,8 +159,9 @@ class Run {
   template <typename OnLine>
   bool ScanLines(InputFile& file, OnLine&& on_line) {
     LineScanner scanner;
-    if (!ReadRange(file, 0, file.Size(),
-                   [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); }))
+    if (!ReadRange(file, 0, file.Size(), [&](std::span<const std::uint8_t> bytes) {
+          return scanner.Feed(bytes, on_line);
+        }))
       return false;
     scanner.Finish(on_line);
     return true;
@@ -256,12 +257,12 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   BackupDataLines data;
   if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
     return run.result;
-  std::uint64_t last_line = 0;
-  if (data.found() && !run.FindLastLine(input, last_line)) return run.result;
   if (!data.found()) {
     if (auto failed = out->Commit()) return run.Fail(*failed);
     return run.Refuse(PictureRefusal::kNotABackup);
   }
+  std::uint64_t last_line = 0;
+  if (!run.FindLastLine(input, last_line)) return run.result;
 
   // Decoded a chunk at a time straight into the temporary file; only the
   // part that can be an image is kept.
@@ -269,17 +270,17 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   std::vector<std::uint8_t> decoded, image;
   std::uint64_t size = 0;
   std::optional<FileError> write_error;
-  if (!run.ReadRange(input, data.begin(), data.End(last_line), [&](std::span<const std::uint8_t> text) {
-        const bool go_on = decoder.Feed(text, decoded);
-        size += decoded.size();
-        const std::size_t room = kBackupImageLimit - image.size();
-        image.insert(image.end(), decoded.begin(),
-                     decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
-        write_error = out->Write(decoded);
-        decoded.clear();
-        return go_on && !write_error;
-      }))
-    return run.result;
+  const auto decode = [&](std::span<const std::uint8_t> text) {
+    const bool go_on = decoder.Feed(text, decoded);
+    size += decoded.size();
+    const std::size_t room = kBackupImageLimit - image.size();
+    image.insert(image.end(), decoded.begin(),
+                 decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
+    write_error = out->Write(decoded);
+    decoded.clear();
+    return go_on && !write_error;
+  };
+  if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
   if (write_error) return run.Fail(*write_error);
   if (auto failed = out->Commit()) return run.Fail(*failed);
   if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());

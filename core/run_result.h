@@ -37,9 +37,9 @@ enum class RunOutcome {
 
 struct RunResult {
   RunOutcome outcome = RunOutcome::kDone;
-  std::optional<Refusal> refusal;     // when kRefused or kNoPicture
-  std::optional<FileError> error;     // when kFailed
-  std::vector<std::string> written;   // the files written, in order
+  std::optional<Refusal> refusal;    // when kRefused or kNoPicture
+  std::optional<FileError> error;    // when kFailed
+  std::vector<std::string> written;  // the files written, in order
 
   bool done() const { return outcome == RunOutcome::kDone; }
 

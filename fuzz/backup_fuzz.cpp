@@ -69,9 +69,8 @@ Backup ScanAndDecode(std::span<const std::uint8_t> text, std::size_t chunk) {
   BackupDataLines data;
   LineScanner scanner;
   auto take = [&data](const ScannedLine& line) { return data.Take(line); };
-  fuzzing::FeedInChunks(text, chunk, [&](std::span<const std::uint8_t> bytes) {
-    return scanner.Feed(bytes, take);
-  });
+  fuzzing::FeedInChunks(
+      text, chunk, [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, take); });
   scanner.Finish(take);
   backup.found = data.found();
   if (!backup.found) return backup;
@@ -82,16 +81,15 @@ Backup ScanAndDecode(std::span<const std::uint8_t> text, std::size_t chunk) {
   // Fed to the end even after a bad pair: a stopped decoder takes nothing more.
   BackupDataDecoder decoder;
   bool stopped = false;
-  fuzzing::FeedInChunks(
-      text.subspan(static_cast<std::size_t>(backup.begin),
-                   static_cast<std::size_t>(backup.end - backup.begin)),
-      chunk, [&](std::span<const std::uint8_t> bytes) {
-        const std::size_t before = backup.image.size();
-        const bool go_on = decoder.Feed(bytes, backup.image);
-        if (stopped) Check(!go_on && backup.image.size() == before);
-        stopped = !go_on;
-        return true;
-      });
+  fuzzing::FeedInChunks(text.subspan(static_cast<std::size_t>(backup.begin),
+                                     static_cast<std::size_t>(backup.end - backup.begin)),
+                        chunk, [&](std::span<const std::uint8_t> bytes) {
+                          const std::size_t before = backup.image.size();
+                          const bool go_on = decoder.Feed(bytes, backup.image);
+                          if (stopped) Check(!go_on && backup.image.size() == before);
+                          stopped = !go_on;
+                          return true;
+                        });
   backup.bad_pair = std::string(decoder.BadPair());
   Check(stopped == !backup.bad_pair.empty());
   return backup;
@@ -113,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(backup.image == reference.image);
     Check(backup.bad_pair == reference.bad_pair);
   }
-  if (!reference.found || !reference.bad_pair.empty() ||
-      reference.image.size() > kBackupImageLimit)
+  if (!reference.found || !reference.bad_pair.empty() || reference.image.size() > kBackupImageLimit)
     return 0;
 
   const std::vector<std::uint8_t>& image = reference.image;
@@ -134,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     static_cast<std::size_t>(n)));
     // The bitmap a run saves is encoded from the planes; it must be the view's.
     RenderPicture(page, picture);
-    pixloom::testing::EncodeBitmapInto(
-        *page.surface, std::span<std::uint8_t, kOutputBitmapSize>(from_view.data(), from_view.size()));
+    pixloom::testing::EncodeBitmapInto(*page.surface, std::span<std::uint8_t, kOutputBitmapSize>(
+                                                          from_view.data(), from_view.size()));
     EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(),
                                                                           from_planes.size()));
     Check(from_planes == from_view);

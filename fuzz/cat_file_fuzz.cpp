@@ -34,9 +34,8 @@ void CheckEveryLine(std::span<const std::uint8_t> file, std::size_t chunk,
     const fuzzing::ReferenceLine& expected = lines[seen];
     Check(line.begin == expected.begin && line.length == expected.text.size());
     Check(line.last == (seen + 1 == lines.size()));
-    Check(line.head() ==
-          std::string_view(expected.text).substr(0, std::min(expected.text.size(),
-                                                             ScannedLine::kHeadSize)));
+    Check(line.head() == std::string_view(expected.text)
+                             .substr(0, std::min(expected.text.size(), ScannedLine::kHeadSize)));
     Check(line.Is(kBackupMarkerLine) == (expected.text == kBackupMarkerLine));
     Check(line.last || line.next() == lines[seen + 1].begin);
     ++seen;

@@ -1,17 +1,15 @@
 // The real pixloom-cli, started with stdin from /dev/null on files in a
 // temporary folder: exit statuses, files written, what it says on stderr.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/picture.h"
@@ -378,9 +376,9 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
     SCOPED_TRACE(keep ? "--keep-temp" : "default");
     TempDir dir;
     // Picture k: red, blue, green, white, red and blue (blue), all three (green).
-    const std::vector<std::uint8_t> image = BackupImage(
-        {SolidPlanes(1), SolidPlanes(2), SolidPlanes(4), SolidPlanes(0), SolidPlanes(3),
-         SolidPlanes(7)});
+    const std::vector<std::uint8_t> image =
+        BackupImage({SolidPlanes(1), SolidPlanes(2), SolidPlanes(4), SolidPlanes(0), SolidPlanes(3),
+                     SolidPlanes(7)});
     WriteText(dir.File("calc.cat"), BackupText(image));
     std::vector<std::string> args{"to-bmp"};
     if (keep) args.push_back("--keep-temp");

@@ -1,5 +1,7 @@
 // Backups: the start line, the hexadecimal data lines, the picture table and
 // the pictures it places in the image.
+#include "core/backup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/backup.h"
 #include "core/line_scanner.h"
 
 namespace pixloom {
@@ -149,8 +150,8 @@ TEST(BackupHexData, StopsForGoodAtABadPair) {
   BackupDataDecoder decoder;
   Image image;
   const std::string text = "01zz\r\n02\r\n";
-  EXPECT_FALSE(decoder.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                            image));
+  EXPECT_FALSE(
+      decoder.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, image));
   EXPECT_FALSE(decoder.Feed({reinterpret_cast<const std::uint8_t*>("03\r\n"), 4}, image));
   EXPECT_EQ(image, Image{1});
   EXPECT_EQ(decoder.BadPair(), "zz");

@@ -1,6 +1,8 @@
 // The bitmap page's runs, told as the user's stories: a bitmap is loaded or
 // refused, the questions are answered, the progress bar moves, and a picture
 // file is written, kept or left alone.
+#include "core/bitmap_run.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +12,12 @@
 #include <vector>
 
 #include "core/bitmap_input.h"
-#include "core/bitmap_run.h"
 #include "core/build_info.h"
 #include "core/picture_text.h"
-#include "tests/support/test_pictures.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
@@ -169,38 +170,33 @@ INSTANTIATE_TEST_SUITE_P(
     InOrder, BitmapRefusals,
     ::testing::Values(
         RefusalCase{"Missing", [](const TempDir& d) { return d.File("missing.bmp"); },
-                    BitmapRefusal::kNoFile,
-                    "Inputfile doesn't exist."},
+                    BitmapRefusal::kNoFile, "Inputfile doesn't exist."},
         RefusalCase{"EmptyPath", [](const TempDir&) { return std::string(); },
-                    BitmapRefusal::kNoFile,
-                    "Inputfile doesn't exist."},
+                    BitmapRefusal::kNoFile, "Inputfile doesn't exist."},
         RefusalCase{"Folder",
                     [](const TempDir& d) {
                       std::filesystem::create_directory(d.File("folder.bmp"));
                       return d.File("folder.bmp");
                     },
-                    BitmapRefusal::kNoFile,
-                    "Inputfile doesn't exist."},
+                    BitmapRefusal::kNoFile, "Inputfile doesn't exist."},
         RefusalCase{"OneByteOverTheBuffer",
                     [](const TempDir& d) { return SaveBytes(d, Bitmap16().Size(50'001)); },
-                    BitmapRefusal::kTooBig,
-                    "Can't open file:\rIt exeeds buffer.\r(File to big)"},
+                    BitmapRefusal::kTooBig, "Can't open file:\rIt exeeds buffer.\r(File to big)"},
         RefusalCase{"NotABitmap",
                     [](const TempDir& d) { return SaveBytes(d, Bitmap16().Byte(0, 'P')); },
-                    BitmapRefusal::kNotABitmap,
-                    "Inputfile is not a valid windows bitmap."},
+                    BitmapRefusal::kNotABitmap, "Inputfile is not a valid windows bitmap."},
         RefusalCase{"RunLengthBeforeSizeAndDepth",
                     [](const TempDir& d) {
                       return SaveBytes(d, Bitmap16().Compression(2).Width(300).BitsPerPixel(8));
                     },
                     BitmapRefusal::kCompressed,
                     "Can't read compressed Bitmaps.\rPlease use RGB encoding."},
-        RefusalCase{"TwoHundredFiftySixColours",
-                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().BitsPerPixel(8)); },
-                    BitmapRefusal::kWrongDepth,
-                    "InputFile has not the right color depth.\rColor depth must 4 bit. (16 colors)"},
-        RefusalCase{"TooWide",
-                    [](const TempDir& d) { return SaveBytes(d, Bitmap16().Width(284)); },
+        RefusalCase{
+            "TwoHundredFiftySixColours",
+            [](const TempDir& d) { return SaveBytes(d, Bitmap16().BitsPerPixel(8)); },
+            BitmapRefusal::kWrongDepth,
+            "InputFile has not the right color depth.\rColor depth must 4 bit. (16 colors)"},
+        RefusalCase{"TooWide", [](const TempDir& d) { return SaveBytes(d, Bitmap16().Width(284)); },
                     BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 284 X 64."},
@@ -455,7 +451,8 @@ TEST_F(BitmapRunTest, FinalWriteFailingLeavesTheOldFileUnchanged) {
   EXPECT_EQ(faulty.writes, std::vector<std::string>{out});
   EXPECT_EQ(ReadText(out), "old picture");
   ASSERT_EQ(services.messages.size(), 1u);
-  EXPECT_EQ(services.messages[0].text, "Cannot write file \"" + out + "\": No space left on device");
+  EXPECT_EQ(services.messages[0].text,
+            "Cannot write file \"" + out + "\": No space left on device");
 }
 
 TEST_F(BitmapRunTest, MemoryNumberIsLineSevenAndTheSpinBoxReturnsToOne) {
@@ -521,8 +518,8 @@ struct PaletteRunCase {
   const char* name;
   bool casio, black_to_blue;
   int index;
-  bool asks;       // the invalid-colour question
-  int colour;      // what the pixels become
+  bool asks;   // the invalid-colour question
+  int colour;  // what the pixels become
 };
 
 void PrintTo(const PaletteRunCase& c, std::ostream* os) { *os << c.name; }
@@ -542,29 +539,29 @@ TEST_P(PaletteRuns, IndexBecomesItsColourOrRaisesTheQuestion) {
 
   EXPECT_EQ(services.questions.size(), c.asks ? 1u : 0u);
   CalcPicture expected;
-  for (auto [x, y] : {std::pair{0, 0}, {77, 31}, {127, 63}}) expected.SetPixelColour(x, y, c.colour);
+  for (auto [x, y] : {std::pair{0, 0}, {77, 31}, {127, 63}})
+    expected.SetPixelColour(x, y, c.colour);
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(expected, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, PaletteRuns,
-    ::testing::Values(
-        PaletteRunCase{"WindowsBlackAsks", false, false, 0, true, kWhite},
-        PaletteRunCase{"WindowsBlackToBlue", false, true, 0, false, kBlue},
-        PaletteRunCase{"WindowsDarkGreen", false, false, 2, false, kGreen},
-        PaletteRunCase{"WindowsRed", false, false, 9, false, kRed},
-        PaletteRunCase{"WindowsBlue", false, false, 12, false, kBlue},
-        PaletteRunCase{"WindowsMaroonAsks", false, true, 1, true, kWhite},
-        PaletteRunCase{"WindowsGreyAsks", false, true, 8, true, kWhite},
-        PaletteRunCase{"CasioZeroIsWhite", true, false, 0, false, kWhite},
-        PaletteRunCase{"CasioEightAsks", true, false, 8, true, kWhite},
-        PaletteRunCase{"CasioFifteenAsks", true, false, 15, true, kWhite},
-        PaletteRunCase{"CasioEightToBlue", true, true, 8, false, kBlue},
-        PaletteRunCase{"CasioFifteenToBlue", true, true, 15, false, kBlue},
-        PaletteRunCase{"CasioNineBlue", true, false, 9, false, kBlue},
-        PaletteRunCase{"CasioTenGreen", true, false, 10, false, kGreen},
-        PaletteRunCase{"CasioFourRed", true, false, 4, false, kRed},
-        PaletteRunCase{"CasioThreeAsks", true, true, 3, true, kWhite}),
+    ::testing::Values(PaletteRunCase{"WindowsBlackAsks", false, false, 0, true, kWhite},
+                      PaletteRunCase{"WindowsBlackToBlue", false, true, 0, false, kBlue},
+                      PaletteRunCase{"WindowsDarkGreen", false, false, 2, false, kGreen},
+                      PaletteRunCase{"WindowsRed", false, false, 9, false, kRed},
+                      PaletteRunCase{"WindowsBlue", false, false, 12, false, kBlue},
+                      PaletteRunCase{"WindowsMaroonAsks", false, true, 1, true, kWhite},
+                      PaletteRunCase{"WindowsGreyAsks", false, true, 8, true, kWhite},
+                      PaletteRunCase{"CasioZeroIsWhite", true, false, 0, false, kWhite},
+                      PaletteRunCase{"CasioEightAsks", true, false, 8, true, kWhite},
+                      PaletteRunCase{"CasioFifteenAsks", true, false, 15, true, kWhite},
+                      PaletteRunCase{"CasioEightToBlue", true, true, 8, false, kBlue},
+                      PaletteRunCase{"CasioFifteenToBlue", true, true, 15, false, kBlue},
+                      PaletteRunCase{"CasioNineBlue", true, false, 9, false, kBlue},
+                      PaletteRunCase{"CasioTenGreen", true, false, 10, false, kGreen},
+                      PaletteRunCase{"CasioFourRed", true, false, 4, false, kRed},
+                      PaletteRunCase{"CasioThreeAsks", true, true, 3, true, kWhite}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class IgnoreAnswers : public BitmapRunTest, public ::testing::WithParamInterface<ConfirmAnswer> {};
@@ -572,8 +569,8 @@ class IgnoreAnswers : public BitmapRunTest, public ::testing::WithParamInterface
 // Ignore, or closing the box: asked once, every invalid pixel white.
 TEST_P(IgnoreAnswers, SeveralInvalidIndicesAskOnceAndComeOutWhite) {
   Bitmap16 bitmap;
-  bitmap.Pixel(0, 63, 1).Pixel(1, 63, 3).Pixel(64, 30, 5).Pixel(127, 0, 7).Pixel(10, 10, 9)
-      .Pixel(11, 10, 14);
+  bitmap.Pixel(0, 63, 1).Pixel(1, 63, 3).Pixel(64, 30, 5).Pixel(127, 0, 7).Pixel(10, 10, 9).Pixel(
+      11, 10, 14);
   Load(Save("pic.bmp", bitmap));
   services.answers = {GetParam()};
 
@@ -639,11 +636,10 @@ TEST_P(QuestionProgress, BarStandsAtTheInvalidPixelsByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, QuestionProgress,
-    ::testing::Values(
-        QuestionAt{"FirstByte", 0, 63, 1},           // byte 118
-        QuestionAt{"Byte163", 91, 63, 1},            // last byte at 1 percent
-        QuestionAt{"Byte164", 92, 63, 2},            // first byte at 2, same group of four
-        QuestionAt{"LastByte", 127, 0, 51}),         // byte 4,213
+    ::testing::Values(QuestionAt{"FirstByte", 0, 63, 1},    // byte 118
+                      QuestionAt{"Byte163", 91, 63, 1},     // last byte at 1 percent
+                      QuestionAt{"Byte164", 92, 63, 2},     // first byte at 2, same group of four
+                      QuestionAt{"LastByte", 127, 0, 51}),  // byte 4,213
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ clock and time

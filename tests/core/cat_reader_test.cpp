@@ -1,5 +1,7 @@
 // Reading ".cat" files: the lines, the scan for
 // "Color:1" and the decoding of a picture from its three plane windows.
+#include "core/cat_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cat_reader.h"
 #include "core/line_scanner.h"
 #include "core/picture_text.h"
 #include "tests/support/test_files.h"
@@ -78,7 +79,7 @@ TEST(LineScanner, EndsLinesAtCrLfOnly) {
   const Case cases[] = {
       {"", {}},
       {"a", {{"a", 0, 1, true}}},
-      {"a\r\n", {{"a", 0, 1, true}}},  // the last break starts no new line
+      {"a\r\n", {{"a", 0, 1, true}}},                         // the last break starts no new line
       {"a\r\n\r\n", {{"a", 0, 1, false}, {"", 3, 0, true}}},  // an empty last line
       {"\r\n", {{"", 0, 0, true}}},
       {"a\r\nb", {{"a", 0, 1, false}, {"b", 3, 1, true}}},
@@ -104,8 +105,8 @@ TEST(LineScanner, StopsWhenTold) {
   int calls = 0;
   auto first_two = [&calls](const ScannedLine&) { return ++calls < 2; };
   const std::string text = "a\r\nb\r\nc\r\nd";
-  EXPECT_FALSE(scanner.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                            first_two));
+  EXPECT_FALSE(
+      scanner.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, first_two));
   scanner.Finish(first_two);
   EXPECT_EQ(calls, 2);
 }
@@ -113,8 +114,8 @@ TEST(LineScanner, StopsWhenTold) {
 TEST(LineScanner, FindsTheLastLineFromTheEnd) {
   // The same start as the forward scan gives its last line.
   for (const std::string text :
-       {"", "a", "a\r\n", "a\r\n\r\n", "\r\n", "a\r\nb", "a\nb\n", "a\r\r\nb", "a\r\r\n",
-        "a\r\n\r", "\r\n\r\n\r\n", "x\r\nlast\r\n", "\n\r\n"}) {
+       {"", "a", "a\r\n", "a\r\n\r\n", "\r\n", "a\r\nb", "a\nb\n", "a\r\r\nb", "a\r\r\n", "a\r\n\r",
+        "\r\n\r\n\r\n", "x\r\nlast\r\n", "\n\r\n"}) {
     const std::vector<Seen> lines = Scan(text, 64);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     EXPECT_EQ(LastLineBegin({bytes, text.size()}), lines.empty() ? 0 : lines.back().begin)

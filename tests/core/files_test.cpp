@@ -2,16 +2,17 @@
 // paths written in place (FIFOs, devices, files in locked folders), that a
 // failed or given-up output leaves everything as it was, and reading whole
 // files up to a limit.
+#include "core/files.h"
+
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/files.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom {
@@ -216,13 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"relative link", {{"out.cat", "pic.cat"}}, "out.cat", "pic.cat", true},
         LinkCase{"relative link counts from its own folder",
-                 {{"links/out.cat", "../pics/pic.cat"}}, "links/out.cat", "pics/pic.cat", true},
+                 {{"links/out.cat", "../pics/pic.cat"}},
+                 "links/out.cat",
+                 "pics/pic.cat",
+                 true},
         LinkCase{"absolute link", {{"out.cat", "@/pics/pic.cat"}}, "out.cat", "pics/pic.cat", true},
-        LinkCase{"dangling link creates its target", {{"out.cat", "pics/new.cat"}}, "out.cat",
-                 "pics/new.cat", false},
+        LinkCase{"dangling link creates its target",
+                 {{"out.cat", "pics/new.cat"}},
+                 "out.cat",
+                 "pics/new.cat",
+                 false},
         LinkCase{"chain of two links",
-                 {{"a/out.cat", "../b/mid.cat"}, {"b/mid.cat", "pic.cat"}}, "a/out.cat",
-                 "b/pic.cat", true}),
+                 {{"a/out.cat", "../b/mid.cat"}, {"b/mid.cat", "pic.cat"}},
+                 "a/out.cat",
+                 "b/pic.cat",
+                 true}),
     [](const auto& info) { return NameOf(info.param.what); });
 
 // --- Paths that cannot be written -------------------------------------------
@@ -259,11 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"empty path", {}, {}, {}, "", ENOENT},
         RefusalCase{"a folder", {"pics"}, {}, {}, "pics", EISDIR},
         RefusalCase{"a link to a folder", {"pics"}, {}, {{"out.cat", "pics"}}, "out.cat", EISDIR},
-        RefusalCase{"a loop of links", {}, {}, {{"a.cat", "b.cat"}, {"b.cat", "a.cat"}}, "a.cat",
-                    ELOOP},
+        RefusalCase{
+            "a loop of links", {}, {}, {{"a.cat", "b.cat"}, {"b.cat", "a.cat"}}, "a.cat", ELOOP},
         RefusalCase{"a missing folder", {}, {}, {}, "missing/pic.cat", ENOENT},
-        RefusalCase{"a dangling link into a missing folder", {}, {},
-                    {{"out.cat", "missing/pic.cat"}}, "out.cat", ENOENT},
+        RefusalCase{"a dangling link into a missing folder",
+                    {},
+                    {},
+                    {{"out.cat", "missing/pic.cat"}},
+                    "out.cat",
+                    ENOENT},
         RefusalCase{"a file taken for a folder", {}, {"pic.cat"}, {}, "pic.cat/x.cat", ENOTDIR}),
     [](const auto& info) { return NameOf(info.param.what); });
 
@@ -524,14 +536,13 @@ TEST_P(FileInLockedFolder, IsWrittenInPlaceOrLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileInLockedFolder,
-    ::testing::Values(
-        LockedFolderCase{"shorter than the old content", 100, 10, 0, true},
-        LockedFolderCase{"longer than the old content", 10, 3000, 0, true},
-        LockedFolderCase{"a write failing halfway", 40, 4096, 1024, true},
-        LockedFolderCase{"a write failing past 64 KiB over a small file", 40, 100 * 1024,
-                         80 * 1024, true},
-        LockedFolderCase{"given up over part of the old content", 100, 50, 0, false},
-        LockedFolderCase{"given up past the old end", 40, 500, 0, false}),
+    ::testing::Values(LockedFolderCase{"shorter than the old content", 100, 10, 0, true},
+                      LockedFolderCase{"longer than the old content", 10, 3000, 0, true},
+                      LockedFolderCase{"a write failing halfway", 40, 4096, 1024, true},
+                      LockedFolderCase{"a write failing past 64 KiB over a small file", 40,
+                                       100 * 1024, 80 * 1024, true},
+                      LockedFolderCase{"given up over part of the old content", 100, 50, 0, false},
+                      LockedFolderCase{"given up past the old end", 40, 500, 0, false}),
     [](const auto& info) { return NameOf(info.param.what); });
 
 TEST(FileInWritableFolder, AReadOnlyFileIsRefusedAndUnchanged) {
@@ -625,13 +636,18 @@ TEST_P(ReadFileLimit, ReadsWholeFilesUpToTheLimit) {
   const Bytes bytes = Pattern(c.size, 3);
   std::optional<FifoFeeder> feeder;
   switch (c.source) {
-    case Source::kFile: WriteBytes(path, bytes); break;
+    case Source::kFile:
+      WriteBytes(path, bytes);
+      break;
     case Source::kStream:
       ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
       feeder.emplace(path, bytes);
       break;
-    case Source::kFolder: std::filesystem::create_directory(path); break;
-    case Source::kMissing: break;
+    case Source::kFolder:
+      std::filesystem::create_directory(path);
+      break;
+    case Source::kMissing:
+      break;
   }
 
   const ReadResult result = RealFileSystem().ReadFile(path, kLimit);
@@ -651,8 +667,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"empty file", Source::kFile, 0, ReadResult::Status::kOk, 0, 0},
         ReadCase{"file at the limit", Source::kFile, kLimit, ReadResult::Status::kOk, kLimit, 0},
-        ReadCase{"file one over the limit", Source::kFile, kLimit + 1,
-                 ReadResult::Status::kTooBig, kLimit + 1, 0},
+        ReadCase{"file one over the limit", Source::kFile, kLimit + 1, ReadResult::Status::kTooBig,
+                 kLimit + 1, 0},
         // A stream tells no size: it is read, up to one byte past the limit.
         ReadCase{"stream at the limit", Source::kStream, kLimit, ReadResult::Status::kOk, kLimit,
                  0},

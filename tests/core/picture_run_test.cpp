@@ -1,5 +1,7 @@
 // The picture page's run, told as the user's stories: a picture file or a
 // backup becomes bitmaps, or is refused, and the files on disk show it.
+#include "core/picture_run.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "core/cat_reader.h"
-#include "core/picture_run.h"
 #include "core/picture_text.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
@@ -311,8 +312,7 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
 TEST_F(PictureRun, ATooBigFileIsRefusedAfterTheQuestion) {
   // However large: a file of nothing but line breaks is read a chunk at a
   // time for its first 21 lines, and refused by its size after the question.
-  for (const std::string& text : {std::string(130'001, 'x'), std::string(3 << 20, '\n'),
-                                  [] {
+  for (const std::string& text : {std::string(130'001, 'x'), std::string(3 << 20, '\n'), [] {
                                     std::string crlf;
                                     for (int i = 0; i < (1 << 20); ++i) crlf += "\r\n";
                                     return crlf;
@@ -395,8 +395,8 @@ TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
 }
 
 TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
-  Input("in.cat",
-        PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)) + PictureFileText(RandomPlanes(3)));
+  Input("in.cat", PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)) +
+                      PictureFileText(RandomPlanes(3)));
   const std::string out = Output("sky.bmp");
   files.unwritable = {dir.File("sky[2].bmp")};
   const RunResult result = Convert();
@@ -688,7 +688,8 @@ TEST_F(PictureRun, AnEmptyOrShortImageGivesWhiteBitmaps) {
       {"table cut short", BackupText(Bytes(1'040, 0))},  // entry 1 without its low byte
       // Never decoded, however long and whatever it holds.
       {"a long last line", "Data Name:Backup\r\n%Data Record\r\n" + std::string(3 << 20, 'z')},
-      {"a million empty data lines", [] {
+      {"a million empty data lines",
+       [] {
          std::string text = "Data Name:Backup\r\n%Data Record\r\n";
          for (int i = 0; i < (1 << 20); ++i) text += "\r\n";
          return text + "%End";

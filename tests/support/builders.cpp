@@ -20,8 +20,8 @@ Bitmap16::Bitmap16(int fill_index) : bytes_(kFileSize, 0) {
   Int32(14, 40);  // the info header's size
   Int32(18, 128);
   Int32(22, 64);
-  bytes_[26] = 1;  // planes
-  bytes_[28] = 4;  // bits per pixel; compression (30) stays 0
+  bytes_[26] = 1;    // planes
+  bytes_[28] = 4;    // bits per pixel; compression (30) stays 0
   Int32(34, 4'096);  // the pixels' size
   Int32(38, 2'835);  // 72 dots per inch, across and down
   Int32(42, 2'835);
@@ -44,7 +44,8 @@ Bitmap16::Bitmap16(int fill_index) : bytes_(kFileSize, 0) {
 Bitmap16 Bitmap16::FromIndices(const std::vector<std::uint8_t>& indices) {
   Bitmap16 bitmap;
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 128; ++x) bitmap.Pixel(x, y, indices[static_cast<std::size_t>(128 * y + x)]);
+    for (int x = 0; x < 128; ++x)
+      bitmap.Pixel(x, y, indices[static_cast<std::size_t>(128 * y + x)]);
   return bitmap;
 }
 

@@ -36,7 +36,7 @@ class Bitmap16 {
   // The info header's fields by name.
   Bitmap16& Width(std::int32_t width) { return Int32(18, width); }
   Bitmap16& Height(std::int32_t height) { return Int32(22, height); }
-  Bitmap16& BitsPerPixel(std::uint8_t bits) { return Byte(28, bits); }  // the low byte
+  Bitmap16& BitsPerPixel(std::uint8_t bits) { return Byte(28, bits); }     // the low byte
   Bitmap16& Compression(std::uint8_t method) { return Byte(30, method); }  // the low byte
 
   // Cuts the file short or pads it with zeros; the size field is left alone.

@@ -1,0 +1,839 @@
+#include "desktop/file_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace pixloom {
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kLineWidth = 80;  // where hex lists wrap, as regedit wraps them
+
+// ---------------------------------------------------------------------------
+// Names and text
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// `path` is `ancestor` or lies below it.
+bool WithinIgnoringCase(std::string_view path, std::string_view ancestor) {
+  if (ancestor.empty()) return true;
+  if (path.size() < ancestor.size()) return false;
+  if (!SameIgnoringCase(path.substr(0, ancestor.size()), ancestor)) return false;
+  return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
+}
+
+std::string Normalised(std::string_view path) {
+  std::string out;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('\\', at);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > at) {
+      if (!out.empty()) out += '\\';
+      out.append(path.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Well-formed UTF-8 with no NUL: what the store file may hold.
+bool CleanUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    if (lead == 0) return false;
+    if (lead < 0x80) continue;
+    int more = 0;
+    char32_t c = 0, least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      more = 1, c = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      more = 2, c = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      more = 3, c = lead & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    for (int i = 0; i < more; ++i, ++at) {
+      if (at >= text.size()) return false;
+      const auto next = static_cast<unsigned char>(text[at]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  }
+  return true;
+}
+
+// UTF-16LE without its byte order mark, to UTF-8; nullopt when it is not
+// well-formed (an odd byte, a lone surrogate).
+std::optional<std::string> FromUtf16(std::string_view bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  auto unit_at = [bytes](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  std::string text;
+  const std::size_t units = bytes.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t unit = unit_at(i);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= units) return std::nullopt;
+      const char16_t low = unit_at(++i);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      AppendUtf8(text, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      AppendUtf8(text, unit);
+    }
+  }
+  return text;
+}
+
+// A key name or value name the file can hold: one line of UTF-8.
+bool Storable(std::string_view name) {
+  return CleanUtf8(name) && name.find_first_of("\r\n") == std::string_view::npos;
+}
+
+// ---------------------------------------------------------------------------
+// The tree of keys
+
+struct StoredValue {
+  std::string name;
+  RegistryValue value;
+};
+
+struct Key {
+  RegistryRoot root;
+  std::string path;  // normalised, as first written
+  std::vector<StoredValue> values;
+};
+
+// Keys in the order they were first seen. A key exists when it has a section,
+// when a key below it has one, and always for a root itself.
+class Tree {
+ public:
+  const std::vector<Key>& keys() const { return keys_; }
+
+  Key* Find(RegistryRoot root, std::string_view path) {
+    for (Key& key : keys_)
+      if (key.root == root && SameIgnoringCase(key.path, path)) return &key;
+    return nullptr;
+  }
+
+  bool Exists(RegistryRoot root, std::string_view path) const {
+    if (path.empty()) return true;
+    for (const Key& key : keys_)
+      if (key.root == root && WithinIgnoringCase(key.path, path)) return true;
+    return false;
+  }
+
+  // The key's section, made when it has none (its parents get none).
+  Key& Section(RegistryRoot root, const std::string& path) {
+    if (Key* key = Find(root, path)) return *key;
+    keys_.push_back(Key{root, path, {}});
+    return keys_.back();
+  }
+
+  // The key's section, made with a section for each parent that has none.
+  Key& Create(RegistryRoot root, const std::string& path) {
+    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+      Section(root, path.substr(0, at));
+    return Section(root, path);
+  }
+
+  void Remove(RegistryRoot root, std::string_view path) {
+    std::erase_if(keys_, [&](const Key& key) {
+      return key.root == root && WithinIgnoringCase(key.path, path);
+    });
+  }
+
+  static const RegistryValue* Get(const Key& key, std::string_view name) {
+    for (const StoredValue& each : key.values)
+      if (SameIgnoringCase(each.name, name)) return &each.value;
+    return nullptr;
+  }
+
+  static void Set(Key& key, std::string_view name, const RegistryValue& value) {
+    for (StoredValue& each : key.values) {
+      if (SameIgnoringCase(each.name, name)) {
+        each.value = value;
+        return;
+      }
+    }
+    key.values.push_back(StoredValue{std::string(name), value});
+  }
+
+  static void Unset(Key& key, std::string_view name) {
+    std::erase_if(key.values,
+                  [name](const StoredValue& each) { return SameIgnoringCase(each.name, name); });
+  }
+
+ private:
+  std::vector<Key> keys_;
+};
+
+// ---------------------------------------------------------------------------
+// Reading the file
+
+void TrimLine(std::string_view& line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One to `most` hex digits and nothing else.
+std::optional<std::uint32_t> HexNumber(std::string_view digits, std::size_t most) {
+  if (digits.empty() || digits.size() > most) return std::nullopt;
+  std::uint32_t number = 0;
+  for (char c : digits) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    number = number << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return number;
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && SameIgnoringCase(text.substr(0, start.size()), start);
+}
+
+// A quoted name or text at the start of `line`, taking it off. Only \\ and \"
+// are escapes; any other backslash stands for itself, so that a path typed
+// by hand as "C:\Temp" reads as written.
+std::optional<std::string> TakeQuoted(std::string_view& line) {
+  if (line.empty() || line.front() != '"') return std::nullopt;
+  std::string text;
+  for (std::size_t at = 1; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      line.remove_prefix(at + 1);
+      return text;
+    }
+    if (c == '\\' && at + 1 < line.size() && (line[at + 1] == '\\' || line[at + 1] == '"')) {
+      text += line[++at];
+    } else {
+      text += c;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view list) {
+  std::vector<std::uint8_t> bytes;
+  TrimLine(list);
+  if (list.empty()) return bytes;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    TrimLine(item);
+    const std::optional<std::uint32_t> byte = HexNumber(item, 2);
+    if (!byte) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(*byte));
+    if (comma == std::string_view::npos) return bytes;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      lines_.push_back(line);
+      at = end + 1;
+    }
+  }
+
+  std::optional<Tree> Parse() {
+    Tree tree;
+    std::size_t first = 0;
+    while (first < lines_.size() && Blank(lines_[first])) ++first;
+    if (first == lines_.size()) return tree;  // an empty file: an empty registry
+    std::string_view header = lines_[first];
+    TrimLine(header);
+    if (header != kHeader) return std::nullopt;
+
+    Key* section = nullptr;
+    for (next_ = first + 1; next_ < lines_.size();) {
+      std::string_view line = lines_[next_++];
+      TrimLine(line);
+      if (line.empty()) {
+        section = nullptr;
+      } else if (line.front() == ';') {
+        continue;
+      } else if (line.front() == '[') {
+        if (line.back() != ']') return std::nullopt;
+        std::string_view inner = line.substr(1, line.size() - 2);
+        const bool remove = !inner.empty() && inner.front() == '-';
+        if (remove) inner.remove_prefix(1);
+        const std::size_t slash = inner.find('\\');
+        const std::optional<RegistryRoot> root = RootNamed(inner.substr(0, slash));
+        if (!root) return std::nullopt;
+        const std::string path =
+            slash == std::string_view::npos ? std::string() : Normalised(inner.substr(slash + 1));
+        if (remove) {
+          tree.Remove(*root, path);
+          section = nullptr;
+        } else {
+          section = &tree.Section(*root, path);
+        }
+      } else if (line.front() == '"' || line.front() == '@') {
+        if (!section || !ValueLine(line, *section)) return std::nullopt;
+      } else {
+        return std::nullopt;
+      }
+    }
+    return tree;
+  }
+
+ private:
+  static bool Blank(std::string_view line) {
+    TrimLine(line);
+    return line.empty();
+  }
+
+  bool ValueLine(std::string_view line, Key& key) {
+    std::string name;
+    if (line.front() == '@') {
+      line.remove_prefix(1);
+    } else {
+      std::optional<std::string> quoted = TakeQuoted(line);
+      if (!quoted) return false;
+      name = std::move(*quoted);
+    }
+    TrimLine(line);
+    if (line.empty() || line.front() != '=') return false;
+    line.remove_prefix(1);
+    TrimLine(line);
+
+    if (line == "-") {
+      Tree::Unset(key, name);
+      return true;
+    }
+    std::optional<RegistryValue> value = Data(line);
+    if (!value) return false;
+    Tree::Set(key, name, *value);
+    return true;
+  }
+
+  std::optional<RegistryValue> Data(std::string_view line) {
+    if (!line.empty() && line.front() == '"') {
+      std::optional<std::string> text = TakeQuoted(line);
+      if (!text || !line.empty()) return std::nullopt;
+      return TextValue(*text, kRegSz);
+    }
+    if (StartsIgnoringCase(line, "dword:")) {
+      const std::optional<std::uint32_t> number = HexNumber(line.substr(6), 8);
+      if (!number) return std::nullopt;
+      return DwordValue(*number);
+    }
+    if (!StartsIgnoringCase(line, "hex")) return std::nullopt;
+    line.remove_prefix(3);
+    RegistryValue value;
+    value.kind = kRegBinary;
+    if (!line.empty() && line.front() == '(') {
+      const std::size_t close = line.find(')');
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::optional<std::uint32_t> kind = HexNumber(line.substr(1, close - 1), 8);
+      if (!kind) return std::nullopt;
+      value.kind = *kind;
+      line.remove_prefix(close + 1);
+    }
+    if (line.empty() || line.front() != ':') return std::nullopt;
+    line.remove_prefix(1);
+
+    // A list that ends in "\" goes on on the next line.
+    std::string list(line);
+    while (!list.empty() && list.back() == '\\') {
+      list.pop_back();
+      if (next_ >= lines_.size()) return std::nullopt;
+      std::string_view more = lines_[next_++];
+      TrimLine(more);
+      list += more;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = HexBytes(list);
+    if (!bytes) return std::nullopt;
+    value.data = std::move(*bytes);
+    return value;
+  }
+
+  std::vector<std::string_view> lines_;
+  std::size_t next_ = 0;
+};
+
+// The file's bytes as UTF-8 text: a UTF-8 byte order mark is dropped, UTF-16LE
+// with its mark is converted. Nullopt when it is neither clean UTF-8 nor
+// clean UTF-16LE.
+std::optional<std::string> DecodeFile(std::string_view bytes) {
+  std::optional<std::string> text;
+  if (bytes.starts_with("\xFF\xFE")) {
+    text = FromUtf16(bytes.substr(2));
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    text = std::string(bytes);
+  }
+  if (!text || !CleanUtf8(*text)) return std::nullopt;
+  return text;
+}
+
+std::optional<Tree> ParseFile(std::string_view bytes) {
+  const std::optional<std::string> text = DecodeFile(bytes);
+  if (!text) return std::nullopt;
+  return Parser(*text).Parse();
+}
+
+// ---------------------------------------------------------------------------
+// Writing the file
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A REG_SZ is written as "text" when that reads back as the same bytes: one
+// line of text ending with its NUL and holding no other.
+std::optional<std::string> PlainText(const RegistryValue& value) {
+  if (value.kind != kRegSz) return std::nullopt;
+  std::optional<std::string> text = TextOf(value);
+  if (!text || text->find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  if (TextValue(*text, kRegSz) != value) return std::nullopt;
+  return text;
+}
+
+void AppendValueLine(std::string& out, const StoredValue& stored) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string line = stored.name.empty() ? "@" : Quoted(stored.name);
+  line += '=';
+  const RegistryValue& value = stored.value;
+  if (std::optional<std::string> text = PlainText(value)) {
+    out += line + Quoted(*text) + std::string(kLineEnd);
+    return;
+  }
+  if (value.kind == kRegDword && value.data.size() == 4) {
+    char digits[9];
+    const std::uint32_t number = static_cast<std::uint32_t>(
+        value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
+        static_cast<std::uint32_t>(value.data[3]) << 24);
+    std::snprintf(digits, sizeof digits, "%08x", number);
+    out += line + "dword:" + digits + std::string(kLineEnd);
+    return;
+  }
+  if (value.kind == kRegBinary) {
+    line += "hex:";
+  } else {
+    char kind[9];
+    std::snprintf(kind, sizeof kind, "%x", value.kind);
+    line += std::string("hex(") + kind + "):";
+  }
+  // Wrapped as regedit wraps: no line past the width, the "\" included, and
+  // each following line indented by two blanks.
+  bool byte_on_line = false;
+  for (std::size_t i = 0; i < value.data.size(); ++i) {
+    std::string item{kDigits[value.data[i] >> 4], kDigits[value.data[i] & 0xF]};
+    if (i + 1 < value.data.size()) item += ',';
+    if (byte_on_line && line.size() + item.size() + 1 > kLineWidth) {
+      out += line + "\\" + std::string(kLineEnd);
+      line = "  ";
+    }
+    line += item;
+    byte_on_line = true;
+  }
+  out += line + std::string(kLineEnd);
+}
+
+std::string Serialise(const Tree& tree) {
+  std::string out = std::string(kHeader) + std::string(kLineEnd) + std::string(kLineEnd);
+  for (const Key& key : tree.keys()) {
+    out += '[';
+    out += RootName(key.root);
+    if (!key.path.empty()) out += "\\" + key.path;
+    out += "]" + std::string(kLineEnd);
+    for (const StoredValue& value : key.values) AppendValueLine(out, value);
+    out += kLineEnd;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder and its missing parents, each made only for this user.
+bool MakeFolders(const std::string& folder) {
+  struct stat info{};
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::string parent = FolderOf(folder);
+  if (parent != folder && !MakeFolders(parent)) return false;
+  if (::mkdir(folder.c_str(), 0700) == 0) return true;
+  return errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+enum class ReadResult { kRead, kMissing, kFailed };
+
+ReadResult ReadWhole(const std::string& path, std::string& bytes, mode_t* mode = nullptr) {
+  bytes.clear();
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
+  struct stat info{};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
+  if (mode) *mode = info.st_mode & 07777;
+  char buffer[1 << 14];
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got == 0) return ReadResult::kRead;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ReadResult::kFailed;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
+
+// Temporary files a commit cut short (a crash, a kill) left behind. Only the
+// holder of the lock writes one, so while we hold it every one is stale.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string prefix = BaseNameOf(TemporaryPrefix(path));
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(prefix)) ::unlink((folder + "/" + std::string(name)).c_str());
+  }
+  ::closedir(dir);
+}
+
+// Writes `text` to a new file beside `path`, flushes it to the disk and puts
+// it in place of `path` in one step. On failure `path` is as it was.
+bool ReplaceFile(const std::string& path, std::string_view text, std::optional<mode_t> mode) {
+  std::string temporary = TemporaryPrefix(path) + "XXXXXX";
+  Descriptor fd(::mkstemp(temporary.data()));
+  if (fd.get() < 0) return false;
+  const bool written = WriteAll(fd.get(), text) && (!mode || ::fchmod(fd.get(), *mode) == 0) &&
+                       ::fsync(fd.get()) == 0 && fd.Close();
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return false;
+  // Some file systems cannot flush a folder; the rename itself has been done.
+  return ::fsync(folder.get()) == 0 || errno == EINVAL;
+}
+
+// Takes the exclusive lock on the lock file beside the store file, waiting
+// for it; it is held as long as `lock` stays open.
+bool TakeLock(const std::string& path, Descriptor& lock) {
+  lock.Reset(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.get() < 0) return false;
+  while (::flock(lock.get(), LOCK_EX) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+std::string Stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// Moves the file to a name of its own that no file has yet; the new name, or
+// nullopt when it could not be moved.
+std::optional<std::string> MoveAside(const std::string& path) {
+  const std::string base = path + ".broken-" + Stamp();
+  for (int number = 1; number < 10000; ++number) {
+    const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
+    // A link is made only under a free name, so no other file is replaced.
+    if (::link(path.c_str(), name.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return name;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without links: check, then rename.
+    struct stat info{};
+    if (::lstat(name.c_str(), &info) == 0) continue;
+    if (errno == ENOENT && ::rename(path.c_str(), name.c_str()) == 0) return name;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+class FileStore final : public RegistryStore {
+ public:
+  explicit FileStore(std::string path) : path_(std::move(path)) { Load(); }
+
+  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+    if (refusing_) return Open::kDenied;
+    const std::string normal = Normalised(path);
+    if (!Storable(normal)) return create ? Open::kDenied : Open::kMissing;
+    if (tree_.Exists(root, normal)) return Open::kOk;
+    if (!create) return Open::kMissing;
+    tree_.Create(root, normal);
+    changes_.push_back(Change{root, normal, std::nullopt});
+    return Open::kOk;
+  }
+
+  std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
+                                         std::string_view name) override {
+    if (refusing_) return std::nullopt;
+    const Key* key = tree_.Find(root, Normalised(path));
+    if (!key) return std::nullopt;
+    const RegistryValue* value = Tree::Get(*key, name);
+    if (!value) return std::nullopt;
+    return *value;
+  }
+
+  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                  const RegistryValue& value) override {
+    if (refusing_ || !Storable(name)) return false;
+    const std::string normal = Normalised(path);
+    if (!tree_.Exists(root, normal)) return false;
+    Tree::Set(tree_.Create(root, normal), name, value);
+    changes_.push_back(Change{root, normal, StoredValue{std::string(name), value}});
+    return true;
+  }
+
+  bool Commit() override {
+    if (refusing_) return false;
+    if (changes_.empty()) return true;
+    if (!MakeFolders(FolderOf(path_))) return false;
+    Descriptor lock;
+    if (!TakeLock(path_, lock)) return false;
+    RemoveStaleTemporaries(path_);
+
+    std::string bytes;
+    mode_t mode = 0;
+    Tree merged;
+    switch (ReadWhole(path_, bytes, &mode)) {
+      case ReadResult::kFailed:
+        return false;
+      case ReadResult::kMissing:
+        mode = 0;
+        break;
+      case ReadResult::kRead: {
+        std::optional<Tree> read = ParseFile(bytes);
+        if (!read) {
+          Refuse();
+          return false;
+        }
+        merged = std::move(*read);
+        break;
+      }
+    }
+    for (const Change& change : changes_) {
+      Key& key = merged.Create(change.root, change.path);
+      if (change.value) Tree::Set(key, change.value->name, change.value->value);
+    }
+    if (!ReplaceFile(path_, Serialise(merged), mode ? std::optional<mode_t>(mode) : std::nullopt))
+      return false;
+    tree_ = std::move(merged);
+    changes_.clear();
+    return true;
+  }
+
+  const std::optional<std::string>& moved_to() const { return moved_to_; }
+
+ private:
+  // A key made, or a value written.
+  struct Change {
+    RegistryRoot root;
+    std::string path;
+    std::optional<StoredValue> value;
+  };
+
+  void Load() {
+    std::string bytes;
+    switch (ReadWhole(path_, bytes)) {
+      case ReadResult::kMissing:
+        return;
+      case ReadResult::kFailed:
+        refusing_ = true;
+        return;
+      case ReadResult::kRead:
+        break;
+    }
+    if (std::optional<Tree> read = ParseFile(bytes)) {
+      tree_ = std::move(*read);
+      return;
+    }
+    // Look again under the lock: another program may be replacing it now.
+    Descriptor lock;
+    if (!TakeLock(path_, lock)) {
+      refusing_ = true;
+      return;
+    }
+    switch (ReadWhole(path_, bytes)) {
+      case ReadResult::kMissing:
+        return;
+      case ReadResult::kFailed:
+        refusing_ = true;
+        return;
+      case ReadResult::kRead:
+        break;
+    }
+    if (std::optional<Tree> read = ParseFile(bytes)) {
+      tree_ = std::move(*read);
+      return;
+    }
+    Refuse();
+  }
+
+  // The file cannot be parsed: it goes aside, never to be overwritten, and
+  // the store opens nothing any more.
+  void Refuse() {
+    moved_to_ = MoveAside(path_);
+    refusing_ = true;
+    changes_.clear();
+  }
+
+  std::string path_;
+  Tree tree_;
+  std::vector<Change> changes_;
+  bool refusing_ = false;
+  std::optional<std::string> moved_to_;
+};
+
+}  // namespace
+
+std::string DefaultStorePath() {
+  std::string config;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is not to be used.
+  if (xdg && xdg[0] == '/') {
+    config = xdg;
+  } else {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
+      home = env;
+    } else {
+      long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+      std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+      passwd entry{};
+      passwd* found = nullptr;
+      if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+          found->pw_dir)
+        home = found->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    config = (home == "/" ? "" : home) + "/.config";
+  }
+  while (config.size() > 1 && config.back() == '/') config.pop_back();
+  return config + "/pixloom/registry.reg";
+}
+
+std::unique_ptr<RegistryStore> OpenFileStore(const std::string& path) {
+  return std::make_unique<FileStore>(path);
+}
+
+std::optional<std::string> BrokenFileMovedTo(const RegistryStore& store) {
+  const auto* file_store = dynamic_cast<const FileStore*>(&store);
+  if (!file_store) return std::nullopt;
+  return file_store->moved_to();
+}
+
+}  // namespace pixloom

@@ -1,0 +1,101 @@
+// The registry the options and the file-manager verbs live in: the store of
+// keys and typed values behind it, and the access object with its rules for
+// opening keys. Off Windows the store is a file of our own (file_store.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixloom {
+
+enum class RegistryRoot { kClassesRoot, kCurrentUser, kLocalMachine, kUsers, kCurrentConfig };
+
+// "HKEY_LOCAL_MACHINE" and the like, as a store file and regedit name it.
+std::string_view RootName(RegistryRoot root);
+std::optional<RegistryRoot> RootNamed(std::string_view name);
+
+// Value kinds, numbered as the registry numbers them.
+inline constexpr std::uint32_t kRegNone = 0;
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegExpandSz = 2;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
+
+// A value as the registry holds it. Texts (REG_SZ, REG_EXPAND_SZ) are UTF-16LE
+// with their ending NUL, as on Windows; a REG_DWORD is four bytes, little-endian.
+struct RegistryValue {
+  std::uint32_t kind = kRegNone;
+  std::vector<std::uint8_t> data;
+  friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
+};
+
+// Building and reading values. A text is the program's UTF-8.
+RegistryValue DwordValue(std::uint32_t number);
+RegistryValue TextValue(std::string_view utf8, std::uint32_t kind = kRegSz);
+// The text of a REG_SZ or REG_EXPAND_SZ value, up to its first NUL, taken
+// literally; nullopt for any other kind.
+std::optional<std::string> TextOf(const RegistryValue& value);
+
+// Where keys and values are kept. Key paths are their components joined by
+// "\", with no leading or trailing one; components and value names compare
+// ignoring the case of A to Z. The empty value name is the key's default.
+class RegistryStore {
+ public:
+  virtual ~RegistryStore() = default;
+
+  enum class Open { kOk, kMissing, kDenied };
+  // Opens a key for full access (reading and writing), creating it and its
+  // missing parents when `create` is set.
+  virtual Open OpenKey(RegistryRoot root, std::string_view path, bool create) = 0;
+  // A value of an existing key; nullopt when it is missing.
+  virtual std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
+                                                 std::string_view name) = 0;
+  // False when it cannot be stored: no such key, or no right to write.
+  virtual bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                          const RegistryValue& value) = 0;
+  // Makes every change since the last commit lasting; false when that fails.
+  virtual bool Commit() = 0;
+};
+
+// The access object: a root, and at most one open current key.
+//   - A name that begins with "\" is taken from the root; any other from the
+//     current key, or from the root when no key is open.
+//   - Opened with create, a missing key is created; without, only an existing
+//     key opens. Keys open for full access. A successful open makes the new
+//     key current; a failed one leaves the current key as it was.
+//   - Setting another root closes the current key; setting the same root
+//     changes nothing.
+//   - Closing leaves no current key.
+class RegistryAccess {
+ public:
+  explicit RegistryAccess(RegistryStore& store) : store_(store) {}
+
+  void SetRoot(RegistryRoot root);
+  RegistryRoot root() const { return root_; }
+  bool OpenKey(std::string_view name, bool create);
+  void CloseKey();
+  // The current key's path from the root; nullopt when none is open.
+  const std::optional<std::string>& current_path() const { return current_; }
+
+  // Values of the current key; every read and write fails without one.
+  // A boolean: a REG_DWORD, any non-zero number true; fails when the value
+  // is missing or of another kind.
+  std::optional<bool> ReadBool(std::string_view name);
+  // A text: empty when the value is missing or has no data; fails when it is
+  // neither REG_SZ nor REG_EXPAND_SZ.
+  std::optional<std::string> ReadString(std::string_view name);
+  bool WriteBool(std::string_view name, bool value);  // a REG_DWORD 0 or 1
+  bool WriteString(std::string_view name, std::string_view text);  // a REG_SZ
+
+  RegistryStore& store() { return store_; }
+
+ private:
+  RegistryStore& store_;
+  RegistryRoot root_ = RegistryRoot::kCurrentUser;
+  std::optional<std::string> current_;
+};
+
+}  // namespace pixloom

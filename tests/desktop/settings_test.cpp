@@ -1,0 +1,373 @@
+// The stored options: the nine values read one by one into their holders
+// until the first that cannot be read, and written back in the same order,
+// over the registry store in memory.
+#include "desktop/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tests/desktop/fake_registry.h"
+
+namespace pixloom {
+namespace {
+
+using testing::FakeRegistryStore;
+
+constexpr RegistryRoot kMachine = RegistryRoot::kLocalMachine;
+constexpr const char* kKey = "Software\\Varnholt\\Pixloom";
+const std::string kLogKey = "HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom";
+
+// The stored values in the order they are read and written.
+struct Field {
+  const char* name;
+  std::variant<bool Options::*, std::string Options::*> member;
+};
+
+const Field kFields[] = {
+    {"Convert to 1-6", &Options::convert_to_1_6},
+    {"Convert to X", &Options::convert_to_x},
+    {"CreatorInfo", &Options::creator_info},
+    {"Windows Colours", &Options::windows_colours},
+    {"Black to Blue", &Options::black_to_blue},
+    {"LastDir", &Options::last_dir},
+    {"Unloom Display Progress", &Options::unloom_display_progress},
+    {"Convert to Bmp", &Options::convert_to_bmp},
+    {"Delete Temporary Backup File", &Options::delete_temp_backup},
+};
+constexpr std::size_t kFieldCount = std::size(kFields);
+
+void CopyField(const Field& field, Options& to, const Options& from) {
+  std::visit([&](auto member) { to.*member = from.*member; }, field.member);
+}
+
+// How a value is stored: a REG_DWORD 0 or 1, or a REG_SZ.
+RegistryValue Encoded(const Field& field, const Options& options) {
+  if (const auto* flag = std::get_if<bool Options::*>(&field.member))
+    return DwordValue(options.**flag ? 1 : 0);
+  return TextValue(options.*std::get<std::string Options::*>(field.member));
+}
+
+// What the holders show before anything is read: the defaults, and a last
+// folder, so that a LastDir read as empty differs from one kept.
+Options Held() {
+  Options options;
+  options.last_dir = "/held/dir";
+  return options;
+}
+
+// Every value differs from what the holders show.
+Options Stored() {
+  Options options;
+  options.convert_to_1_6 = false;
+  options.convert_to_x = true;
+  options.creator_info = "Ann Example \xC3\xA9";
+  options.windows_colours = false;
+  options.black_to_blue = true;
+  options.last_dir = "/home/ann/pictures";
+  options.unloom_display_progress = false;
+  options.convert_to_bmp = false;
+  options.delete_temp_backup = false;
+  return options;
+}
+
+void StoreAll(FakeRegistryStore& store, const Options& options) {
+  for (const Field& field : kFields) store.SetValue(kMachine, kKey, field.name, Encoded(field, options));
+}
+
+// Every value but the one at `left_out`.
+void StoreAllBut(FakeRegistryStore& store, std::size_t left_out) {
+  const Options stored = Stored();
+  store.AddKey(kMachine, kKey);
+  for (std::size_t i = 0; i < kFieldCount; ++i)
+    if (i != left_out) store.SetValue(kMachine, kKey, kFields[i].name, Encoded(kFields[i], stored));
+}
+
+std::string OpenLine() { return "open " + kLogKey + " create"; }
+std::string ReadLine(const Field& field) { return "read " + kLogKey + " \"" + field.name + "\""; }
+std::string WriteLine(const Field& field) { return "write " + kLogKey + " \"" + field.name + "\""; }
+
+class FakeHolders : public OptionHolders {
+ public:
+  explicit FakeHolders(Options shown) : shown(std::move(shown)) {}
+
+  Options CurrentOptions() override { return shown; }
+  void ApplyOptions(const Options& options) override {
+    applied.push_back(options);
+    shown = options;
+  }
+  void ShowRegistryError() override { ++error_boxes; }
+
+  Options shown;
+  std::vector<Options> applied;
+  int error_boxes = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Loading, then saving what was loaded
+
+struct LoadCase {
+  const char* name;
+  void (*arrange)(FakeRegistryStore&);
+  std::size_t values_read;         // applied before the first failing read
+  void (*as_read)(Options&);       // how the stored values come out, when not as stored
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+void Nothing(FakeRegistryStore&) {}
+void AsStored(Options&) {}
+void Everything(FakeRegistryStore& store) { StoreAll(store, Stored()); }
+
+class LoadThenSave : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadThenSave, AppliesEachValueUntilTheFirstFailingRead) {
+  const LoadCase& c = GetParam();
+  FakeRegistryStore store;
+  c.arrange(store);
+  RegistryAccess registry(store);
+  FakeHolders holders(Held());
+
+  LoadSettings(registry, holders);
+
+  Options read = Stored();
+  c.as_read(read);
+  // Each value goes to the holders at once, in order, on top of what they had.
+  Options expected = Held();
+  ASSERT_EQ(holders.applied.size(), c.values_read);
+  for (std::size_t i = 0; i < c.values_read; ++i) {
+    CopyField(kFields[i], expected, read);
+    EXPECT_EQ(holders.applied[i], expected) << "after " << kFields[i].name;
+  }
+  EXPECT_EQ(holders.shown, expected);
+  EXPECT_EQ(holders.error_boxes, 0);
+
+  // Nothing is read after the failing value.
+  std::vector<std::string> log = {OpenLine()};
+  for (std::size_t i = 0; i < kFieldCount && i <= c.values_read; ++i) log.push_back(ReadLine(kFields[i]));
+  EXPECT_EQ(store.log, log);
+
+  // Saving stores what the holders show, each in its own kind.
+  EXPECT_TRUE(SaveSettings(registry, holders));
+  EXPECT_EQ(holders.error_boxes, 0);
+  EXPECT_EQ(store.commits, 1);
+  for (const Field& field : kFields)
+    EXPECT_EQ(store.Value(kMachine, kKey, field.name), Encoded(field, holders.shown)) << field.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, LoadThenSave,
+    ::testing::Values(
+        LoadCase{"FirstRunWithoutKey", Nothing, 0, AsStored},
+        LoadCase{"AllNineStored", Everything, 9, AsStored},
+        LoadCase{"ConvertTo16Missing", [](FakeRegistryStore& store) { StoreAllBut(store, 0); }, 0,
+                 AsStored},
+        LoadCase{"BlackToBlueIsAString",
+                 [](FakeRegistryStore& store) {
+                   Everything(store);
+                   store.SetValue(kMachine, kKey, "Black to Blue", TextValue("1"));
+                 },
+                 4, AsStored},
+        LoadCase{"DeleteBackupIsBinary",
+                 [](FakeRegistryStore& store) {
+                   Everything(store);
+                   store.SetValue(kMachine, kKey, "Delete Temporary Backup File",
+                                  RegistryValue{kRegBinary, {1, 0, 0, 0}});
+                 },
+                 8, AsStored},
+        LoadCase{"UnloomProgressMissing", [](FakeRegistryStore& store) { StoreAllBut(store, 6); }, 6,
+                 AsStored},
+        LoadCase{"CreatorInfoMissingReadsEmpty", [](FakeRegistryStore& store) { StoreAllBut(store, 2); },
+                 9, [](Options& o) { o.creator_info.clear(); }},
+        LoadCase{"CreatorInfoWithoutDataReadsEmpty",
+                 [](FakeRegistryStore& store) {
+                   Everything(store);
+                   store.SetValue(kMachine, kKey, "CreatorInfo", RegistryValue{kRegSz, {}});
+                 },
+                 9, [](Options& o) { o.creator_info.clear(); }},
+        LoadCase{"CreatorInfoExpandableText",
+                 [](FakeRegistryStore& store) {
+                   Everything(store);
+                   store.SetValue(kMachine, kKey, "CreatorInfo", TextValue("%USER%", kRegExpandSz));
+                 },
+                 9, [](Options& o) { o.creator_info = "%USER%"; }},
+        LoadCase{"CreatorInfoIsADword",
+                 [](FakeRegistryStore& store) {
+                   Everything(store);
+                   store.SetValue(kMachine, kKey, "CreatorInfo", DwordValue(1));
+                 },
+                 2, AsStored},
+        LoadCase{"LastDirMissingReadsEmpty", [](FakeRegistryStore& store) { StoreAllBut(store, 5); }, 9,
+                 [](Options& o) { o.last_dir.clear(); }},
+        LoadCase{"DwordTwoIsOnAndIsWrittenAsOne",
+                 [](FakeRegistryStore& store) {
+                   Everything(store);
+                   store.SetValue(kMachine, kKey, "Convert to X", DwordValue(2));
+                 },
+                 9, AsStored},
+        LoadCase{"NamesCompareIgnoringCase",
+                 [](FakeRegistryStore& store) {
+                   Options stored = Stored();
+                   for (const Field& field : kFields) {
+                     std::string upper = field.name;
+                     for (char& ch : upper)
+                       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+                     store.SetValue(kMachine, "SOFTWARE\\VARNHOLT\\PIXLOOM", upper,
+                                    Encoded(field, stored));
+                   }
+                 },
+                 9, AsStored},
+        LoadCase{"OtherRootsAreNotRead",
+                 [](FakeRegistryStore& store) {
+                   Options stored = Stored();
+                   for (const Field& field : kFields)
+                     store.SetValue(RegistryRoot::kCurrentUser, kKey, field.name, Encoded(field, stored));
+                 },
+                 0, AsStored}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadSettings, WindowsColoursOffSelectsTheCasioPalette) {
+  for (const std::uint32_t stored : {0u, 1u}) {
+    FakeRegistryStore store;
+    StoreAll(store, Stored());
+    store.SetValue(kMachine, kKey, "Windows Colours", DwordValue(stored));
+    RegistryAccess registry(store);
+    FakeHolders holders(Held());
+
+    LoadSettings(registry, holders);
+
+    EXPECT_EQ(holders.shown.windows_colours, stored != 0);
+    EXPECT_EQ(holders.shown.Bitmap().casio_palette, stored == 0) << "stored " << stored;
+  }
+}
+
+TEST(LoadSettings, OpensTheOptionsKeyWhateverWasOpenBefore) {
+  FakeRegistryStore store;
+  StoreAll(store, Stored());
+  store.AddKey(RegistryRoot::kClassesRoot, ".cat");
+  RegistryAccess registry(store);
+  registry.SetRoot(RegistryRoot::kClassesRoot);
+  ASSERT_TRUE(registry.OpenKey("\\.cat", true));
+  FakeHolders holders(Held());
+
+  LoadSettings(registry, holders);
+
+  EXPECT_EQ(registry.root(), kMachine);
+  EXPECT_EQ(holders.shown, Stored());
+}
+
+// ---------------------------------------------------------------------------
+// A store that refuses
+
+TEST(RefusingStore, DeniedKeyReadsNothingAndEverySaveShowsTheBoxOnce) {
+  FakeRegistryStore store;
+  StoreAll(store, Stored());
+  store.deny_open = true;
+  RegistryAccess registry(store);
+  FakeHolders holders(Held());
+
+  LoadSettings(registry, holders);
+  EXPECT_TRUE(holders.applied.empty());
+  EXPECT_EQ(holders.shown, Held());
+  EXPECT_EQ(holders.error_boxes, 0);
+  EXPECT_EQ(store.log, std::vector<std::string>{OpenLine()});
+
+
+  for (int save = 1; save <= 2; ++save) {
+    EXPECT_FALSE(SaveSettings(registry, holders));
+    EXPECT_EQ(holders.error_boxes, save);
+  }
+  for (const std::string& line : store.log) EXPECT_NE(line.rfind("write", 0), 0u) << line;
+  for (const Field& field : kFields)
+    EXPECT_EQ(store.Value(kMachine, kKey, field.name), Encoded(field, Stored())) << field.name;
+}
+
+TEST(SaveSettings, WritesTheNineValuesInOrderThenCommits) {
+  FakeRegistryStore store;
+  RegistryAccess registry(store);
+  Options shown = Stored();
+  shown.last_dir.clear();  // an empty text is still written
+  FakeHolders holders(shown);
+
+  EXPECT_TRUE(SaveSettings(registry, holders));
+
+  std::vector<std::string> log = {OpenLine()};
+  for (const Field& field : kFields) log.push_back(WriteLine(field));
+  log.push_back("commit");
+  EXPECT_EQ(store.log, log);
+  EXPECT_EQ(store.commits, 1);
+  EXPECT_EQ(holders.error_boxes, 0);
+  EXPECT_TRUE(holders.applied.empty());
+  for (const Field& field : kFields)
+    EXPECT_EQ(store.Value(kMachine, kKey, field.name), Encoded(field, shown)) << field.name;
+  EXPECT_EQ(store.Value(kMachine, kKey, "LastDir"), (RegistryValue{kRegSz, {0, 0}}));
+  EXPECT_EQ(store.Value(kMachine, kKey, "Black to Blue"), (RegistryValue{kRegDword, {1, 0, 0, 0}}));
+  EXPECT_EQ(store.Value(kMachine, kKey, "Convert to 1-6"), (RegistryValue{kRegDword, {0, 0, 0, 0}}));
+}
+
+TEST(SaveSettings, UsesTheOptionsKeyWhateverWasOpenBefore) {
+  FakeRegistryStore store;
+  store.AddKey(kMachine, "Software\\Other");
+  RegistryAccess registry(store);
+  registry.SetRoot(kMachine);
+  ASSERT_TRUE(registry.OpenKey("\\Software\\Other", false));
+  FakeHolders holders(Stored());
+
+  EXPECT_TRUE(SaveSettings(registry, holders));
+
+  for (const Field& field : kFields) {
+    EXPECT_EQ(store.Value(kMachine, kKey, field.name), Encoded(field, Stored())) << field.name;
+    EXPECT_EQ(store.Value(kMachine, "Software\\Other", field.name), std::nullopt) << field.name;
+  }
+}
+
+// The write that fails, counted from 1 in the order above.
+class FailingWrite : public ::testing::TestWithParam<int> {};
+
+TEST_P(FailingWrite, KeepsTheValuesBeforeItAndShowsTheBoxOnce) {
+  const auto failing = static_cast<std::size_t>(GetParam());
+  FakeRegistryStore store;
+  store.fail_write_at = GetParam();
+  RegistryAccess registry(store);
+  FakeHolders holders(Stored());
+
+  EXPECT_FALSE(SaveSettings(registry, holders));
+
+  EXPECT_EQ(holders.error_boxes, 1);
+  EXPECT_EQ(store.commits, 1);  // what was written before is kept
+  std::vector<std::string> log = {OpenLine()};
+  for (std::size_t i = 0; i < failing; ++i) log.push_back(WriteLine(kFields[i]));
+  log.push_back("commit");
+  EXPECT_EQ(store.log, log);
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const std::optional<RegistryValue> expected =
+        i + 1 < failing ? std::optional(Encoded(kFields[i], Stored())) : std::nullopt;
+    EXPECT_EQ(store.Value(kMachine, kKey, kFields[i].name), expected) << kFields[i].name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachValue, FailingWrite, ::testing::Range(1, 10));
+
+TEST(SaveSettings, FailingCommitShowsTheBoxOnce) {
+  for (const int fail_write_at : {0, 3}) {
+    FakeRegistryStore store;
+    store.fail_commit = true;
+    store.fail_write_at = fail_write_at;
+    RegistryAccess registry(store);
+    FakeHolders holders(Stored());
+
+    EXPECT_FALSE(SaveSettings(registry, holders)) << "write " << fail_write_at;
+    EXPECT_EQ(holders.error_boxes, 1) << "write " << fail_write_at;
+    EXPECT_EQ(store.log.back(), "commit");
+  }
+}
+
+}  // namespace
+}  // namespace pixloom

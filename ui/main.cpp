@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <utility>
 
 #include "ui/main_window.h"
 #include "ui/startup_hooks.h"
@@ -16,7 +17,12 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Pixloom Converter"));
   QApplication::setWindowIcon(pixloom::ApplicationIcon());
 
-  pixloom::TForm1 window;
+  // QApplication has taken its own options out of argv: what is left is the
+  // program's.
+  pixloom::WindowStartup startup;
+  startup.args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  startup.dialogs = pixloom::DialogsFromEnvironment();
+  pixloom::TForm1 window(std::move(startup));
   pixloom::ApplyStartupHooks(window);
   window.show();
   QApplication::exec();

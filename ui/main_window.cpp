@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 
 #include "core/build_info.h"
+#include "desktop/file_store.h"
 #include "ui/bevel_panel.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/credits_scroller.h"
@@ -123,8 +125,15 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), dialogs_(std::make_unique<ModalDialogs>(this)), files_(RealFileSystem()) {
+TForm1::TForm1(WindowStartup startup, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(startup.dialogs ? std::move(startup.dialogs)
+                               : std::make_unique<ModalDialogs>(this)),
+      files_(RealFileSystem()),
+      args_(std::move(startup.args)),
+      current_dir_(std::move(startup.current_dir)),
+      store_(std::move(startup.store)),
+      request_end_(std::move(startup.request_end)) {
   InitPixloomResources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Pixloom. Version 2.6"));
@@ -357,18 +366,25 @@ void TForm1::FormCreate() {
   if (ProcessCommandLine()) SetHintHidePause(kHintHidePause);
 }
 
-void TForm1::LoadSettings() {}
+void TForm1::LoadSettings() {
+  if (!store_) store_ = OpenFileStore(DefaultStorePath());
+  registry_ = std::make_unique<RegistryAccess>(*store_);
+  pixloom::LoadSettings(*registry_, *this);
+}
 
 void TForm1::RegisterDropTarget() {}
 
-bool TForm1::ProcessCommandLine() { return true; }
+bool TForm1::ProcessCommandLine() {
+  if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
+  return pixloom::ProcessCommandLine(args_, current_dir_, *this);
+}
 
 void TForm1::SetHintHidePause(int milliseconds) {
   for (QWidget* widget : findChildren<QWidget*>())
     if (!widget->toolTip().isEmpty()) widget->setToolTipDuration(milliseconds);
 }
 
-bool TForm1::SaveSettings() { return true; }
+bool TForm1::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
 
 void TForm1::UpdateShellAssociations() {}
 
@@ -401,7 +417,7 @@ void TForm1::Button3Click() {
   running_ = true;
   bitmap_page_.picture_memory = RzSpinEdit1->value();
   RunContext run{*this, files_};
-  ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
+  pixloom::ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
   running_ = false;
 }
 
@@ -411,7 +427,7 @@ void TForm1::UnloomConvertButtonClick() {
   picture_page_.window_visible = isVisible();
   picture_page_.input_box_text = UnloomCatFileInputEdit->text().toStdString();
   RunContext run{*this, files_};
-  ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
+  pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
   ShowPictureSurface();
   running_ = false;
 }
@@ -534,5 +550,80 @@ std::string TForm1::FormatLongTime(const LocalDateTime& t) {
 }
 
 char TForm1::DecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
+
+// ---------------------------------------------------------------------------
+// The stored options and the command line
+
+Options TForm1::CurrentOptions() {
+  Options options;
+  options.convert_to_1_6 = CheckBox1->isChecked();
+  options.convert_to_x = CheckBox2->isChecked();
+  options.creator_info = CreatorInfo->text().toStdString();
+  options.windows_colours = RadioButton1->isChecked();
+  options.black_to_blue = CheckBox3->isChecked();
+  options.last_dir = last_dir_;
+  options.unloom_display_progress = UnloomDisplayProgressCheckBox->isChecked();
+  options.convert_to_bmp = UnloomAssociateCatCheckBox->isChecked();
+  options.delete_temp_backup = DelTempBackupFileCheckBox->isChecked();
+  return options;
+}
+
+void TForm1::ApplyOptions(const Options& options) {
+  CheckBox1->setChecked(options.convert_to_1_6);
+  CheckBox2->setChecked(options.convert_to_x);
+  CreatorInfo->setText(Utf8(options.creator_info));
+  // Exactly one of the two is selected: the palette buttons are exclusive,
+  // so the one to select is checked and the other follows.
+  (options.windows_colours ? RadioButton1 : RadioButton2)->setChecked(true);
+  CheckBox3->setChecked(options.black_to_blue);
+  last_dir_ = options.last_dir;
+  UnloomDisplayProgressCheckBox->setChecked(options.unloom_display_progress);
+  UnloomAssociateCatCheckBox->setChecked(options.convert_to_bmp);
+  DelTempBackupFileCheckBox->setChecked(options.delete_temp_backup);
+}
+
+void TForm1::ShowRegistryError() {
+  ShowMessage(MessageKind::kInformation, kCantAccessRegistry);
+}
+
+void TForm1::ShowMessage(std::string_view text) { ShowMessage(MessageKind::kPlain, text); }
+
+bool TForm1::FileExists(const std::string& path) { return files_.IsFile(path); }
+
+bool TForm1::LoadBitmap(const std::string& path) {
+  bitmap_page_.input_bitmap_path = path;
+  RunContext run{*this, files_};
+  return pixloom::LoadBitmap(bitmap_page_, run).done();
+}
+
+void TForm1::SetPictureMemory(std::int32_t number) { RzSpinEdit1->setValue(number); }
+
+void TForm1::ConvertBitmap() { Button3Click(); }
+
+void TForm1::SetDisplayProgress(bool on) { UnloomDisplayProgressCheckBox->setChecked(on); }
+
+void TForm1::ConvertPictureFile(const std::string& input, const std::string& output) {
+  picture_page_.input_picture_path = input;
+  picture_page_.output_bitmap_path = output;
+  UnloomConvertButtonClick();
+}
+
+void TForm1::ShowWindow() {
+  show();
+  setEnabled(true);
+}
+
+void TForm1::RequestEnd() {
+  if (request_end_) {
+    request_end_();
+    return;
+  }
+  // Posted: the event loop stops at its first turn, and the program's exit
+  // status is 0 whatever happened. Not quit(), which would close the window
+  // first and so run its close sequence: a run the command line ends stores
+  // nothing.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
 
 }  // namespace pixloom

@@ -3,8 +3,10 @@
 // they reach the user through the toolkit services it implements.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -12,6 +14,9 @@
 #include "core/files.h"
 #include "core/picture_run.h"
 #include "core/services.h"
+#include "desktop/command_line.h"
+#include "desktop/registry.h"
+#include "desktop/settings.h"
 #include "ui/dialogs.h"
 
 class QCheckBox;
@@ -36,11 +41,24 @@ class StepSpinBox;
 // The program's icon in 16, 32 and 48 pixels.
 QIcon ApplicationIcon();
 
-class TForm1 : public QWidget, private ToolkitServices {
+// What the window starts with. The program entry fills it from the process;
+// tests give their own.
+struct WindowStartup {
+  std::vector<std::string> args;  // the program's arguments, without its own path
+  std::string current_dir;        // what relative arguments count from; empty: the process's
+  std::unique_ptr<Dialogs> dialogs;       // null: the real modal boxes
+  std::unique_ptr<RegistryStore> store;   // null: the store file of this user
+  std::function<void()> request_end;      // null: stop the event loop at its first turn
+};
+
+class TForm1 : public QWidget,
+               private ToolkitServices,
+               private OptionHolders,
+               private CommandLineHost {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(WindowStartup startup = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Replaces the message boxes, questions and open-file dialogs.
@@ -101,6 +119,22 @@ class TForm1 : public QWidget, private ToolkitServices {
   std::string FormatShortDate(const LocalDateTime& t) override;
   std::string FormatLongTime(const LocalDateTime& t) override;
   char DecimalSeparator() override;
+
+  // OptionHolders: the setup page's controls and LastDir.
+  Options CurrentOptions() override;
+  void ApplyOptions(const Options& options) override;
+  void ShowRegistryError() override;
+
+  // CommandLineHost
+  void ShowMessage(std::string_view text) override;
+  bool FileExists(const std::string& path) override;
+  bool LoadBitmap(const std::string& path) override;
+  void SetPictureMemory(std::int32_t number) override;
+  void ConvertBitmap() override;
+  void SetDisplayProgress(bool on) override;
+  void ConvertPictureFile(const std::string& input, const std::string& output) override;
+  void ShowWindow() override;
+  void RequestEnd() override;
 
   // The form's controls, named as on the form.
   QTabWidget* PageControl1 = nullptr;
@@ -170,6 +204,11 @@ class TForm1 : public QWidget, private ToolkitServices {
   std::string last_dir_;  // LastDir
   std::unique_ptr<Dialogs> dialogs_;
   FileSystem& files_;
+  std::vector<std::string> args_;
+  std::string current_dir_;
+  std::unique_ptr<RegistryStore> store_;
+  std::unique_ptr<RegistryAccess> registry_;  // made by LoadSettings
+  std::function<void()> request_end_;
   bool cat_button_enabled_ = true;
   bool running_ = false;
   bool centred_ = false;

@@ -4,12 +4,25 @@
 //       since the epoch, the system clock) once the window's first frame has
 //       been painted, then leave the event loop;
 //   PIXLOOM_START_PAGE=N              open on page N (0 to 3) instead of the first.
+// and for the tests that start the program itself:
+//   PIXLOOM_DIALOG_LOG=FILE           no box is shown: each message and question
+//       is appended to FILE as one line, "KIND: TEXT" with each line break in
+//       the text as "|", and questions are answered from
+//   PIXLOOM_DIALOG_ANSWERS=yes,no,... in turn (yes, no, abort, ignore; once
+//       they run out, or without the variable, the box counts as closed).
 #pragma once
+
+#include <memory>
 
 class QWidget;
 
 namespace pixloom {
 
+class Dialogs;
+
 void ApplyStartupHooks(QWidget& window);
+
+// The dialogs PIXLOOM_DIALOG_LOG asks for; null when it is not set.
+std::unique_ptr<Dialogs> DialogsFromEnvironment();
 
 }  // namespace pixloom

@@ -8,7 +8,9 @@
 # platform instead), alternately, after one warm-up run each. Each prints a
 # time stamp once its first frame is painted (PIXLOOM_EXIT_AFTER_FIRST_PAINT)
 # and ends; the script takes its own time stamp just before starting it.
-# Peak memory is the maximum resident set size from /usr/bin/time.
+# Peak memory is the maximum resident set size from /usr/bin/time. The window
+# reads its options from a store file of the benchmark's own, holding the
+# nine values, as after any earlier close.
 # PIXLOOM_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 export LC_ALL=C
@@ -33,6 +35,15 @@ programs=("$build/bench/startup/pixloom_startup_minimal" "$build/ui/pixloom")
 names=(minimal pixloom)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME="$scratch/config"
+mkdir -p "$XDG_CONFIG_HOME/pixloom"
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_LOCAL_MACHINE\Software\Varnholt\Pixloom]' \
+  '"Convert to 1-6"=dword:00000001' '"Convert to X"=dword:00000000' \
+  '"CreatorInfo"="Creator: unknown."' '"Windows Colours"=dword:00000001' \
+  '"Black to Blue"=dword:00000000' '"LastDir"=""' '"Unloom Display Progress"=dword:00000001' \
+  '"Convert to Bmp"=dword:00000001' '"Delete Temporary Backup File"=dword:00000001' '' \
+  >"$XDG_CONFIG_HOME/pixloom/registry.reg"
 
 # One start: prints "MICROSECONDS KILOBYTES".
 measure() {
@@ -62,4 +73,4 @@ for name in "${names[@]}"; do
     'BEGIN { printf "%-8s %12.1f %12.1f %12.1f %14.1f\n", n, med / 1000, min / 1000, max / 1000, rss / 1024 }'
 done
 awk -v a="$(cat "$scratch/pixloom.median")" -v b="$(cat "$scratch/minimal.median")" \
-  'BEGIN { r = a / b; printf "ratio pixloom / minimal: %.2f (target: at most 1.50)\n", r }'
+  'BEGIN { r = a / b; printf "ratio pixloom / minimal: %.2f (target: at most 1.20)\n", r }'

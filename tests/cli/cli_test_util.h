@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "tests/support/run_program.h"
 
 namespace pixloom::testing {
 
@@ -29,11 +30,6 @@ struct DecodedBitmap {
 };
 std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes,
                                           std::string* why = nullptr);
-
-struct ProcessResult {
-  int status = -1;  // the exit status; -1 when it did not exit normally
-  std::string out, err;
-};
 
 // Runs pixloom-cli with `args`, stdin from /dev/null, in `cwd` (when not
 // empty); no shell is involved, so names arrive as given.

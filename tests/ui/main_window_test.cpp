@@ -33,6 +33,7 @@
 #include <QToolButton>
 
 #include "core/build_info.h"
+#include "desktop/file_store.h"
 #include "tests/support/builders.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -154,6 +155,8 @@ class MainWindowTest : public QObject {
   void pictureButtonDisabledDuringRun();
   void pictureRunWithoutInputDoesNothing();
 
+  void optionsStoredAtCloseAndReadAtStart();
+
  private:
   template <typename T = QWidget>
   T* Find(const char* name) const {
@@ -178,7 +181,10 @@ void MainWindowTest::initTestCase() {
 void MainWindowTest::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
-  form_ = std::make_unique<TForm1>();
+  // The options live in a store file of the test's own.
+  WindowStartup startup;
+  startup.store = OpenFileStore(dir_->filePath(QStringLiteral("registry.reg")).toStdString());
+  form_ = std::make_unique<TForm1>(std::move(startup));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));
@@ -766,6 +772,36 @@ void MainWindowTest::pictureRunWithoutInputDoesNothing() {
   QVERIFY(dialogs_->questions.isEmpty());
   QVERIFY(!QFile::exists(output));
   QVERIFY(Find("UnloomConvertButton")->isEnabled());
+}
+
+// The setup page as the user leaves it is what the next start shows.
+void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
+  Find<QCheckBox>("CheckBox1")->setChecked(false);
+  Find<QCheckBox>("CheckBox2")->setChecked(true);
+  Find<QLineEdit>("CreatorInfo")->setText(QStringLiteral("Creator: Ännchen."));
+  Find<QRadioButton>("RadioButton2")->setChecked(true);
+  Find<QCheckBox>("CheckBox3")->setChecked(true);
+  Find<QCheckBox>("UnloomDisplayProgressCheckBox")->setChecked(false);
+  Find<QCheckBox>("UnloomAssociateCatCheckBox")->setChecked(false);
+  Find<QCheckBox>("DelTempBackupFileCheckBox")->setChecked(false);
+  QVERIFY(form_->close());
+  QVERIFY(dialogs_->messages.empty());
+
+  WindowStartup startup;
+  startup.store = OpenFileStore(dir_->filePath(QStringLiteral("registry.reg")).toStdString());
+  form_ = std::make_unique<TForm1>(std::move(startup));
+  QVERIFY(!Find<QCheckBox>("CheckBox1")->isChecked());
+  QVERIFY(Find<QCheckBox>("CheckBox2")->isChecked());
+  QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: Ännchen."));
+  QVERIFY(!Find<QRadioButton>("RadioButton1")->isChecked());
+  QVERIFY(Find<QRadioButton>("RadioButton2")->isChecked());
+  QVERIFY(Find<QCheckBox>("CheckBox3")->isChecked());
+  QVERIFY(!Find<QCheckBox>("UnloomDisplayProgressCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("UnloomAssociateCatCheckBox")->isChecked());
+  QVERIFY(!Find<QCheckBox>("DelTempBackupFileCheckBox")->isChecked());
+  auto dialogs = std::make_unique<ScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  form_->SetDialogs(std::move(dialogs));
 }
 
 }  // namespace pixloom

@@ -1,0 +1,130 @@
+// The window program started from the command line, as the file manager's
+// verbs start it: the real binary, offscreen, its message boxes written to a
+// log (PIXLOOM_DIALOG_LOG) and its store file in a folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_files.h"
+
+namespace pixloom::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDataName[] = "Data Name:Picture";
+constexpr char kStoredOptions[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom]\r\n"
+    "\"Convert to 1-6\"=dword:00000001\r\n"
+    "\"Convert to X\"=dword:00000000\r\n"
+    "\"CreatorInfo\"=\"Creator: the test.\"\r\n"
+    "\"Windows Colours\"=dword:00000001\r\n"
+    "\"Black to Blue\"=dword:00000000\r\n"
+    "\"LastDir\"=\"\"\r\n"
+    "\"Unloom Display Progress\"=dword:00000001\r\n"
+    "\"Convert to Bmp\"=dword:00000001\r\n"
+    "\"Delete Temporary Backup File\"=dword:00000001\r\n"
+    "\r\n";
+
+class CommandLine : public ::testing::Test {
+ protected:
+  // Runs the window program with `args` in the test's folder; true when it
+  // ended with status 0.
+  bool Run(const std::vector<std::string>& args, const std::string& answers = "") {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                    "XDG_CONFIG_HOME=" + config.path().string(),
+                                    "PIXLOOM_DIALOG_LOG=" + log,
+                                    // A window left open for the user closes itself.
+                                    "PIXLOOM_EXIT_AFTER_FIRST_PAINT=1"};
+    if (!answers.empty()) env.push_back("PIXLOOM_DIALOG_ANSWERS=" + answers);
+    const ProcessResult result = RunProgram(PIXLOOM_WINDOW_PATH, args, dir.path().string(), env);
+    return result.status == 0;
+  }
+  // The boxes the program showed, one line each.
+  std::string Shown() const { return fs::exists(log) ? ReadText(log) : std::string(); }
+  std::string Bitmap(const std::string& name) const {
+    WriteBytes(dir.File(name), Bitmap16(9).bytes());
+    return dir.File(name);
+  }
+  std::string StoreFile() const { return (config.path() / "pixloom" / "registry.reg").string(); }
+
+  TempDir dir, config, logs;
+  std::string log = logs.File("dialogs.log");
+};
+
+TEST_F(CommandLine, ABitmapAndANumberWriteThePictureFileForThatMemory) {
+  struct Case {
+    const char* number;
+    char memory;
+  } cases[] = {{"3", '3'}, {"0", '1'}, {"-2", '1'}, {"9", '6'}, {"$5", '5'}};
+  for (const Case& c : cases) {
+    const std::string bitmap = Bitmap("sun.bmp");
+    fs::remove(dir.File("sun.Cat"));
+    ASSERT_TRUE(Run({bitmap, c.number})) << c.number;
+    const std::string text = ReadText(dir.File("sun.Cat"));
+    EXPECT_NE(text.find(std::string(kDataName) + c.memory + "\r\n"), std::string::npos)
+        << c.number;
+    EXPECT_EQ(Shown(), "") << c.number;
+  }
+}
+
+TEST_F(CommandLine, ARelativePathIsResolvedAgainstTheCurrentFolder) {
+  Bitmap("moon.bmp");
+  ASSERT_TRUE(Run({"moon.bmp", "4"}));
+  EXPECT_TRUE(fs::exists(dir.File("moon.Cat")));
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(CommandLine, AWrongArgumentShowsItsMessageAndEnds) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {{"missing.bmp", "3"}, "plain: Invalid parameter: File does not exist.\n"},
+      {{"missing.bmp"}, "plain: Invalid parameter: File does not exist.\n"},
+      {{"sun.bmp", "three"}, "plain: Invalid 2nd parameter: Not a integer.\n"},
+      {{"sun.bmp", "2BMP"}, "plain: Invalid 2nd parameter: Not a integer.\n"},
+  };
+  Bitmap("sun.bmp");
+  for (const Case& c : cases) {
+    fs::remove(log);
+    ASSERT_TRUE(Run(c.args)) << c.args[0];
+    EXPECT_EQ(Shown(), c.shown) << c.args[0];
+    EXPECT_FALSE(fs::exists(dir.File("sun.Cat"))) << c.args[0];
+  }
+}
+
+TEST_F(CommandLine, ABackupAnd2bmpConvertsItAndStoresNothing) {
+  fs::create_directories(config.path() / "pixloom");
+  WriteText(StoreFile(), kStoredOptions);
+  WriteText(dir.File("calc.cat"), BackupText(BackupImage(SixPictures())));
+  ASSERT_TRUE(Run({"calc.cat", "2bmp"}));
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_TRUE(fs::exists(dir.File("calc" + std::to_string(k) + ".bmp"))) << k;
+  EXPECT_EQ(Shown(), "");
+  // Display Progress was switched off for the run only: the store is as it was.
+  EXPECT_EQ(ReadText(StoreFile()), kStoredOptions);
+}
+
+TEST_F(CommandLine, A2bmpRunAsksBeforeReplacingTheFirstBitmap) {
+  WriteText(dir.File("sky.cat"), "");
+  WriteText(dir.File("sky.bmp"), "old");
+  ASSERT_TRUE(Run({"sky.cat", "2bmp"}, "no"));
+  EXPECT_EQ(Shown(), "confirm: Bitmap '" + dir.File("sky.bmp") + "'|already exist, Overwrite?\n");
+  EXPECT_EQ(ReadText(dir.File("sky.bmp")), "old");
+}
+
+TEST_F(CommandLine, AFileAloneThatIsNoBitmapShowsItsMessageAndTheWindowStays) {
+  WriteText(dir.File("notes.bmp"), "not a bitmap");
+  ASSERT_TRUE(Run({"notes.bmp"}));
+  EXPECT_EQ(Shown(), "plain: Inputfile is not a valid windows bitmap.\n");
+}
+
+}  // namespace
+}  // namespace pixloom::testing

@@ -6,6 +6,7 @@
 
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
+#include "core/options.h"
 #include "core/output_names.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
@@ -26,10 +27,11 @@ ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t cou
 
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  BitmapOptions options;
-  options.casio_palette = args.casio_palette;
-  options.black_to_blue = args.black_to_blue;
-  if (args.creator) options.creator = *args.creator;
+  Options chosen;
+  chosen.windows_colours = !args.casio_palette;
+  chosen.black_to_blue = args.black_to_blue;
+  if (args.creator) chosen.creator_info = *args.creator;
+  const BitmapOptions options = chosen.Bitmap();
 
   BitmapPageState page;
   std::size_t failed = 0;
@@ -50,9 +52,10 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
 
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  PictureOptions options;
-  options.display_progress = false;
-  options.delete_temp_backup = !args.keep_temp;
+  Options chosen;
+  chosen.unloom_display_progress = false;  // there is no picture view to repaint
+  chosen.delete_temp_backup = !args.keep_temp;
+  const PictureOptions options = chosen.Picture();
 
   PicturePageState page;
   page.window_visible = false;

@@ -449,21 +449,14 @@ void TForm1::PaletteChoiceChanged() {
 
 void TForm1::UpdateEnabledStates() { UnloomConvertButton->setEnabled(cat_button_enabled_); }
 
-BitmapOptions TForm1::CurrentBitmapOptions() const {
-  BitmapOptions options;
-  options.casio_palette = RadioButton2->isChecked();
-  options.black_to_blue = CheckBox3->isChecked();
+BitmapOptions TForm1::CurrentBitmapOptions() {
+  BitmapOptions options = CurrentOptions().Bitmap();
   // Picture files are text in the system's own 8-bit encoding.
   options.creator = CreatorInfo->text().toLocal8Bit().toStdString();
   return options;
 }
 
-PictureOptions TForm1::CurrentPictureOptions() const {
-  PictureOptions options;
-  options.display_progress = UnloomDisplayProgressCheckBox->isChecked();
-  options.delete_temp_backup = DelTempBackupFileCheckBox->isChecked();
-  return options;
-}
+PictureOptions TForm1::CurrentPictureOptions() { return CurrentOptions().Picture(); }
 
 QFileDialog& TForm1::BitmapDialog() {
   if (!OpenPictureDialog1) {

@@ -95,8 +95,9 @@ class TForm1 : public QWidget,
   // The one place that sets which controls are enabled.
   void UpdateEnabledStates();
 
-  BitmapOptions CurrentBitmapOptions() const;
-  PictureOptions CurrentPictureOptions() const;
+  // The runs' views of the options, from the setup page as it stands.
+  BitmapOptions CurrentBitmapOptions();
+  PictureOptions CurrentPictureOptions();
   QFileDialog& BitmapDialog();
   void ShowPictureSurface();
 

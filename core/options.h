@@ -1,4 +1,5 @@
-// The nine stored options, and the views of them that the runs read.
+// The options: the nine values the program stores between runs, and the
+// views of them that the runs read. pixloom-cli fills them from its flags.
 #pragma once
 
 #include <string>

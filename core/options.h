@@ -11,15 +11,15 @@
 namespace pixloom {
 
 struct Options {
-  bool convert_to_1_6 = true;            // "Convert to 1-6": the six .bmp verbs
-  bool convert_to_x = false;             // "Convert to X": "Open with Pixloom"
+  bool convert_to_1_6 = true;                  // "Convert to 1-6": the six .bmp verbs
+  bool convert_to_x = false;                   // "Convert to X": "Open with Pixloom"
   std::string creator_info{DefaultCreator()};  // "CreatorInfo", UTF-8
-  bool windows_colours = true;           // "Windows Colours": false is the Casio palette
-  bool black_to_blue = false;            // "Black to Blue"
-  std::string last_dir;                  // "LastDir", UTF-8
-  bool unloom_display_progress = true;   // "Unloom Display Progress"
-  bool convert_to_bmp = true;            // "Convert to Bmp": the .cat verb
-  bool delete_temp_backup = true;        // "Delete Temporary Backup File"
+  bool windows_colours = true;                 // "Windows Colours": false is the Casio palette
+  bool black_to_blue = false;                  // "Black to Blue"
+  std::string last_dir;                        // "LastDir", UTF-8
+  bool unloom_display_progress = true;         // "Unloom Display Progress"
+  bool convert_to_bmp = true;                  // "Convert to Bmp": the .cat verb
+  bool delete_temp_backup = true;              // "Delete Temporary Backup File"
 
   friend bool operator==(const Options&, const Options&) = default;
 

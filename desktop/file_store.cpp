@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/paths.h"
+#include "desktop/text.h"
+
 namespace pixloom {
 namespace {
 
@@ -24,80 +27,19 @@ constexpr std::size_t kLineWidth = 80;  // where hex lists wrap, as regedit wrap
 // ---------------------------------------------------------------------------
 // Names and text
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
 // `path` is `ancestor` or lies below it.
 bool WithinIgnoringCase(std::string_view path, std::string_view ancestor) {
   if (ancestor.empty()) return true;
   if (path.size() < ancestor.size()) return false;
-  if (!SameIgnoringCase(path.substr(0, ancestor.size()), ancestor)) return false;
+  if (!EqualsIgnoringAsciiCase(path.substr(0, ancestor.size()), ancestor)) return false;
   return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
-}
-
-std::string Normalised(std::string_view path) {
-  std::string out;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find('\\', at);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > at) {
-      if (!out.empty()) out += '\\';
-      out.append(path.substr(at, end - at));
-    }
-    at = end + 1;
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Well-formed UTF-8 with no NUL: what the store file may hold.
 bool CleanUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at++]);
-    if (lead == 0) return false;
-    if (lead < 0x80) continue;
-    int more = 0;
-    char32_t c = 0, least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      more = 1, c = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      more = 2, c = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      more = 3, c = lead & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    for (int i = 0; i < more; ++i, ++at) {
-      if (at >= text.size()) return false;
-      const auto next = static_cast<unsigned char>(text[at]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    const std::optional<char32_t> c = NextUtf8(text, at);
+    if (!c || *c == 0) return false;
   }
   return true;
 }
@@ -105,26 +47,7 @@ bool CleanUtf8(std::string_view text) {
 // UTF-16LE without its byte order mark, to UTF-8; nullopt when it is not
 // well-formed (an odd byte, a lone surrogate).
 std::optional<std::string> FromUtf16(std::string_view bytes) {
-  if (bytes.size() % 2 != 0) return std::nullopt;
-  auto unit_at = [bytes](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  };
-  std::string text;
-  const std::size_t units = bytes.size() / 2;
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t unit = unit_at(i);
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= units) return std::nullopt;
-      const char16_t low = unit_at(++i);
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      AppendUtf8(text, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (low - 0xDC00));
-    } else {
-      AppendUtf8(text, unit);
-    }
-  }
-  return text;
+  return Utf16leToUtf8(bytes, Utf16Errors::kStrict);
 }
 
 // A key name or value name the file can hold: one line of UTF-8.
@@ -154,7 +77,7 @@ class Tree {
 
   Key* Find(RegistryRoot root, std::string_view path) {
     for (Key& key : keys_)
-      if (key.root == root && SameIgnoringCase(key.path, path)) return &key;
+      if (key.root == root && EqualsIgnoringAsciiCase(key.path, path)) return &key;
     return nullptr;
   }
 
@@ -187,13 +110,13 @@ class Tree {
 
   static const RegistryValue* Get(const Key& key, std::string_view name) {
     for (const StoredValue& each : key.values)
-      if (SameIgnoringCase(each.name, name)) return &each.value;
+      if (EqualsIgnoringAsciiCase(each.name, name)) return &each.value;
     return nullptr;
   }
 
   static void Set(Key& key, std::string_view name, const RegistryValue& value) {
     for (StoredValue& each : key.values) {
-      if (SameIgnoringCase(each.name, name)) {
+      if (EqualsIgnoringAsciiCase(each.name, name)) {
         each.value = value;
         return;
       }
@@ -202,8 +125,9 @@ class Tree {
   }
 
   static void Unset(Key& key, std::string_view name) {
-    std::erase_if(key.values,
-                  [name](const StoredValue& each) { return SameIgnoringCase(each.name, name); });
+    std::erase_if(key.values, [name](const StoredValue& each) {
+      return EqualsIgnoringAsciiCase(each.name, name);
+    });
   }
 
  private:
@@ -238,7 +162,8 @@ std::optional<std::uint32_t> HexNumber(std::string_view digits, std::size_t most
 }
 
 bool StartsIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && SameIgnoringCase(text.substr(0, start.size()), start);
+  return text.size() >= start.size() &&
+         EqualsIgnoringAsciiCase(text.substr(0, start.size()), start);
 }
 
 // A quoted name or text at the start of `line`, taking it off. Only \\ and \"
@@ -317,8 +242,9 @@ class Parser {
         const std::size_t slash = inner.find('\\');
         const std::optional<RegistryRoot> root = RootNamed(inner.substr(0, slash));
         if (!root) return std::nullopt;
-        const std::string path =
-            slash == std::string_view::npos ? std::string() : Normalised(inner.substr(slash + 1));
+        const std::string path = slash == std::string_view::npos
+                                     ? std::string()
+                                     : NormalisedKeyPath(inner.substr(slash + 1));
         if (remove) {
           tree.Remove(*root, path);
           section = nullptr;
@@ -463,9 +389,9 @@ void AppendValueLine(std::string& out, const StoredValue& stored) {
   }
   if (value.kind == kRegDword && value.data.size() == 4) {
     char digits[9];
-    const std::uint32_t number = static_cast<std::uint32_t>(
-        value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
-        static_cast<std::uint32_t>(value.data[3]) << 24);
+    const std::uint32_t number =
+        static_cast<std::uint32_t>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
+                                   static_cast<std::uint32_t>(value.data[3]) << 24);
     std::snprintf(digits, sizeof digits, "%08x", number);
     out += line + "dword:" + digits + std::string(kLineEnd);
     return;
@@ -545,7 +471,7 @@ std::string BaseNameOf(const std::string& path) {
 
 // The folder and its missing parents, each made only for this user.
 bool MakeFolders(const std::string& folder) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   const std::string parent = FolderOf(folder);
   if (parent != folder && !MakeFolders(parent)) return false;
@@ -559,7 +485,7 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, mode_t* mode =
   bytes.clear();
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
   if (mode) *mode = info.st_mode & 07777;
   char buffer[1 << 14];
@@ -652,7 +578,7 @@ std::optional<std::string> MoveAside(const std::string& path) {
     }
     if (errno == EEXIST) continue;
     // A file system without links: check, then rename.
-    struct stat info{};
+    struct stat info {};
     if (::lstat(name.c_str(), &info) == 0) continue;
     if (errno == ENOENT && ::rename(path.c_str(), name.c_str()) == 0) return name;
     return std::nullopt;
@@ -669,7 +595,7 @@ class FileStore final : public RegistryStore {
 
   Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
     if (refusing_) return Open::kDenied;
-    const std::string normal = Normalised(path);
+    const std::string normal = NormalisedKeyPath(path);
     if (!Storable(normal)) return create ? Open::kDenied : Open::kMissing;
     if (tree_.Exists(root, normal)) return Open::kOk;
     if (!create) return Open::kMissing;
@@ -681,7 +607,7 @@ class FileStore final : public RegistryStore {
   std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
                                          std::string_view name) override {
     if (refusing_) return std::nullopt;
-    const Key* key = tree_.Find(root, Normalised(path));
+    const Key* key = tree_.Find(root, NormalisedKeyPath(path));
     if (!key) return std::nullopt;
     const RegistryValue* value = Tree::Get(*key, name);
     if (!value) return std::nullopt;
@@ -691,7 +617,7 @@ class FileStore final : public RegistryStore {
   bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
                   const RegistryValue& value) override {
     if (refusing_ || !Storable(name)) return false;
-    const std::string normal = Normalised(path);
+    const std::string normal = NormalisedKeyPath(path);
     if (!tree_.Exists(root, normal)) return false;
     Tree::Set(tree_.Create(root, normal), name, value);
     changes_.push_back(Change{root, normal, StoredValue{std::string(name), value}});
@@ -747,38 +673,28 @@ class FileStore final : public RegistryStore {
   };
 
   void Load() {
+    // A file that does not parse is looked at again under the lock: another
+    // program may be replacing it just now.
     std::string bytes;
-    switch (ReadWhole(path_, bytes)) {
-      case ReadResult::kMissing:
-        return;
-      case ReadResult::kFailed:
-        refusing_ = true;
-        return;
-      case ReadResult::kRead:
-        break;
-    }
-    if (std::optional<Tree> read = ParseFile(bytes)) {
-      tree_ = std::move(*read);
-      return;
-    }
-    // Look again under the lock: another program may be replacing it now.
     Descriptor lock;
-    if (!TakeLock(path_, lock)) {
-      refusing_ = true;
-      return;
-    }
-    switch (ReadWhole(path_, bytes)) {
-      case ReadResult::kMissing:
-        return;
-      case ReadResult::kFailed:
+    for (const bool locked : {false, true}) {
+      if (locked && !TakeLock(path_, lock)) {
         refusing_ = true;
         return;
-      case ReadResult::kRead:
-        break;
-    }
-    if (std::optional<Tree> read = ParseFile(bytes)) {
-      tree_ = std::move(*read);
-      return;
+      }
+      switch (ReadWhole(path_, bytes)) {
+        case ReadResult::kMissing:
+          return;
+        case ReadResult::kFailed:
+          refusing_ = true;
+          return;
+        case ReadResult::kRead:
+          break;
+      }
+      if (std::optional<Tree> read = ParseFile(bytes)) {
+        tree_ = std::move(*read);
+        return;
+      }
     }
     Refuse();
   }

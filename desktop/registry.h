@@ -87,7 +87,7 @@ class RegistryAccess {
   // A text: empty when the value is missing or has no data; fails when it is
   // neither REG_SZ nor REG_EXPAND_SZ.
   std::optional<std::string> ReadString(std::string_view name);
-  bool WriteBool(std::string_view name, bool value);  // a REG_DWORD 0 or 1
+  bool WriteBool(std::string_view name, bool value);               // a REG_DWORD 0 or 1
   bool WriteString(std::string_view name, std::string_view text);  // a REG_SZ
 
   RegistryStore& store() { return store_; }

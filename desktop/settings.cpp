@@ -38,7 +38,7 @@ bool ReadInto(RegistryAccess& registry, const StoredValue& stored, Options& opti
   if (const auto* flag = std::get_if<bool Options::*>(&stored.member)) {
     const std::optional<bool> value = registry.ReadBool(stored.name);
     if (!value) return false;
-    options.**flag = *value;
+    options.** flag = *value;
   } else {
     const std::optional<std::string> value = registry.ReadString(stored.name);
     if (!value) return false;
@@ -50,7 +50,8 @@ bool ReadInto(RegistryAccess& registry, const StoredValue& stored, Options& opti
 bool WriteFrom(RegistryAccess& registry, const StoredValue& stored, const Options& options) {
   if (const auto* flag = std::get_if<bool Options::*>(&stored.member))
     return registry.WriteBool(stored.name, options.**flag);
-  return registry.WriteString(stored.name, options.*std::get<std::string Options::*>(stored.member));
+  return registry.WriteString(stored.name,
+                              options.*std::get<std::string Options::*>(stored.member));
 }
 
 }  // namespace

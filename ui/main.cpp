@@ -1,6 +1,5 @@
 // Pixloom: the program entry.
 #include <QApplication>
-
 #include <csignal>
 #include <utility>
 

@@ -1,7 +1,5 @@
 #include "ui/main_window.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,6 +20,7 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/build_info.h"
 #include "desktop/file_store.h"
@@ -127,8 +126,7 @@ QIcon ApplicationIcon() {
 
 TForm1::TForm1(WindowStartup startup, QWidget* parent)
     : QWidget(parent),
-      dialogs_(startup.dialogs ? std::move(startup.dialogs)
-                               : std::make_unique<ModalDialogs>(this)),
+      dialogs_(startup.dialogs ? std::move(startup.dialogs) : std::make_unique<ModalDialogs>(this)),
       files_(RealFileSystem()),
       args_(std::move(startup.args)),
       current_dir_(std::move(startup.current_dir)),
@@ -207,8 +205,8 @@ void TForm1::BuildBitmapPage() {
   Label6 = MakeLabel(page, "Label6", QStringLiteral("?"), 272, 52);
   Label7 = MakeLabel(page, "Label7", QStringLiteral("Seconds"), 360, 52);
 
-  Button3 = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212,
-                  68, 193, 21);
+  Button3 = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212, 68,
+                  193, 21);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
   RzProgressBar1 = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
@@ -244,16 +242,16 @@ void TForm1::BuildPicturePage() {
 void TForm1::BuildSetupPage() {
   QWidget* page = TabSheet5;
 
-  GroupBox2 = Place(new QGroupBox(QStringLiteral("Bitmap Association"), page), "GroupBox2", 0, 4,
-                    130, 57);
+  GroupBox2 =
+      Place(new QGroupBox(QStringLiteral("Bitmap Association"), page), "GroupBox2", 0, 4, 130, 57);
   SetHint(GroupBox2, "Items in the context menu's");
-  CheckBox1 = MakeCheckBox(GroupBox2, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97,
-                           17, true);
+  CheckBox1 =
+      MakeCheckBox(GroupBox2, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97, 17, true);
   SetHint(CheckBox1,
           "If you check this box six items in the contextmenu of a .bmp file\r\n"
           "will be added that convert the .bmp imiditialy to a cat.");
-  CheckBox2 = MakeCheckBox(GroupBox2, "CheckBox2", QStringLiteral("Open with Pixloom"), 8, 36,
-                           113, 17, false);
+  CheckBox2 = MakeCheckBox(GroupBox2, "CheckBox2", QStringLiteral("Open with Pixloom"), 8, 36, 113,
+                           17, false);
   SetHint(CheckBox2,
           "If you check this box a item in the contextmenu of a .bmp file\r\n"
           "will be added that opens Pixloom and loads your .bmp file.");
@@ -267,8 +265,8 @@ void TForm1::BuildSetupPage() {
   RadioButton1 = Place(new QRadioButton(QStringLiteral("Windows palette"), GroupBox3),
                        "RadioButton1", 8, 16, 109, 17);
   SetHint(RadioButton1, "Use this palette to convert normal\r\nWindows coloured bitmaps.");
-  RadioButton2 = Place(new QRadioButton(QStringLiteral("Casio palette"), GroupBox3),
-                       "RadioButton2", 8, 32, 109, 17);
+  RadioButton2 = Place(new QRadioButton(QStringLiteral("Casio palette"), GroupBox3), "RadioButton2",
+                       8, 32, 109, 17);
   SetHint(RadioButton2, "Use this palette if it is a direct Fa-12X screenshot.");
   WidenToCaption(RadioButton1, QStyle::SE_RadioButtonContents);
   WidenToCaption(RadioButton2, QStyle::SE_RadioButtonContents);
@@ -291,15 +289,15 @@ void TForm1::BuildSetupPage() {
   UnloomAssociateCatLabel = MakeLabel(UnloomGroupBox, "UnloomAssociateCatLabel",
                                       QStringLiteral(".Cat File Association"), 12, 37);
   UnloomAssociateCatCheckBox =
-      MakeCheckBox(UnloomGroupBox, "UnloomAssociateCatCheckBox",
-                   QStringLiteral("Convert to .Bmp"), 24, 52, 97, 17, true);
+      MakeCheckBox(UnloomGroupBox, "UnloomAssociateCatCheckBox", QStringLiteral("Convert to .Bmp"),
+                   24, 52, 97, 17, true);
   SetHint(UnloomAssociateCatCheckBox,
           "Add and item 'Convert to .Bmp' to\r\nthe context menu's of cat-files");
-  DelTempBackupFileCheckBox = MakeCheckBox(UnloomGroupBox, "DelTempBackupFileCheckBox",
-                                           QString(), 8, 72, 13, 17, true);
-  DelTempBackupFileLabel = Place(new QLabel(DisplayText("Delete Temporary\r\nBackup File."),
-                                            UnloomGroupBox),
-                                 "DelTempBackupFileLabel", 26, 72, 84, 26);
+  DelTempBackupFileCheckBox =
+      MakeCheckBox(UnloomGroupBox, "DelTempBackupFileCheckBox", QString(), 8, 72, 13, 17, true);
+  DelTempBackupFileLabel =
+      Place(new QLabel(DisplayText("Delete Temporary\r\nBackup File."), UnloomGroupBox),
+            "DelTempBackupFileLabel", 26, 72, 84, 26);
   DelTempBackupFileLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   DelTempBackupFileLabel->resize(
       std::max(DelTempBackupFileLabel->width(), DelTempBackupFileLabel->sizeHint().width()),
@@ -525,12 +523,13 @@ LocalDateTime TForm1::Now() {
   const QDateTime now = QDateTime::currentDateTime();
   const QDate date = now.date();
   const QTime time = now.time();
-  return LocalDateTime{date.year(), date.month(),  date.day(),  time.hour(),
+  return LocalDateTime{date.year(),   date.month(),  date.day(), time.hour(),
                        time.minute(), time.second(), time.msec()};
 }
 
 std::string TForm1::FormatShortDate(const LocalDateTime& t) {
-  return QLocale::system().toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat)
+  return QLocale::system()
+      .toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat)
       .toLocal8Bit()
       .toStdString();
 }
@@ -575,9 +574,7 @@ void TForm1::ApplyOptions(const Options& options) {
   DelTempBackupFileCheckBox->setChecked(options.delete_temp_backup);
 }
 
-void TForm1::ShowRegistryError() {
-  ShowMessage(MessageKind::kInformation, kCantAccessRegistry);
-}
+void TForm1::ShowRegistryError() { ShowMessage(MessageKind::kInformation, kCantAccessRegistry); }
 
 void TForm1::ShowMessage(std::string_view text) { ShowMessage(MessageKind::kPlain, text); }
 

@@ -3,12 +3,11 @@
 // they reach the user through the toolkit services it implements.
 #pragma once
 
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QWidget>
 
 #include "core/bitmap_run.h"
 #include "core/files.h"
@@ -44,11 +43,11 @@ QIcon ApplicationIcon();
 // What the window starts with. The program entry fills it from the process;
 // tests give their own.
 struct WindowStartup {
-  std::vector<std::string> args;  // the program's arguments, without its own path
-  std::string current_dir;        // what relative arguments count from; empty: the process's
-  std::unique_ptr<Dialogs> dialogs;       // null: the real modal boxes
-  std::unique_ptr<RegistryStore> store;   // null: the store file of this user
-  std::function<void()> request_end;      // null: stop the event loop at its first turn
+  std::vector<std::string> args;         // the program's arguments, without its own path
+  std::string current_dir;               // what relative arguments count from; empty: the process's
+  std::unique_ptr<Dialogs> dialogs;      // null: the real modal boxes
+  std::unique_ptr<RegistryStore> store;  // null: the store file of this user
+  std::function<void()> request_end;     // null: stop the event loop at its first turn
 };
 
 class TForm1 : public QWidget,
@@ -69,8 +68,8 @@ class TForm1 : public QWidget,
   void closeEvent(QCloseEvent* event) override;
 
  private slots:
-  void Button3Click();                 // "Convert .Bmp to .Cat": ConvertBitmap
-  void UnloomConvertButtonClick();     // "Convert .Cat to .Bmp": ConvertPictureFile
+  void Button3Click();              // "Convert .Bmp to .Cat": ConvertBitmap
+  void UnloomConvertButtonClick();  // "Convert .Cat to .Bmp": ConvertPictureFile
   void Edit3Change(const QString& text);
   void UnloomBmpFileOutputEditChange(const QString& text);
   void PaletteChoiceChanged();
@@ -88,7 +87,7 @@ class TForm1 : public QWidget,
   void RegisterDropTarget();
   bool ProcessCommandLine();  // true: the window stays open for the user
   void SetHintHidePause(int milliseconds);
-  bool SaveSettings();        // true: every value was stored
+  bool SaveSettings();  // true: every value was stored
   void UpdateShellAssociations();
   void UnregisterDropTarget();
 

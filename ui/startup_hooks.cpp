@@ -36,7 +36,8 @@ class LoggedDialogs final : public Dialogs {
 
  private:
   void Append(const QString& kind, QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("|")).replace(QLatin1Char('\r'), QLatin1Char('|'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("|"))
+        .replace(QLatin1Char('\r'), QLatin1Char('|'));
     QFile file(log_);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
       file.write((kind + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8());

@@ -1,6 +1,8 @@
 // The program's arguments: which of them load a bitmap, convert at once or
 // refuse, what the window is asked in which order, and the two helpers the
 // arguments go through (the whole-number reading and the long full path).
+#include "desktop/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,8 +12,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "desktop/command_line.h"
 
 namespace pixloom {
 namespace {
@@ -24,7 +24,9 @@ class FakeHost : public CommandLineHost {
   std::set<std::string> acceptable;
   std::vector<std::string> events;
 
-  void ShowMessage(std::string_view text) override { events.push_back("message:" + std::string(text)); }
+  void ShowMessage(std::string_view text) override {
+    events.push_back("message:" + std::string(text));
+  }
   bool FileExists(const std::string& path) override { return existing.contains(path); }
   bool LoadBitmap(const std::string& path) override {
     events.push_back("load:" + path);
@@ -61,7 +63,7 @@ class CommandLineForms : public ::testing::TestWithParam<FormCase> {};
 TEST_P(CommandLineForms, AskTheWindowInOrder) {
   const FormCase& c = GetParam();
   FakeHost host;
-  host.existing = {"/abs/a.bmp", "/abs/bad.bmp", "/abs/a.cat", "/abs/Pic.CAT",
+  host.existing = {"/abs/a.bmp", "/abs/bad.bmp",  "/abs/a.cat",   "/abs/Pic.CAT",
                    "/abs/noext", "/abs/v1.2/pic", "/home/u/b.bmp"};
   host.acceptable = {"/abs/a.bmp", "/home/u/b.bmp"};
 
@@ -92,17 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/abs/noext", "2bmp"},
                  false,
                  {"progress:off", "convert-picture:/abs/noext -> /abs/noext.bmp", "show", "end"}},
-        FormCase{"ToBitmapDotInAFolderIsNoExtension",
-                 {"/abs/v1.2/pic", "2bmp"},
-                 false,
-                 {"progress:off", "convert-picture:/abs/v1.2/pic -> /abs/v1.2/pic.bmp", "show",
-                  "end"}},
+        FormCase{
+            "ToBitmapDotInAFolderIsNoExtension",
+            {"/abs/v1.2/pic", "2bmp"},
+            false,
+            {"progress:off", "convert-picture:/abs/v1.2/pic -> /abs/v1.2/pic.bmp", "show", "end"}},
         FormCase{"ToBitmapRelative",
                  {"../../abs/a.cat", "2bmp"},
                  false,
                  {"progress:off", "convert-picture:/abs/a.cat -> /abs/a.bmp", "show", "end"}},
-        FormCase{"ToBitmapWordIsCaseSensitive", {"/abs/a.cat", "2BMP"}, false, {kNotANumber, "end"}},
-        FormCase{"ToBitmapWordWithBlankIsNoWord", {"/abs/a.cat", "2bmp "}, false, {kNotANumber, "end"}},
+        FormCase{
+            "ToBitmapWordIsCaseSensitive", {"/abs/a.cat", "2BMP"}, false, {kNotANumber, "end"}},
+        FormCase{
+            "ToBitmapWordWithBlankIsNoWord", {"/abs/a.cat", "2bmp "}, false, {kNotANumber, "end"}},
 
         FormCase{"MemoryThree",
                  {"/abs/a.bmp", "3"},
@@ -136,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"MissingFileWithNumber", {"/abs/none.bmp", "3"}, false, {kMissingFile, "end"}},
         FormCase{"MissingFileWithLetters", {"/abs/none.bmp", "abc"}, false, {kMissingFile, "end"}},
         FormCase{"MissingFileToBitmap", {"/abs/none.cat", "2bmp"}, false, {kMissingFile, "end"}},
-        FormCase{"MissingFileThreeArguments", {"/abs/none.bmp", "3", "x"}, false, {kMissingFile, "end"}},
+        FormCase{
+            "MissingFileThreeArguments", {"/abs/none.bmp", "3", "x"}, false, {kMissingFile, "end"}},
         FormCase{"MissingRelativeFileIsLookedUpUnderTheCurrentFolder",
                  {"a.bmp"},
                  false,
@@ -160,38 +165,35 @@ TEST_P(WholeNumbers, ReadTheWholeText) {
 INSTANTIATE_TEST_SUITE_P(
     Accepted, WholeNumbers,
     ::testing::Values(NumberCase{"3", 3}, NumberCase{"03", 3}, NumberCase{"+3", 3},
-                    NumberCase{"-0", 0}, NumberCase{"0", 0}, NumberCase{"-2", -2},
-                    NumberCase{"   7", 7}, NumberCase{" -7", -7},
-                    NumberCase{"0000000000000000000012", 12},
-                    NumberCase{"2147483647", INT32_MAX}, NumberCase{"-2147483648", INT32_MIN},
-                    NumberCase{"+2147483647", INT32_MAX},
-                    NumberCase{"$3", 3}, NumberCase{"x3", 3}, NumberCase{"X3", 3},
-                    NumberCase{"0x3", 3}, NumberCase{"0X1f", 31}, NumberCase{"0x0", 0},
-                    NumberCase{"xAbC", 0xABC}, NumberCase{"  $ff", 255},
-                    NumberCase{"$00000001", 1}, NumberCase{"$0000000000000000000000ff", 255},
-                    NumberCase{"$7FFFFFFF", INT32_MAX}, NumberCase{"$FFFFFFFF", -1},
-                    NumberCase{"0x80000000", INT32_MIN}, NumberCase{"$fffffffe", -2}));
+                      NumberCase{"-0", 0}, NumberCase{"0", 0}, NumberCase{"-2", -2},
+                      NumberCase{"   7", 7}, NumberCase{" -7", -7},
+                      NumberCase{"0000000000000000000012", 12}, NumberCase{"2147483647", INT32_MAX},
+                      NumberCase{"-2147483648", INT32_MIN}, NumberCase{"+2147483647", INT32_MAX},
+                      NumberCase{"$3", 3}, NumberCase{"x3", 3}, NumberCase{"X3", 3},
+                      NumberCase{"0x3", 3}, NumberCase{"0X1f", 31}, NumberCase{"0x0", 0},
+                      NumberCase{"xAbC", 0xABC}, NumberCase{"  $ff", 255},
+                      NumberCase{"$00000001", 1}, NumberCase{"$0000000000000000000000ff", 255},
+                      NumberCase{"$7FFFFFFF", INT32_MAX}, NumberCase{"$FFFFFFFF", -1},
+                      NumberCase{"0x80000000", INT32_MIN}, NumberCase{"$fffffffe", -2}));
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, WholeNumbers,
-    ::testing::Values(NumberCase{"", std::nullopt}, NumberCase{" ", std::nullopt},
-                    NumberCase{"3a", std::nullopt}, NumberCase{"1.5", std::nullopt},
-                    NumberCase{"3 ", std::nullopt}, NumberCase{"1e3", std::nullopt},
-                    NumberCase{"+", std::nullopt}, NumberCase{"-", std::nullopt},
-                    NumberCase{"--3", std::nullopt}, NumberCase{"+-3", std::nullopt},
-                    NumberCase{"- 3", std::nullopt}, NumberCase{"\t3", std::nullopt},
-                    NumberCase{"3\n", std::nullopt}, NumberCase{"-$3", std::nullopt},
-                    NumberCase{"+0x3", std::nullopt}, NumberCase{"$", std::nullopt},
-                    NumberCase{"x", std::nullopt}, NumberCase{"0x", std::nullopt},
-                    NumberCase{"0X", std::nullopt}, NumberCase{"$ 3", std::nullopt},
-                    NumberCase{"$-1", std::nullopt}, NumberCase{"0xg", std::nullopt},
-                    NumberCase{"00x3", std::nullopt}, NumberCase{"0b1", std::nullopt},
-                    NumberCase{"$3 ", std::nullopt}, NumberCase{"2147483648", std::nullopt},
-                    NumberCase{"-2147483649", std::nullopt},
-                    NumberCase{"99999999999999999999999", std::nullopt},
-                    NumberCase{"$100000000", std::nullopt},
-                    NumberCase{"0xFFFFFFFFFFFFFFFFF", std::nullopt},
-                    NumberCase{"2bmp", std::nullopt}));
+    ::testing::Values(
+        NumberCase{"", std::nullopt}, NumberCase{" ", std::nullopt}, NumberCase{"3a", std::nullopt},
+        NumberCase{"1.5", std::nullopt}, NumberCase{"3 ", std::nullopt},
+        NumberCase{"1e3", std::nullopt}, NumberCase{"+", std::nullopt},
+        NumberCase{"-", std::nullopt}, NumberCase{"--3", std::nullopt},
+        NumberCase{"+-3", std::nullopt}, NumberCase{"- 3", std::nullopt},
+        NumberCase{"\t3", std::nullopt}, NumberCase{"3\n", std::nullopt},
+        NumberCase{"-$3", std::nullopt}, NumberCase{"+0x3", std::nullopt},
+        NumberCase{"$", std::nullopt}, NumberCase{"x", std::nullopt},
+        NumberCase{"0x", std::nullopt}, NumberCase{"0X", std::nullopt},
+        NumberCase{"$ 3", std::nullopt}, NumberCase{"$-1", std::nullopt},
+        NumberCase{"0xg", std::nullopt}, NumberCase{"00x3", std::nullopt},
+        NumberCase{"0b1", std::nullopt}, NumberCase{"$3 ", std::nullopt},
+        NumberCase{"2147483648", std::nullopt}, NumberCase{"-2147483649", std::nullopt},
+        NumberCase{"99999999999999999999999", std::nullopt}, NumberCase{"$100000000", std::nullopt},
+        NumberCase{"0xFFFFFFFFFFFFFFFFF", std::nullopt}, NumberCase{"2bmp", std::nullopt}));
 
 struct PathCase {
   const char* arg;
@@ -212,29 +214,25 @@ TEST_P(LongFullPaths, AreAbsoluteAndPlain) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, LongFullPaths,
     ::testing::Values(PathCase{"a.bmp", "/home/u", "/home/u/a.bmp"},
-                    PathCase{"/abs/a.bmp", "/home/u", "/abs/a.bmp"},
-                    PathCase{"./a.bmp", "/home/u", "/home/u/a.bmp"},
-                    PathCase{"../a.bmp", "/home/u", "/home/a.bmp"},
-                    PathCase{"sub/../a.bmp", "/home/u", "/home/u/a.bmp"},
-                    PathCase{"../../../../a.bmp", "/home/u", "/a.bmp"},
-                    PathCase{"/../..//a.bmp", "/home/u", "/a.bmp"},
-                    PathCase{"dir//sub///a.bmp", "/home/u", "/home/u/dir/sub/a.bmp"},
-                    PathCase{"a.bmp", "/home/u/", "/home/u/a.bmp"},
-                    PathCase{"a.bmp", "/", "/a.bmp"},
-                    PathCase{"dir/", "/home/u", "/home/u/dir"},
-                    PathCase{"/abs/dir//", "/home/u", "/abs/dir"},
-                    PathCase{"/", "/home/u", "/"},
-                    PathCase{"//", "/home/u", "/"},
-                    PathCase{".", "/", "/"},
-                    PathCase{"..", "/", "/"},
-                    PathCase{"", "/home/u", "/home/u"},
-                    PathCase{".", "/home/u/./x/..", "/home/u"},
-                    PathCase{"Pic.BMP", "/Home/U", "/Home/U/Pic.BMP"},
-                    PathCase{"VERYLONGNAME.bitmap", "/a", "/a/VERYLONGNAME.bitmap"},
-                    PathCase{"...bmp/..a/.b", "/x", "/x/...bmp/..a/.b"},
-                    PathCase{"~/a.bmp", "/x", "/x/~/a.bmp"},
-                    PathCase{"a b.bmp", "/my dir", "/my dir/a b.bmp"},
-                    PathCase{"C:\\pics\\a.bmp", "/x", "/x/C:\\pics\\a.bmp"}));
+                      PathCase{"/abs/a.bmp", "/home/u", "/abs/a.bmp"},
+                      PathCase{"./a.bmp", "/home/u", "/home/u/a.bmp"},
+                      PathCase{"../a.bmp", "/home/u", "/home/a.bmp"},
+                      PathCase{"sub/../a.bmp", "/home/u", "/home/u/a.bmp"},
+                      PathCase{"../../../../a.bmp", "/home/u", "/a.bmp"},
+                      PathCase{"/../..//a.bmp", "/home/u", "/a.bmp"},
+                      PathCase{"dir//sub///a.bmp", "/home/u", "/home/u/dir/sub/a.bmp"},
+                      PathCase{"a.bmp", "/home/u/", "/home/u/a.bmp"},
+                      PathCase{"a.bmp", "/", "/a.bmp"}, PathCase{"dir/", "/home/u", "/home/u/dir"},
+                      PathCase{"/abs/dir//", "/home/u", "/abs/dir"}, PathCase{"/", "/home/u", "/"},
+                      PathCase{"//", "/home/u", "/"}, PathCase{".", "/", "/"},
+                      PathCase{"..", "/", "/"}, PathCase{"", "/home/u", "/home/u"},
+                      PathCase{".", "/home/u/./x/..", "/home/u"},
+                      PathCase{"Pic.BMP", "/Home/U", "/Home/U/Pic.BMP"},
+                      PathCase{"VERYLONGNAME.bitmap", "/a", "/a/VERYLONGNAME.bitmap"},
+                      PathCase{"...bmp/..a/.b", "/x", "/x/...bmp/..a/.b"},
+                      PathCase{"~/a.bmp", "/x", "/x/~/a.bmp"},
+                      PathCase{"a b.bmp", "/my dir", "/my dir/a b.bmp"},
+                      PathCase{"C:\\pics\\a.bmp", "/x", "/x/C:\\pics\\a.bmp"}));
 
 }  // namespace
 }  // namespace pixloom

@@ -86,7 +86,8 @@ const std::vector<Named>& EveryKind() {
     Bytes blob(200), quad{1, 2, 3, 4, 5, 6, 7, 8};
     for (int i = 0; i < 200; ++i) blob[i] = static_cast<std::uint8_t>(i * 7);
     return std::vector<Named>{
-        {"CreatorInfo", TextValue("Creator: \"me\" in C:\\dir\\ \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")},
+        {"CreatorInfo",
+         TextValue("Creator: \"me\" in C:\\dir\\ \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")},
         {"", TextValue("the default")},
         {"Black to Blue", DwordValue(10)},
         {"All ones", DwordValue(0xFFFFFFFF)},
@@ -99,7 +100,9 @@ const std::vector<Named>& EveryKind() {
         {"None", Raw(kRegNone, {1, 2})},
         {"Big kind", Raw(0x12345678, {9})},
         {"a \"quoted\" \\ name", TextValue("x")},
-        {"Gr\xC3\xBC\xC3\x9F" "e", TextValue("\xC3\xA4")},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         TextValue("\xC3\xA4")},
         // Texts the "text" form cannot hold exactly go as hex(1).
         {"Size zero text", Raw(kRegSz, {})},
         {"Nul inside", Raw(kRegSz, {'a', 0, 0, 0, 'b', 0, 0, 0})},
@@ -123,12 +126,13 @@ TEST(FileStoreTest, EveryKindRoundTripsThroughAFreshStore) {
       ASSERT_TRUE(store->WriteValue(kHklm, kOptionsKey, each.name, each.value)) << each.name;
     ASSERT_EQ(store->OpenKey(kHkcu, "Empty\\Key", true), RegistryStore::Open::kOk);
     ASSERT_EQ(store->OpenKey(RegistryRoot::kClassesRoot, ".cat", true), RegistryStore::Open::kOk);
-    ASSERT_TRUE(store->WriteValue(RegistryRoot::kClassesRoot, ".cat", "", TextValue("Pixloom.Cat")));
+    ASSERT_TRUE(
+        store->WriteValue(RegistryRoot::kClassesRoot, ".cat", "", TextValue("Pixloom.Cat")));
     ASSERT_TRUE(store->Commit());
   }
   // The folders it made are the user's own.
   for (const char* folder : {"config", "config/pixloom"}) {
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(dir.File(folder).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
   }
@@ -160,7 +164,8 @@ TEST(FileStoreTest, WritesRegeditsFormat) {
       "[HKEY_LOCAL_MACHINE\\Software]",
       "[HKEY_LOCAL_MACHINE\\Software\\Varnholt]",
       "[HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom]",
-      "\"CreatorInfo\"=\"Creator: \\\"me\\\" in C:\\\\dir\\\\ \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"",
+      "\"CreatorInfo\"=\"Creator: \\\"me\\\" in C:\\\\dir\\\\ "
+      "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"",
       "@=\"the default\"",
       "\"Black to Blue\"=dword:0000000a",
       "\"All ones\"=dword:ffffffff",
@@ -318,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {kHkcu, "Other", "Quote", TextValue("say \"hi\"")}},
                  {},
                  {}},
-        HandCase{"utf8_with_bom", "\xEF\xBB\xBF" + Lines(kCommentedFile),
+        HandCase{"utf8_with_bom",
+                 "\xEF\xBB\xBF" + Lines(kCommentedFile),
                  {{kHklm, kOptionsKey, "LastDir", TextValue("C:\\Pictures\\")}},
                  {},
                  {}},
@@ -332,19 +338,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {kHkcu, "Software\\Caf\xC3\xA9", "Path", TextValue("%A%", kRegExpandSz)}},
                  {"Software\\Caf\xC3\xA9"},
                  {}},
-        HandCase{"escapes_and_a_lone_backslash",
-                 Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\E]",
-                        "\"na\\\"me\\\\x\"=\"v\"", "\"Temp\"=\"C:\\Temp\"",
-                        "\"Both\"=\"\\\\\\\"\""}),
-                 {{kHkcu, "E", "na\"me\\x", TextValue("v")},
-                  {kHkcu, "E", "Temp", TextValue("C:\\Temp")},
-                  {kHkcu, "E", "Both", TextValue("\\\"")}},
-                 {},
-                 {}},
+        HandCase{
+            "escapes_and_a_lone_backslash",
+            Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\E]",
+                   "\"na\\\"me\\\\x\"=\"v\"", "\"Temp\"=\"C:\\Temp\"", "\"Both\"=\"\\\\\\\"\""}),
+            {{kHkcu, "E", "na\"me\\x", TextValue("v")},
+             {kHkcu, "E", "Temp", TextValue("C:\\Temp")},
+             {kHkcu, "E", "Both", TextValue("\\\"")}},
+            {},
+            {}},
         HandCase{"hex_lists_over_several_lines",
                  Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\H]",
-                        "\"Blob\"=hex:01,02,\\", "  03,04,\\", "\t     05", "\"Split\"=hex(7):61,\\",
-                        "  00,00,00,00,00", "\"Upper\"=hex:AB,cD,0", "\"Quad\"=hex(b):01,02,03,04,05,06,07,08",
+                        "\"Blob\"=hex:01,02,\\", "  03,04,\\", "\t     05",
+                        "\"Split\"=hex(7):61,\\", "  00,00,00,00,00", "\"Upper\"=hex:AB,cD,0",
+                        "\"Quad\"=hex(b):01,02,03,04,05,06,07,08",
                         "\"None\"=hex(0):", "\"Short\"=dword:A", "\"Caps\"=DWORD:0000000B",
                         "\"After\"=\"still in the key\""}),
                  {{kHkcu, "H", "Blob", Raw(kRegBinary, {1, 2, 3, 4, 5})},
@@ -357,16 +364,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {kHkcu, "H", "After", TextValue("still in the key")}},
                  {},
                  {}},
-        HandCase{"case_duplicates_and_empty_keys",
-                 Lines({"Windows Registry Editor Version 5.00", "",
-                        "[hkey_local_machine\\SOFTWARE\\varnholt\\PIXLOOM]", "\"lastdir\"=\"old\"", "",
-                        "[HKEY_CURRENT_USER\\Empty]", "", "[HKEY_CURRENT_USER\\Deep\\Down\\Here]", "",
-                        "[HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom]", "\"LASTDIR\"=\"new\"",
-                        "\"Other\"=dword:00000002"}),
-                 {{kHklm, kOptionsKey, "LastDir", TextValue("new")},
-                  {kHklm, kOptionsKey, "other", DwordValue(2)}},
-                 {"Empty", "Deep\\Down\\Here", "deep\\down", "Deep"},
-                 {"Deep\\Down\\Here\\Below", "Down"}},
+        HandCase{
+            "case_duplicates_and_empty_keys",
+            Lines({"Windows Registry Editor Version 5.00", "",
+                   "[hkey_local_machine\\SOFTWARE\\varnholt\\PIXLOOM]", "\"lastdir\"=\"old\"", "",
+                   "[HKEY_CURRENT_USER\\Empty]", "", "[HKEY_CURRENT_USER\\Deep\\Down\\Here]", "",
+                   "[HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom]", "\"LASTDIR\"=\"new\"",
+                   "\"Other\"=dword:00000002"}),
+            {{kHklm, kOptionsKey, "LastDir", TextValue("new")},
+             {kHklm, kOptionsKey, "other", DwordValue(2)}},
+            {"Empty", "Deep\\Down\\Here", "deep\\down", "Deep"},
+            {"Deep\\Down\\Here\\Below", "Down"}},
         HandCase{"delete_lines_applied",
                  Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Gone]",
                         "\"a\"=dword:00000001", "", "[HKEY_CURRENT_USER\\Gone\\Child]", "",
@@ -664,12 +672,14 @@ TEST(FileStoreTest, ConcurrentCommitsLoseNoValue) {
       if (!wait_for_start()) return 2;
       for (int round = 0; round < kRounds; ++round) {
         auto store = OpenFileStore(path);
-        const std::string name = "writer " + std::to_string(writer) + " round " + std::to_string(round);
+        const std::string name =
+            "writer " + std::to_string(writer) + " round " + std::to_string(round);
         if (store->OpenKey(kHklm, kOptionsKey, true) != RegistryStore::Open::kOk) return 3;
         if (store->OpenKey(kHkcu, "Writer" + std::to_string(writer), true) !=
             RegistryStore::Open::kOk)
           return 4;
-        if (!store->WriteValue(kHklm, kOptionsKey, name, DwordValue(writer * 100 + round))) return 5;
+        if (!store->WriteValue(kHklm, kOptionsKey, name, DwordValue(writer * 100 + round)))
+          return 5;
         if (!store->WriteValue(kHklm, kOptionsKey, "Last", TextValue(name))) return 6;
         if (!store->Commit()) return 7;
       }
@@ -695,8 +705,10 @@ TEST(FileStoreTest, ConcurrentCommitsLoseNoValue) {
     EXPECT_EQ(store->OpenKey(kHkcu, "Writer" + std::to_string(writer), false),
               RegistryStore::Open::kOk);
     for (int round = 0; round < kRounds; ++round) {
-      const std::string name = "writer " + std::to_string(writer) + " round " + std::to_string(round);
-      EXPECT_EQ(store->ReadValue(kHklm, kOptionsKey, name), DwordValue(writer * 100 + round)) << name;
+      const std::string name =
+          "writer " + std::to_string(writer) + " round " + std::to_string(round);
+      EXPECT_EQ(store->ReadValue(kHklm, kOptionsKey, name), DwordValue(writer * 100 + round))
+          << name;
     }
   }
   EXPECT_TRUE(store->ReadValue(kHklm, kOptionsKey, "Last"));
@@ -797,7 +809,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"xdg_unset", std::nullopt, "/home/u", "/home/u/.config/pixloom/registry.reg"},
         PathCase{"xdg_empty", "", "/home/u", "/home/u/.config/pixloom/registry.reg"},
         PathCase{"xdg_relative_ignored", "conf", "/home/u", "/home/u/.config/pixloom/registry.reg"},
-        PathCase{"home_unset_too", std::nullopt, std::nullopt, "{passwd}/.config/pixloom/registry.reg"}),
+        PathCase{"home_unset_too", std::nullopt, std::nullopt,
+                 "{passwd}/.config/pixloom/registry.reg"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ascii", "Ab1", {'A', 0, 'b', 0, '1', 0, 0, 0}},
                       TextCase{"two_byte", "\xC3\xA9", {0xE9, 0x00, 0, 0}},
                       TextCase{"three_byte", "\xE2\x82\xAC", {0xAC, 0x20, 0, 0}},
-                      TextCase{"surrogate_pair", "\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE, 0, 0}}),
+                      TextCase{
+                          "surrogate_pair", "\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE, 0, 0}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct RawTextCase {
@@ -89,9 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         RawTextCase{"no_ending_nul", Raw(kRegSz, {'h', 0, 'i', 0}), "hi"},
         RawTextCase{"stops_at_first_nul", Raw(kRegSz, {'a', 0, 0, 0, 'b', 0, 0, 0}), "a"},
         RawTextCase{"odd_last_byte_ignored", Raw(kRegSz, {'a', 0, 'b'}), "a"},
-        RawTextCase{"lone_high_surrogate_at_end", Raw(kRegSz, {'a', 0, 0x3D, 0xD8}), "a\xEF\xBF\xBD"},
-        RawTextCase{"high_surrogate_then_letter",
-                    Raw(kRegSz, {0x3D, 0xD8, 'x', 0, 0, 0}), "\xEF\xBF\xBDx"},
+        RawTextCase{"lone_high_surrogate_at_end", Raw(kRegSz, {'a', 0, 0x3D, 0xD8}),
+                    "a\xEF\xBF\xBD"},
+        RawTextCase{"high_surrogate_then_letter", Raw(kRegSz, {0x3D, 0xD8, 'x', 0, 0, 0}),
+                    "\xEF\xBF\xBDx"},
         RawTextCase{"lone_low_surrogate", Raw(kRegSz, {0x00, 0xDE, 'y', 0}), "\xEF\xBF\xBDy"},
         RawTextCase{"expand_taken_literally", TextValue("%PATH%", kRegExpandSz), "%PATH%"},
         RawTextCase{"dword_is_no_text", DwordValue(65), std::nullopt},
@@ -101,8 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RegistryValueTest, BadUtf8BecomesReplacementCharacters) {
   // A lone continuation byte, a cut sequence and an overlong slash.
-  EXPECT_EQ(TextOf(TextValue("a\x80" "b\xE2\x82" "c\xC0\xAF")),
-            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(TextOf(TextValue("a\x80"
+                             "b\xE2\x82"
+                             "c\xC0\xAF")),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD"
+            "c\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 // ---------------------------------------------------------------------------
@@ -151,16 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCase{"from_root_no_key_open", std::nullopt, "\\Software\\Varnholt", false, false, true,
                  "Software\\Varnholt", "Software\\Varnholt"},
-        OpenCase{"relative_no_key_open_counts_from_root", std::nullopt, "Software\\Varnholt",
-                 false, false, true, "Software\\Varnholt", "Software\\Varnholt"},
+        OpenCase{"relative_no_key_open_counts_from_root", std::nullopt, "Software\\Varnholt", false,
+                 false, true, "Software\\Varnholt", "Software\\Varnholt"},
         OpenCase{"relative_to_current_key", "Software", "Varnholt\\Pixloom", false, false, true,
                  "Software\\Varnholt\\Pixloom", "Software\\Varnholt\\Pixloom"},
-        OpenCase{"leading_backslash_ignores_current_key", "Software\\Varnholt",
-                 "\\Software\\Other", false, false, true, "Software\\Other", "Software\\Other"},
-        OpenCase{"relative_name_not_taken_from_root_when_key_open", "Software\\Other",
-                 "Software", false, false, false, "Software\\Other", "Software\\Other\\Software"},
-        OpenCase{"missing_without_create_keeps_current", "Software", "Missing", false, false,
-                 false, "Software", "Software\\Missing"},
+        OpenCase{"leading_backslash_ignores_current_key", "Software\\Varnholt", "\\Software\\Other",
+                 false, false, true, "Software\\Other", "Software\\Other"},
+        OpenCase{"relative_name_not_taken_from_root_when_key_open", "Software\\Other", "Software",
+                 false, false, false, "Software\\Other", "Software\\Other\\Software"},
+        OpenCase{"missing_without_create_keeps_current", "Software", "Missing", false, false, false,
+                 "Software", "Software\\Missing"},
         OpenCase{"missing_without_create_no_key_open", std::nullopt, "\\Missing", false, false,
                  false, std::nullopt, "Missing"},
         OpenCase{"missing_with_create_made_and_current", "Software", "New\\Child", true, false,
@@ -171,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Software\\Other", "Software\\Other"},
         OpenCase{"empty_components_dropped", std::nullopt, "\\\\Software\\\\\\Varnholt\\", false,
                  false, true, "Software\\Varnholt", "Software\\Varnholt"},
-        OpenCase{"empty_components_dropped_relative", "Software", "Varnholt\\\\Pixloom\\",
-                 true, false, true, "Software\\Varnholt\\Pixloom", "Software\\Varnholt\\Pixloom"},
+        OpenCase{"empty_components_dropped_relative", "Software", "Varnholt\\\\Pixloom\\", true,
+                 false, true, "Software\\Varnholt\\Pixloom", "Software\\Varnholt\\Pixloom"},
         OpenCase{"trailing_backslash_on_relative", "Software", "Other\\", false, false, true,
                  "Software\\Other", "Software\\Other"},
         OpenCase{"backslash_alone_opens_the_root", "Software", "\\", false, false, true, "", ""},
@@ -288,19 +294,23 @@ TEST_P(ReadStringTest, ReadsTextsLiterally) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadStringTest,
-    ::testing::Values(
-        StringCase{"missing_is_empty", std::nullopt, ""},
-        StringCase{"size_zero_is_empty", Raw(kRegSz, {}), ""},
-        StringCase{"size_zero_of_another_kind_is_empty", Raw(kRegBinary, {}), ""},
-        StringCase{"text", TextValue("C:\\Pictures"), "C:\\Pictures"},
-        StringCase{"expand_not_expanded", TextValue("%PATH%;%HOME%", kRegExpandSz),
-                   "%PATH%;%HOME%"},
-        StringCase{"ends_at_first_nul", Raw(kRegSz, {'o', 0, 'k', 0, 0, 0, 'x', 0, 0, 0}), "ok"},
-        StringCase{"without_ending_nul", Raw(kRegSz, {'o', 0, 'k', 0}), "ok"},
-        StringCase{"non_ascii", TextValue("Gr\xC3\xBC\xC3\x9F" "e"), "Gr\xC3\xBC\xC3\x9F" "e"},
-        StringCase{"binary_fails", Raw(kRegBinary, {'a', 0, 0, 0}), std::nullopt},
-        StringCase{"dword_fails", DwordValue(1), std::nullopt},
-        StringCase{"other_kind_fails", Raw(7, {'a', 0, 0, 0, 0, 0}), std::nullopt}),
+    ::testing::Values(StringCase{"missing_is_empty", std::nullopt, ""},
+                      StringCase{"size_zero_is_empty", Raw(kRegSz, {}), ""},
+                      StringCase{"size_zero_of_another_kind_is_empty", Raw(kRegBinary, {}), ""},
+                      StringCase{"text", TextValue("C:\\Pictures"), "C:\\Pictures"},
+                      StringCase{"expand_not_expanded", TextValue("%PATH%;%HOME%", kRegExpandSz),
+                                 "%PATH%;%HOME%"},
+                      StringCase{"ends_at_first_nul",
+                                 Raw(kRegSz, {'o', 0, 'k', 0, 0, 0, 'x', 0, 0, 0}), "ok"},
+                      StringCase{"without_ending_nul", Raw(kRegSz, {'o', 0, 'k', 0}), "ok"},
+                      StringCase{"non_ascii",
+                                 TextValue("Gr\xC3\xBC\xC3\x9F"
+                                           "e"),
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e"},
+                      StringCase{"binary_fails", Raw(kRegBinary, {'a', 0, 0, 0}), std::nullopt},
+                      StringCase{"dword_fails", DwordValue(1), std::nullopt},
+                      StringCase{"other_kind_fails", Raw(7, {'a', 0, 0, 0, 0, 0}), std::nullopt}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ValueAccessTest, ValueNamesIgnoreCase) {

@@ -79,7 +79,8 @@ Options Stored() {
 }
 
 void StoreAll(FakeRegistryStore& store, const Options& options) {
-  for (const Field& field : kFields) store.SetValue(kMachine, kKey, field.name, Encoded(field, options));
+  for (const Field& field : kFields)
+    store.SetValue(kMachine, kKey, field.name, Encoded(field, options));
 }
 
 // Every value but the one at `left_out`.
@@ -116,8 +117,8 @@ class FakeHolders : public OptionHolders {
 struct LoadCase {
   const char* name;
   void (*arrange)(FakeRegistryStore&);
-  std::size_t values_read;         // applied before the first failing read
-  void (*as_read)(Options&);       // how the stored values come out, when not as stored
+  std::size_t values_read;    // applied before the first failing read
+  void (*as_read)(Options&);  // how the stored values come out, when not as stored
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
@@ -151,7 +152,8 @@ TEST_P(LoadThenSave, AppliesEachValueUntilTheFirstFailingRead) {
 
   // Nothing is read after the failing value.
   std::vector<std::string> log = {OpenLine()};
-  for (std::size_t i = 0; i < kFieldCount && i <= c.values_read; ++i) log.push_back(ReadLine(kFields[i]));
+  for (std::size_t i = 0; i < kFieldCount && i <= c.values_read; ++i)
+    log.push_back(ReadLine(kFields[i]));
   EXPECT_EQ(store.log, log);
 
   // Saving stores what the holders show, each in its own kind.
@@ -182,10 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   RegistryValue{kRegBinary, {1, 0, 0, 0}});
                  },
                  8, AsStored},
-        LoadCase{"UnloomProgressMissing", [](FakeRegistryStore& store) { StoreAllBut(store, 6); }, 6,
-                 AsStored},
-        LoadCase{"CreatorInfoMissingReadsEmpty", [](FakeRegistryStore& store) { StoreAllBut(store, 2); },
-                 9, [](Options& o) { o.creator_info.clear(); }},
+        LoadCase{"UnloomProgressMissing", [](FakeRegistryStore& store) { StoreAllBut(store, 6); },
+                 6, AsStored},
+        LoadCase{"CreatorInfoMissingReadsEmpty",
+                 [](FakeRegistryStore& store) { StoreAllBut(store, 2); }, 9,
+                 [](Options& o) { o.creator_info.clear(); }},
         LoadCase{"CreatorInfoWithoutDataReadsEmpty",
                  [](FakeRegistryStore& store) {
                    Everything(store);
@@ -204,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                    store.SetValue(kMachine, kKey, "CreatorInfo", DwordValue(1));
                  },
                  2, AsStored},
-        LoadCase{"LastDirMissingReadsEmpty", [](FakeRegistryStore& store) { StoreAllBut(store, 5); }, 9,
+        LoadCase{"LastDirMissingReadsEmpty",
+                 [](FakeRegistryStore& store) { StoreAllBut(store, 5); }, 9,
                  [](Options& o) { o.last_dir.clear(); }},
         LoadCase{"DwordTwoIsOnAndIsWrittenAsOne",
                  [](FakeRegistryStore& store) {
@@ -228,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FakeRegistryStore& store) {
                    Options stored = Stored();
                    for (const Field& field : kFields)
-                     store.SetValue(RegistryRoot::kCurrentUser, kKey, field.name, Encoded(field, stored));
+                     store.SetValue(RegistryRoot::kCurrentUser, kKey, field.name,
+                                    Encoded(field, stored));
                  },
                  0, AsStored}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
@@ -279,7 +284,6 @@ TEST(RefusingStore, DeniedKeyReadsNothingAndEverySaveShowsTheBoxOnce) {
   EXPECT_EQ(holders.error_boxes, 0);
   EXPECT_EQ(store.log, std::vector<std::string>{OpenLine()});
 
-
   for (int save = 1; save <= 2; ++save) {
     EXPECT_FALSE(SaveSettings(registry, holders));
     EXPECT_EQ(holders.error_boxes, save);
@@ -309,7 +313,8 @@ TEST(SaveSettings, WritesTheNineValuesInOrderThenCommits) {
     EXPECT_EQ(store.Value(kMachine, kKey, field.name), Encoded(field, shown)) << field.name;
   EXPECT_EQ(store.Value(kMachine, kKey, "LastDir"), (RegistryValue{kRegSz, {0, 0}}));
   EXPECT_EQ(store.Value(kMachine, kKey, "Black to Blue"), (RegistryValue{kRegDword, {1, 0, 0, 0}}));
-  EXPECT_EQ(store.Value(kMachine, kKey, "Convert to 1-6"), (RegistryValue{kRegDword, {0, 0, 0, 0}}));
+  EXPECT_EQ(store.Value(kMachine, kKey, "Convert to 1-6"),
+            (RegistryValue{kRegDword, {0, 0, 0, 0}}));
 }
 
 TEST(SaveSettings, UsesTheOptionsKeyWhateverWasOpenBefore) {

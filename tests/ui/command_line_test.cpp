@@ -68,8 +68,7 @@ TEST_F(CommandLine, ABitmapAndANumberWriteThePictureFileForThatMemory) {
     fs::remove(dir.File("sun.Cat"));
     ASSERT_TRUE(Run({bitmap, c.number})) << c.number;
     const std::string text = ReadText(dir.File("sun.Cat"));
-    EXPECT_NE(text.find(std::string(kDataName) + c.memory + "\r\n"), std::string::npos)
-        << c.number;
+    EXPECT_NE(text.find(std::string(kDataName) + c.memory + "\r\n"), std::string::npos) << c.number;
     EXPECT_EQ(Shown(), "") << c.number;
   }
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,36 @@ class Tree {
     for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
       Section(root, path.substr(0, at));
     return Section(root, path);
+  }
+
+  // The names of the key's direct subkeys, as first written, in the order
+  // they were first seen; a subkey that only a section further down makes
+  // exist counts too.
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) const {
+    std::vector<std::string> names;
+    for (const Key& key : keys_) {
+      if (key.root != root || key.path.size() <= path.size() || !WithinIgnoringCase(key.path, path))
+        continue;
+      std::string_view rest = key.path;
+      rest.remove_prefix(path.empty() ? 0 : path.size() + 1);
+      const std::string_view name = rest.substr(0, rest.find('\\'));
+      const bool known = std::any_of(names.begin(), names.end(), [name](const std::string& each) {
+        return EqualsIgnoringAsciiCase(each, name);
+      });
+      if (!known) names.emplace_back(name);
+    }
+    return names;
+  }
+
+  // Deletes a key that exists and has no subkeys; false for any other. Its
+  // parent stays, given a section of its own when only this key made it
+  // exist.
+  bool Delete(RegistryRoot root, const std::string& path) {
+    if (path.empty() || !Exists(root, path) || !SubKeys(root, path).empty()) return false;
+    if (const std::size_t slash = path.rfind('\\'); slash != std::string::npos)
+      Create(root, path.substr(0, slash));
+    Remove(root, path);
+    return true;
   }
 
   void Remove(RegistryRoot root, std::string_view path) {
@@ -600,7 +631,7 @@ class FileStore final : public RegistryStore {
     if (tree_.Exists(root, normal)) return Open::kOk;
     if (!create) return Open::kMissing;
     tree_.Create(root, normal);
-    changes_.push_back(Change{root, normal, std::nullopt});
+    changes_.push_back(Change{root, normal, std::nullopt, false});
     return Open::kOk;
   }
 
@@ -620,7 +651,31 @@ class FileStore final : public RegistryStore {
     const std::string normal = NormalisedKeyPath(path);
     if (!tree_.Exists(root, normal)) return false;
     Tree::Set(tree_.Create(root, normal), name, value);
-    changes_.push_back(Change{root, normal, StoredValue{std::string(name), value}});
+    changes_.push_back(Change{root, normal, StoredValue{std::string(name), value}, false});
+    return true;
+  }
+
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
+    if (refusing_) return {};
+    const std::string normal = NormalisedKeyPath(path);
+    if (!tree_.Exists(root, normal)) return {};
+    return tree_.SubKeys(root, normal);
+  }
+
+  std::vector<std::pair<std::string, RegistryValue>> Values(RegistryRoot root,
+                                                            std::string_view path) override {
+    std::vector<std::pair<std::string, RegistryValue>> values;
+    if (refusing_) return values;
+    if (const Key* key = tree_.Find(root, NormalisedKeyPath(path)))
+      for (const StoredValue& each : key->values) values.emplace_back(each.name, each.value);
+    return values;
+  }
+
+  bool DeleteKey(RegistryRoot root, std::string_view path) override {
+    if (refusing_) return false;
+    const std::string normal = NormalisedKeyPath(path);
+    if (!tree_.Delete(root, normal)) return false;
+    changes_.push_back(Change{root, normal, std::nullopt, true});
     return true;
   }
 
@@ -652,6 +707,11 @@ class FileStore final : public RegistryStore {
       }
     }
     for (const Change& change : changes_) {
+      // A key another program gave a subkey meanwhile stays, with it.
+      if (change.deleted) {
+        merged.Delete(change.root, change.path);
+        continue;
+      }
       Key& key = merged.Create(change.root, change.path);
       if (change.value) Tree::Set(key, change.value->name, change.value->value);
     }
@@ -665,11 +725,12 @@ class FileStore final : public RegistryStore {
   const std::optional<std::string>& moved_to() const { return moved_to_; }
 
  private:
-  // A key made, or a value written.
+  // A key made, a value written, or a key deleted; applied in this order.
   struct Change {
     RegistryRoot root;
     std::string path;
     std::optional<StoredValue> value;
+    bool deleted;
   };
 
   void Load() {

@@ -22,6 +22,48 @@ void AppendUtf16(std::vector<std::uint8_t>& out, char16_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit >> 8));
 }
 
+// The path a key name stands for: from the root when it begins with "\",
+// else from the current key, or from the root when none is open.
+std::string KeyPathOf(std::string_view name, const std::optional<std::string>& current) {
+  if (!name.empty() && name.front() == '\\') return NormalisedKeyPath(name.substr(1));
+  if (current) return NormalisedKeyPath(*current + "\\" + std::string(name));
+  return NormalisedKeyPath(name);
+}
+
+std::string Child(const std::string& path, const std::string& name) {
+  return path.empty() ? name : path + "\\" + name;
+}
+
+// Deletes the key after everything below it, the last subkey first.
+void DeleteTree(RegistryStore& store, RegistryRoot root, const std::string& path) {
+  const std::vector<std::string> subkeys = store.SubKeys(root, path);
+  for (auto name = subkeys.rbegin(); name != subkeys.rend(); ++name)
+    DeleteTree(store, root, Child(path, *name));
+  store.DeleteKey(root, path);
+}
+
+// Makes `to` and copies the values and subkeys of `from` into it. A source
+// key that is `top`, the copy being made, is passed over, so that a copy
+// into the source's own tree ends.
+bool CopyTree(RegistryStore& store, RegistryRoot root, const std::string& from,
+              const std::string& to, const std::string& top) {
+  if (store.OpenKey(root, to, true) != RegistryStore::Open::kOk) return false;
+  const std::vector<std::pair<std::string, RegistryValue>> values = store.Values(root, from);
+  // The default value first, then the others as the store keeps them.
+  for (const bool default_pass : {true, false}) {
+    for (const auto& [name, value] : values) {
+      if (name.empty() != default_pass || value.data.empty()) continue;
+      if (!store.WriteValue(root, to, name, value)) return false;
+    }
+  }
+  for (const std::string& name : store.SubKeys(root, from)) {
+    const std::string source = Child(from, name);
+    if (EqualsIgnoringAsciiCase(source, top)) continue;
+    if (!CopyTree(store, root, source, Child(to, name), top)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view RootName(RegistryRoot root) {
@@ -77,14 +119,7 @@ void RegistryAccess::SetRoot(RegistryRoot root) {
 }
 
 bool RegistryAccess::OpenKey(std::string_view name, bool create) {
-  std::string path;
-  if (!name.empty() && name.front() == '\\') {
-    path = NormalisedKeyPath(name.substr(1));
-  } else if (current_) {
-    path = NormalisedKeyPath(*current_ + "\\" + std::string(name));
-  } else {
-    path = NormalisedKeyPath(name);
-  }
+  std::string path = KeyPathOf(name, current_);
   if (store_.OpenKey(root_, path, create) != RegistryStore::Open::kOk) return false;
   current_ = std::move(path);
   return true;
@@ -114,6 +149,32 @@ bool RegistryAccess::WriteBool(std::string_view name, bool value) {
 
 bool RegistryAccess::WriteString(std::string_view name, std::string_view text) {
   return current_ && store_.WriteValue(root_, *current_, name, TextValue(text));
+}
+
+bool RegistryAccess::KeyExists(std::string_view name) {
+  return store_.OpenKey(root_, KeyPathOf(name, current_), false) == RegistryStore::Open::kOk;
+}
+
+void RegistryAccess::DeleteKey(std::string_view name) {
+  const std::string path = KeyPathOf(name, current_);
+  // The root itself is never emptied this way.
+  if (path.empty()) return;
+  DeleteTree(store_, root_, path);
+}
+
+bool RegistryAccess::CopyKey(std::string_view from, std::string_view to) {
+  const auto from_root = [](std::string_view name) {
+    if (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+    return NormalisedKeyPath(name);
+  };
+  const std::string source = from_root(from);
+  const std::string target = from_root(to);
+  bool copied = true;
+  if (store_.OpenKey(root_, source, false) == RegistryStore::Open::kOk &&
+      store_.OpenKey(root_, target, false) != RegistryStore::Open::kOk)
+    copied = CopyTree(store_, root_, source, target, target);
+  CloseKey();
+  return copied;
 }
 
 }  // namespace pixloom

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pixloom {
@@ -56,6 +57,14 @@ class RegistryStore {
   // False when it cannot be stored: no such key, or no right to write.
   virtual bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
                           const RegistryValue& value) = 0;
+  // The names of a key's subkeys, and its values with their names, in the
+  // order the store keeps them; empty for a missing key.
+  virtual std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) = 0;
+  virtual std::vector<std::pair<std::string, RegistryValue>> Values(RegistryRoot root,
+                                                                    std::string_view path) = 0;
+  // Deletes a key that has no subkeys; false when it cannot be.
+  virtual bool DeleteKey(RegistryRoot root, std::string_view path) = 0;
+
   // Makes every change since the last commit lasting; false when that fails.
   virtual bool Commit() = 0;
 };
@@ -89,6 +98,21 @@ class RegistryAccess {
   std::optional<std::string> ReadString(std::string_view name);
   bool WriteBool(std::string_view name, bool value);               // a REG_DWORD 0 or 1
   bool WriteString(std::string_view name, std::string_view text);  // a REG_SZ
+
+  // Whether a key of that name (taken as OpenKey takes it) opens for full
+  // access; it is not kept open, and the current key stays.
+  bool KeyExists(std::string_view name);
+  // Deletes the key of that name with everything below it: each subkey, from
+  // the last to the first, the same way before the key itself. Failure is
+  // not reported.
+  void DeleteKey(std::string_view name);
+  // Copies the key `from` to a new key `to`, both taken from the root: the
+  // default value first, then every other value with its data and kind (a
+  // value without data is not copied), then every subkey the same way, to
+  // any depth. Does nothing, successfully, when `from` is missing or `to`
+  // exists. False when a key cannot be made or a value written. Leaves no
+  // key open.
+  bool CopyKey(std::string_view from, std::string_view to);
 
   RegistryStore& store() { return store_; }
 

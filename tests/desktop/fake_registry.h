@@ -5,15 +5,19 @@
 //   "open HKEY_LOCAL_MACHINE\Software\Varnholt\Pixloom create"  (or without " create")
 //   "read HKEY_LOCAL_MACHINE\Software\Varnholt\Pixloom \"LastDir\""
 //   "write HKEY_LOCAL_MACHINE\Software\Varnholt\Pixloom \"LastDir\""
+//   "subkeys HKEY_CLASSES_ROOT\Bitmap\shell"
+//   "values HKEY_CLASSES_ROOT\Bitmap\shell\pixloom_1"
+//   "delete HKEY_CLASSES_ROOT\Bitmap\shell\pixloom_1"
 //   "commit"
 // Paths appear as the caller gave them. Key paths and value names compare
 // ignoring the case of A to Z, as in the real store; writes show at once.
+// Keys and values are kept in the order they were made, with their names as
+// first given, and listed in that order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +29,8 @@ namespace pixloom::testing {
 
 class FakeRegistryStore : public RegistryStore {
  public:
-  // Every OpenKey gives kDenied.
+  // Every OpenKey gives kDenied; SubKeys and Values give nothing and
+  // DeleteKey fails, as for a key that cannot be opened.
   bool deny_open = false;
   // Counts writes down from now: 1 fails the next WriteValue, 3 the third
   // from now; 0 fails none. It fails once and then stays 0.
@@ -33,6 +38,8 @@ class FakeRegistryStore : public RegistryStore {
   // Every write of a value of this name (any key) fails.
   std::optional<std::string> fail_write_of;
   bool fail_commit = false;
+  // Every DeleteKey fails.
+  bool fail_delete = false;
 
   std::vector<std::string> log;
   int commits = 0;  // successful ones
@@ -42,22 +49,24 @@ class FakeRegistryStore : public RegistryStore {
     std::string at;
     for (const std::string& part : Parts(path)) {
       at += at.empty() ? part : "\\" + part;
-      keys_.insert(Fold(root, at));
+      if (!Find(root, at)) keys_.push_back(Key{root, at, Fold(at), {}});
     }
   }
   void SetValue(RegistryRoot root, std::string_view path, std::string_view name,
                 const RegistryValue& value) {
     AddKey(root, path);
-    values_[{Fold(root, path), Lower(name)}] = value;
+    Set(*Find(root, path), name, value);
   }
   bool HasKey(RegistryRoot root, std::string_view path) const {
-    return Parts(path).empty() || keys_.count(Fold(root, path)) != 0;
+    return Parts(path).empty() || Find(root, path) != nullptr;
   }
   std::optional<RegistryValue> Value(RegistryRoot root, std::string_view path,
                                      std::string_view name) const {
-    auto found = values_.find({Fold(root, path), Lower(name)});
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
+    const Key* key = Find(root, path);
+    if (!key) return std::nullopt;
+    for (const auto& [each, value] : key->values)
+      if (Lower(each) == Lower(name)) return value;
+    return std::nullopt;
   }
 
   // The store
@@ -83,7 +92,41 @@ class FakeRegistryStore : public RegistryStore {
     if (fail_write_at > 0 && --fail_write_at == 0) return false;
     if (fail_write_of && Lower(*fail_write_of) == Lower(name)) return false;
     if (!HasKey(root, path)) return false;
-    values_[{Fold(root, path), Lower(name)}] = value;
+    SetValue(root, path, name, value);
+    return true;
+  }
+
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
+    log.push_back("subkeys " + Full(root, path));
+    std::vector<std::string> names;
+    if (deny_open || !HasKey(root, path)) return names;
+    const std::string parent = Fold(path);
+    for (const Key& key : keys_) {
+      if (key.root != root || ParentOf(key.folded) != parent) continue;
+      names.push_back(key.path.substr(key.path.rfind('\\') + 1));
+    }
+    return names;
+  }
+
+  std::vector<std::pair<std::string, RegistryValue>> Values(RegistryRoot root,
+                                                            std::string_view path) override {
+    log.push_back("values " + Full(root, path));
+    if (deny_open) return {};
+    const Key* key = Find(root, path);
+    if (!key) return {};
+    return key->values;
+  }
+
+  bool DeleteKey(RegistryRoot root, std::string_view path) override {
+    log.push_back("delete " + Full(root, path));
+    if (deny_open || fail_delete || Parts(path).empty()) return false;
+    const Key* key = Find(root, path);
+    if (!key) return false;
+    const std::string folded = key->folded;
+    for (const Key& each : keys_)
+      if (each.root == root && ParentOf(each.folded) == folded) return false;
+    std::erase_if(keys_,
+                  [&](const Key& each) { return each.root == root && each.folded == folded; });
     return true;
   }
 
@@ -95,6 +138,13 @@ class FakeRegistryStore : public RegistryStore {
   }
 
  private:
+  struct Key {
+    RegistryRoot root;
+    std::string path;    // as first given
+    std::string folded;  // how it compares
+    std::vector<std::pair<std::string, RegistryValue>> values;
+  };
+
   static std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -117,15 +167,39 @@ class FakeRegistryStore : public RegistryStore {
     if (!path.empty()) full += "\\" + std::string(path);
     return full;
   }
-  // The root and the path's components, in lower case: how keys compare.
-  static std::string Fold(RegistryRoot root, std::string_view path) {
-    std::string folded(RootName(root));
-    for (const std::string& part : Parts(path)) folded += "\\" + Lower(part);
+  // The path's components, in lower case, joined: how keys compare.
+  static std::string Fold(std::string_view path) {
+    std::string folded;
+    for (const std::string& part : Parts(path))
+      folded += (folded.empty() ? "" : "\\") + Lower(part);
     return folded;
   }
+  // The folded path of the parent; "" for a key right below the root.
+  static std::string ParentOf(const std::string& folded) {
+    const std::size_t slash = folded.rfind('\\');
+    return slash == std::string::npos ? std::string() : folded.substr(0, slash);
+  }
 
-  std::set<std::string> keys_;
-  std::map<std::pair<std::string, std::string>, RegistryValue> values_;
+  Key* Find(RegistryRoot root, std::string_view path) {
+    const std::string folded = Fold(path);
+    for (Key& key : keys_)
+      if (key.root == root && key.folded == folded) return &key;
+    return nullptr;
+  }
+  const Key* Find(RegistryRoot root, std::string_view path) const {
+    return const_cast<FakeRegistryStore*>(this)->Find(root, path);
+  }
+  static void Set(Key& key, std::string_view name, const RegistryValue& value) {
+    for (auto& [each, stored] : key.values) {
+      if (Lower(each) == Lower(name)) {
+        stored = value;
+        return;
+      }
+    }
+    key.values.emplace_back(std::string(name), value);
+  }
+
+  std::vector<Key> keys_;
 };
 
 }  // namespace pixloom::testing

@@ -586,6 +586,185 @@ TEST(FileStoreTest, CommitMergesWithWhatOthersCommittedMeanwhile) {
   EXPECT_EQ(fresh->OpenKey(kHkcu, "OnlyFirst", false), RegistryStore::Open::kOk);
 }
 
+// ---------------------------------------------------------------------------
+// Listing and deleting keys
+
+// Sections in an order of their own, names in mixed case, a key that only a
+// section below it makes exist (Tree\Implied), and the default value between
+// others.
+const char* const kListedFile =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Tree\\Zeta]\r\n"
+    "\"b\"=dword:00000002\r\n"
+    "@=\"default\"\r\n"
+    "\"A\"=\"first a\"\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Tree]\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Tree\\Implied\\Deep]\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Tree\\Alpha]\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Tree\\zeta\\Inner]\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Tree\\Other]\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Tree\\ZETA]\r\n"
+    "\"a\"=\"second a\"\r\n\r\n"
+    "[HKEY_CURRENT_USER\\TreeLike]\r\n\r\n";
+
+TEST(FileStoreTest, ListsSubkeysAndValuesInTheFilesOrder) {
+  TempDir dir;
+  const std::string path = dir.File("registry.reg");
+  WriteText(path, kListedFile);
+  auto store = OpenFileStore(path);
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(store->SubKeys(kHkcu, "Tree"), (Names{"Zeta", "Implied", "Alpha"}));
+  EXPECT_EQ(store->SubKeys(kHkcu, "tree\\ZETA\\"), Names{"Inner"});
+  EXPECT_EQ(store->SubKeys(kHkcu, "Tree\\Implied"), Names{"Deep"});
+  EXPECT_EQ(store->SubKeys(kHkcu, ""), (Names{"Tree", "TreeLike"}));
+  EXPECT_EQ(store->SubKeys(kHklm, "Tree"), Names{"Other"});
+  EXPECT_TRUE(store->SubKeys(kHkcu, "Tree\\Alpha").empty());
+  EXPECT_TRUE(store->SubKeys(kHkcu, "Missing").empty());
+
+  using Listed = std::vector<std::pair<std::string, RegistryValue>>;
+  EXPECT_EQ(
+      store->Values(kHkcu, "TREE\\zeta"),
+      (Listed{{"b", DwordValue(2)}, {"", TextValue("default")}, {"A", TextValue("second a")}}));
+  EXPECT_TRUE(store->Values(kHkcu, "Tree\\Implied").empty());
+  EXPECT_TRUE(store->Values(kHkcu, "Missing").empty());
+
+  // What this program adds comes after, until the file says otherwise.
+  ASSERT_EQ(store->OpenKey(kHkcu, "Tree\\New\\Below", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->WriteValue(kHkcu, "Tree\\Zeta", "c", DwordValue(3)));
+  ASSERT_TRUE(store->WriteValue(kHkcu, "Tree\\Zeta", "B", DwordValue(4)));
+  EXPECT_EQ(store->SubKeys(kHkcu, "Tree"), (Names{"Zeta", "Implied", "Alpha", "New"}));
+  EXPECT_EQ(store->Values(kHkcu, "Tree\\Zeta"), (Listed{{"b", DwordValue(4)},
+                                                        {"", TextValue("default")},
+                                                        {"A", TextValue("second a")},
+                                                        {"c", DwordValue(3)}}));
+  ASSERT_TRUE(store->Commit());
+  auto fresh = OpenFileStore(path);
+  EXPECT_EQ(fresh->SubKeys(kHkcu, "Tree"), (Names{"Zeta", "Implied", "Alpha", "New"}));
+  EXPECT_EQ(fresh->Values(kHkcu, "Tree\\Zeta"), store->Values(kHkcu, "Tree\\Zeta"));
+}
+
+struct DeleteCase {
+  const char* what;
+  RegistryRoot root;
+  std::string path;
+  bool deleted;
+  std::vector<std::string> gone;  // HKCU keys missing afterwards
+};
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
+
+class FileStoreDeleteKeyTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(FileStoreDeleteKeyTest, DeletesOnlyAKeyWithoutSubkeys) {
+  const DeleteCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("registry.reg");
+  WriteText(path, kListedFile);
+  auto store = OpenFileStore(path);
+  const std::vector<std::string> keys = {
+      "Tree",        "Tree\\Zeta", "Tree\\Zeta\\Inner", "Tree\\Implied", "Tree\\Implied\\Deep",
+      "Tree\\Alpha", "TreeLike"};
+  EXPECT_EQ(store->DeleteKey(c.root, c.path), c.deleted);
+  for (const std::string& key : keys) {
+    const bool gone = std::find(c.gone.begin(), c.gone.end(), key) != c.gone.end();
+    EXPECT_EQ(store->OpenKey(kHkcu, key, false),
+              gone ? RegistryStore::Open::kMissing : RegistryStore::Open::kOk)
+        << key;
+  }
+  // And so it stays after a commit.
+  ASSERT_TRUE(store->Commit());
+  auto fresh = OpenFileStore(path);
+  for (const std::string& key : keys) {
+    const bool gone = std::find(c.gone.begin(), c.gone.end(), key) != c.gone.end();
+    EXPECT_EQ(fresh->OpenKey(kHkcu, key, false),
+              gone ? RegistryStore::Open::kMissing : RegistryStore::Open::kOk)
+        << key;
+  }
+  EXPECT_EQ(fresh->OpenKey(kHklm, "Tree\\Other", false), RegistryStore::Open::kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FileStoreDeleteKeyTest,
+    ::testing::Values(
+        DeleteCase{"leaf", kHkcu, "Tree\\Alpha", true, {"Tree\\Alpha"}},
+        DeleteCase{"leaf_other_case", kHkcu, "tree\\ALPHA\\", true, {"Tree\\Alpha"}},
+        DeleteCase{
+            "leaf_under_split_sections", kHkcu, "Tree\\Zeta\\Inner", true, {"Tree\\Zeta\\Inner"}},
+        // Tree\Implied had no section; it stays all the same.
+        DeleteCase{"leaf_under_key_without_section",
+                   kHkcu,
+                   "Tree\\Implied\\Deep",
+                   true,
+                   {"Tree\\Implied\\Deep"}},
+        DeleteCase{"key_with_a_subkey", kHkcu, "Tree\\Zeta", false, {}},
+        DeleteCase{"key_made_only_by_its_subkey", kHkcu, "Tree\\Implied", false, {}},
+        DeleteCase{"missing", kHkcu, "Tree\\Missing", false, {}},
+        DeleteCase{"prefix_of_a_name", kHkcu, "Tree\\Alph", false, {}},
+        DeleteCase{"other_root", kHklm, "Tree\\Alpha", false, {}},
+        DeleteCase{"root", kHkcu, "", false, {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FileStoreTest, DeletedKeyLeavesTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("registry.reg");
+  {
+    auto store = OpenFileStore(path);
+    ASSERT_EQ(store->OpenKey(kHkcu, "Keep\\Gone", true), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->WriteValue(kHkcu, "Keep\\Gone", "v", DwordValue(1)));
+    ASSERT_TRUE(store->WriteValue(kHkcu, "Keep", "k", DwordValue(2)));
+    ASSERT_TRUE(store->Commit());
+  }
+  auto store = OpenFileStore(path);
+  // Made, written and deleted before one commit: none of it is written.
+  ASSERT_EQ(store->OpenKey(kHkcu, "Keep\\Brief", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->WriteValue(kHkcu, "Keep\\Brief", "b", DwordValue(3)));
+  EXPECT_TRUE(store->DeleteKey(kHkcu, "Keep\\Brief"));
+  EXPECT_TRUE(store->DeleteKey(kHkcu, "Keep\\Gone"));
+  EXPECT_EQ(store->ReadValue(kHkcu, "Keep\\Gone", "v"), std::nullopt);
+  EXPECT_FALSE(store->WriteValue(kHkcu, "Keep\\Gone", "v", DwordValue(1)));
+  EXPECT_FALSE(store->DeleteKey(kHkcu, "Keep\\Gone"));
+  // Deleted and made again: the new key, empty.
+  EXPECT_TRUE(store->DeleteKey(kHkcu, "Keep"));
+  ASSERT_EQ(store->OpenKey(kHkcu, "Keep", true), RegistryStore::Open::kOk);
+  EXPECT_EQ(store->ReadValue(kHkcu, "Keep", "k"), std::nullopt);
+  ASSERT_TRUE(store->Commit());
+
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text,
+            Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Keep]", ""}));
+  auto fresh = OpenFileStore(path);
+  EXPECT_EQ(fresh->OpenKey(kHkcu, "Keep\\Gone", false), RegistryStore::Open::kMissing);
+  EXPECT_EQ(fresh->OpenKey(kHkcu, "Keep\\Brief", false), RegistryStore::Open::kMissing);
+  EXPECT_TRUE(fresh->Values(kHkcu, "Keep").empty());
+}
+
+TEST(FileStoreTest, DeletionMergesWithWhatOthersCommittedMeanwhile) {
+  TempDir dir;
+  const std::string path = dir.File("registry.reg");
+  WriteText(path, Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Old]",
+                         "[HKEY_CURRENT_USER\\Old\\Leaf]", "\"x\"=dword:00000001", "",
+                         "[HKEY_CURRENT_USER\\Busy]", "\"y\"=dword:00000002", "",
+                         "[HKEY_CURRENT_USER\\Elsewhere]", ""}));
+  auto first = OpenFileStore(path);
+  auto second = OpenFileStore(path);
+  ASSERT_TRUE(first->DeleteKey(kHkcu, "Old\\Leaf"));
+  ASSERT_TRUE(first->DeleteKey(kHkcu, "Busy"));
+  ASSERT_TRUE(second->WriteValue(kHkcu, "Elsewhere", "z", DwordValue(3)));
+  // The other program gives Busy a subkey before the deletion is committed.
+  ASSERT_EQ(second->OpenKey(kHkcu, "Busy\\New", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(second->Commit());
+  ASSERT_TRUE(first->Commit());
+
+  auto fresh = OpenFileStore(path);
+  for (RegistryStore* store : {first.get(), fresh.get()}) {
+    EXPECT_EQ(store->OpenKey(kHkcu, "Old\\Leaf", false), RegistryStore::Open::kMissing);
+    EXPECT_EQ(store->OpenKey(kHkcu, "Old", false), RegistryStore::Open::kOk);
+    EXPECT_EQ(store->ReadValue(kHkcu, "Elsewhere", "z"), DwordValue(3));
+    EXPECT_EQ(store->SubKeys(kHkcu, "Busy"), std::vector<std::string>{"New"});
+    EXPECT_EQ(store->ReadValue(kHkcu, "Busy", "y"), DwordValue(2));
+  }
+  EXPECT_EQ(ReadText(path).find("Leaf"), std::string::npos);
+}
+
 // Something in the way of a commit, and how to take it away again. The store
 // is opened at <dir>/conf/registry.reg while conf does not exist yet.
 struct Obstacle {

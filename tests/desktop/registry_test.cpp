@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -358,6 +359,329 @@ TEST_F(ValueAccessTest, NothingReadOrWrittenWithoutAKey) {
   EXPECT_TRUE(store_.log.empty());
   EXPECT_EQ(Stored("v"), DwordValue(1));
 }
+
+// ---------------------------------------------------------------------------
+// Whole keys: whether one exists, deleting and copying trees
+
+constexpr RegistryRoot kHkcu = RegistryRoot::kCurrentUser;
+
+struct ExistsCase {
+  const char* what;
+  std::optional<std::string> start;  // the key opened first, from the root
+  std::string name;
+  bool denied;
+  bool exists;
+  std::string asked;  // the path the store was asked for
+};
+void PrintTo(const ExistsCase& c, std::ostream* os) { *os << c.what; }
+
+class RegistryKeyExistsTest : public ::testing::TestWithParam<ExistsCase> {};
+
+TEST_P(RegistryKeyExistsTest, AsksWithoutCreatingAndKeepsTheCurrentKey) {
+  const ExistsCase& c = GetParam();
+  FakeRegistryStore store;
+  store.AddKey(kHkcu, "Software\\Varnholt\\Pixloom");
+  RegistryAccess access(store);
+  if (c.start) {
+    ASSERT_TRUE(access.OpenKey("\\" + *c.start, false));
+  }
+  const std::optional<std::string> current = access.current_path();
+  store.deny_open = c.denied;
+  store.log.clear();
+  const bool existed = store.HasKey(kHkcu, c.asked);
+
+  EXPECT_EQ(access.KeyExists(c.name), c.exists);
+  EXPECT_EQ(store.log, std::vector<std::string>{"open HKEY_CURRENT_USER" +
+                                                (c.asked.empty() ? "" : "\\" + c.asked)});
+  EXPECT_EQ(access.current_path(), current);
+  EXPECT_EQ(store.HasKey(kHkcu, c.asked), existed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RegistryKeyExistsTest,
+    ::testing::Values(
+        ExistsCase{"from_root", std::nullopt, "\\Software\\Varnholt", false, true,
+                   "Software\\Varnholt"},
+        ExistsCase{"relative_no_key_open", std::nullopt, "Software", false, true, "Software"},
+        ExistsCase{"relative_to_current_key", "Software", "Varnholt\\Pixloom", false, true,
+                   "Software\\Varnholt\\Pixloom"},
+        ExistsCase{"relative_name_not_from_root_when_key_open", "Software\\Varnholt", "Software",
+                   false, false, "Software\\Varnholt\\Software"},
+        ExistsCase{"leading_backslash_ignores_current_key", "Software\\Varnholt\\Pixloom",
+                   "\\Software", false, true, "Software"},
+        ExistsCase{"missing_is_not_made", "Software", "Missing", false, false, "Software\\Missing"},
+        ExistsCase{"denied_counts_as_not_there", "Software", "Varnholt", true, false,
+                   "Software\\Varnholt"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Top with subkeys made in the order A, A\A1, A\A2, A\A2\Deep, B; Keep beside.
+class RegistryDeleteKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* path : {"Top\\A\\A1", "Top\\A\\A2\\Deep", "Top\\B", "Keep"})
+      store_.AddKey(kHkcu, path);
+    store_.SetValue(kHkcu, "Top\\A\\A1", "v", DwordValue(1));
+    ASSERT_TRUE(access_.OpenKey("\\Keep", false));
+    store_.log.clear();
+  }
+
+  // Every call the deletion of Top makes: each key's subkeys are listed,
+  // then deleted from the last to the first, each before its parent.
+  static std::vector<std::string> DeletionOfTop() {
+    std::vector<std::string> log;
+    const auto subkeys = [&](const std::string& path) {
+      log.push_back("subkeys HKEY_CURRENT_USER\\" + path);
+    };
+    const auto del = [&](const std::string& path) {
+      log.push_back("delete HKEY_CURRENT_USER\\" + path);
+    };
+    subkeys("Top");
+    subkeys("Top\\B");
+    del("Top\\B");
+    subkeys("Top\\A");
+    subkeys("Top\\A\\A2");
+    subkeys("Top\\A\\A2\\Deep");
+    del("Top\\A\\A2\\Deep");
+    del("Top\\A\\A2");
+    subkeys("Top\\A\\A1");
+    del("Top\\A\\A1");
+    del("Top\\A");
+    del("Top");
+    return log;
+  }
+
+  FakeRegistryStore store_;
+  RegistryAccess access_{store_};
+};
+
+TEST_F(RegistryDeleteKeyTest, DeletesTheLastSubkeyFirstAndEachBeforeItsParent) {
+  access_.DeleteKey("\\Top");
+  EXPECT_EQ(store_.log, DeletionOfTop());
+  for (const char* gone : {"Top", "Top\\A", "Top\\A\\A1", "Top\\A\\A2\\Deep", "Top\\B"})
+    EXPECT_FALSE(store_.HasKey(kHkcu, gone)) << gone;
+  EXPECT_EQ(store_.Value(kHkcu, "Top\\A\\A1", "v"), std::nullopt);
+  EXPECT_TRUE(store_.HasKey(kHkcu, "Keep"));
+  EXPECT_EQ(access_.current_path(), "Keep");
+}
+
+TEST_F(RegistryDeleteKeyTest, NameCountsFromTheCurrentKey) {
+  store_.AddKey(kHkcu, "Keep\\Top\\Inner");
+  access_.DeleteKey("top");
+  EXPECT_FALSE(store_.HasKey(kHkcu, "Keep\\Top"));
+  EXPECT_TRUE(store_.HasKey(kHkcu, "Top\\A\\A2\\Deep"));
+  EXPECT_EQ(store_.log.back(), "delete HKEY_CURRENT_USER\\Keep\\top");
+  EXPECT_EQ(access_.current_path(), "Keep");
+
+  access_.CloseKey();
+  access_.DeleteKey("Top\\B");  // nothing open: from the root
+  EXPECT_FALSE(store_.HasKey(kHkcu, "Top\\B"));
+  EXPECT_TRUE(store_.HasKey(kHkcu, "Top\\A"));
+}
+
+TEST_F(RegistryDeleteKeyTest, FailedDeletionsAreIgnoredAndTheRestIsTried) {
+  store_.fail_delete = true;
+  access_.DeleteKey("\\Top");
+  EXPECT_EQ(store_.log, DeletionOfTop());
+  EXPECT_TRUE(store_.HasKey(kHkcu, "Top\\A\\A2\\Deep"));
+  EXPECT_EQ(access_.current_path(), "Keep");
+}
+
+TEST_F(RegistryDeleteKeyTest, MissingKeyIsOnlyAskedFor) {
+  access_.DeleteKey("\\Nowhere");
+  EXPECT_EQ(store_.log, (std::vector<std::string>{"subkeys HKEY_CURRENT_USER\\Nowhere",
+                                                  "delete HKEY_CURRENT_USER\\Nowhere"}));
+}
+
+TEST_F(RegistryDeleteKeyTest, TheRootIsNeverEmptied) {
+  access_.DeleteKey("\\");
+  access_.CloseKey();
+  access_.DeleteKey("");
+  EXPECT_TRUE(store_.log.empty());
+  EXPECT_TRUE(store_.HasKey(kHkcu, "Top\\A\\A2\\Deep"));
+}
+
+// A key and everything below it, each line "path|name|kind|data" or "path"
+// for a key, paths relative to `top`, in the store's order.
+std::vector<std::string> Tree(FakeRegistryStore& store, RegistryRoot root, const std::string& top,
+                              const std::string& below = "") {
+  std::vector<std::string> lines{below};
+  const std::string path = below.empty() ? top : top + "\\" + below;
+  for (const auto& [name, value] : store.Values(root, path)) {
+    std::string line = below + "|" + name + "|" + std::to_string(value.kind) + "|";
+    for (std::uint8_t byte : value.data) line += std::to_string(byte) + ",";
+    lines.push_back(line);
+  }
+  for (const std::string& name : store.SubKeys(root, path)) {
+    const std::vector<std::string> more =
+        Tree(store, root, top, below.empty() ? name : below + "\\" + name);
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  return lines;
+}
+
+// Src holds values of every kind, the default value not first, values
+// without data, and subkeys three deep with values of their own.
+class RegistryCopyKeyTest : public ::testing::Test {
+ protected:
+  static constexpr RegistryRoot kRoot = RegistryRoot::kClassesRoot;
+
+  void SetUp() override {
+    access_.SetRoot(kRoot);
+    Put("Src", "Text", TextValue("words"));
+    Put("Src", "", TextValue("the default"));
+    Put("Src", "Expand", TextValue("%HOME%\\x", kRegExpandSz));
+    Put("Src", "Binary", Raw(kRegBinary, {0, 1, 2, 255}));
+    Put("Src", "Number", DwordValue(0xA1B2C3D4));
+    Put("Src", "Multi", Raw(7, {'a', 0, 0, 0, 0, 0}));
+    Put("Src", "Kindless", Raw(kRegNone, {9}));
+    Put("Src", "Empty", Raw(kRegBinary, {}));
+    Put("Src", "Empty text", Raw(kRegSz, {}));
+    Put("Src\\Shell\\Open\\Command", "", TextValue("pixloom \"%1\""));
+    Put("Src\\Shell\\Open\\Command", "DelegateExecute", Raw(kRegSz, {}));
+    Put("Src\\Shell\\Open", "MultiSelectModel", TextValue("Player"));
+    Put("Src\\Shell\\Print", "", Raw(kRegSz, {}));  // a default without data
+    Put("Src\\DefaultIcon", "", TextValue("pixloom.exe,0"));
+    store_.AddKey(kRoot, "Src\\Shell\\Open\\Command\\Below");
+    store_.AddKey(kRoot, "Other");
+    ASSERT_TRUE(access_.OpenKey("\\Other", false));
+    source_ = Tree(store_, kRoot, "Src");
+    store_.log.clear();
+  }
+  void Put(const std::string& path, const std::string& name, const RegistryValue& value) {
+    store_.SetValue(kRoot, path, name, value);
+  }
+  // The names written under `path`, in order.
+  std::vector<std::string> WritesTo(const std::string& path) const {
+    const std::string start = "write HKEY_CLASSES_ROOT\\" + path + " \"";
+    std::vector<std::string> names;
+    for (const std::string& line : store_.log)
+      if (line.starts_with(start))
+        names.push_back(line.substr(start.size(), line.size() - start.size() - 1));
+    return names;
+  }
+  // The tree of Src as its copy should be: without the values that have no
+  // data, the default value of each key first.
+  std::vector<std::string> ExpectedCopy() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : source_) {
+      if (line.ends_with("|")) continue;  // no data
+      const std::size_t bar = line.find('|');
+      const bool is_default = bar != std::string::npos && line.compare(bar, 2, "||") == 0;
+      // A default goes right after its key's line.
+      if (is_default) {
+        auto key = std::find(lines.begin(), lines.end(), line.substr(0, bar));
+        lines.insert(key + 1, line);
+      } else {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+
+  FakeRegistryStore store_;
+  RegistryAccess access_{store_};
+  std::vector<std::string> source_;
+};
+
+// Both names count from the root, not from the open key Other.
+TEST_F(RegistryCopyKeyTest, CopiesEveryValueAndSubkeyAndLeavesTheSourceAlone) {
+  EXPECT_TRUE(access_.CopyKey("Src", "\\New\\Copy"));
+  EXPECT_EQ(access_.current_path(), std::nullopt);
+  EXPECT_EQ(WritesTo("New\\Copy"), (std::vector<std::string>{"", "Text", "Expand", "Binary",
+                                                             "Number", "Multi", "Kindless"}));
+  EXPECT_EQ(WritesTo("New\\Copy\\Shell\\Open\\Command"), std::vector<std::string>{""});
+  EXPECT_TRUE(WritesTo("New\\Copy\\Shell\\Print").empty());
+  EXPECT_EQ(Tree(store_, kRoot, "New\\Copy"), ExpectedCopy());
+  EXPECT_TRUE(store_.HasKey(kRoot, "New\\Copy\\Shell\\Open\\Command\\Below"));
+  EXPECT_EQ(Tree(store_, kRoot, "Src"), source_);
+  // Nothing was written anywhere but in the copy.
+  for (const std::string& line : store_.log) {
+    if (line.starts_with("write ")) {
+      EXPECT_TRUE(line.starts_with("write HKEY_CLASSES_ROOT\\New\\Copy")) << line;
+    }
+  }
+}
+
+TEST_F(RegistryCopyKeyTest, CopyIntoItsOwnTreeEnds) {
+  EXPECT_TRUE(access_.CopyKey("\\Src", "Src\\Shell\\Saved"));
+  EXPECT_FALSE(store_.HasKey(kRoot, "Src\\Shell\\Saved\\Shell\\Saved"));
+  EXPECT_TRUE(store_.HasKey(kRoot, "Src\\Shell\\Saved\\Shell\\Open\\Command\\Below"));
+  EXPECT_EQ(store_.Value(kRoot, "Src\\Shell\\Saved", ""), TextValue("the default"));
+}
+
+struct NoCopyCase {
+  const char* what;
+  std::string from;
+  std::string to;
+  std::optional<std::string> existing;  // made before the copy
+  bool denied;
+};
+void PrintTo(const NoCopyCase& c, std::ostream* os) { *os << c.what; }
+
+class RegistryNoCopyTest : public RegistryCopyKeyTest,
+                           public ::testing::WithParamInterface<NoCopyCase> {};
+
+TEST_P(RegistryNoCopyTest, SucceedsWithoutWritingAnything) {
+  const NoCopyCase& c = GetParam();
+  if (c.existing) store_.AddKey(kRoot, *c.existing);
+  const bool there = store_.HasKey(kRoot, c.to);
+  const std::vector<std::string> before = Tree(store_, kRoot, c.to);
+  store_.log.clear();
+  store_.deny_open = c.denied;
+  EXPECT_TRUE(access_.CopyKey(c.from, c.to));
+  EXPECT_EQ(access_.current_path(), std::nullopt);
+  for (const std::string& line : store_.log) {
+    EXPECT_FALSE(line.starts_with("write ")) << line;
+    EXPECT_FALSE(line.ends_with(" create")) << line;
+  }
+  store_.deny_open = false;
+  EXPECT_EQ(Tree(store_, kRoot, "Src"), source_);
+  EXPECT_EQ(store_.HasKey(kRoot, c.to), there);
+  EXPECT_EQ(Tree(store_, kRoot, c.to), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryNoCopyTest,
+    ::testing::Values(NoCopyCase{"missing_source", "Nowhere", "Dst", std::nullopt, false},
+                      NoCopyCase{"existing_destination", "Src", "Dst", "Dst", false},
+                      NoCopyCase{"existing_destination_other_case", "Src", "\\dst\\", "Dst", false},
+                      NoCopyCase{"same_key", "Src", "SRC", std::nullopt, false},
+                      NoCopyCase{"source_denied", "Src", "Dst", std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct FailedCopyCase {
+  const char* what;
+  int fail_write_at;
+  std::optional<std::string> fail_write_of;
+  int writes;  // writes tried, the failing one included
+};
+void PrintTo(const FailedCopyCase& c, std::ostream* os) { *os << c.what; }
+
+class RegistryFailedCopyTest : public RegistryCopyKeyTest,
+                               public ::testing::WithParamInterface<FailedCopyCase> {};
+
+TEST_P(RegistryFailedCopyTest, StopsAtTheFirstFailedWrite) {
+  const FailedCopyCase& c = GetParam();
+  store_.fail_write_at = c.fail_write_at;
+  store_.fail_write_of = c.fail_write_of;
+  EXPECT_FALSE(access_.CopyKey("Src", "Dst"));
+  EXPECT_EQ(access_.current_path(), std::nullopt);
+  const auto writes =
+      std::count_if(store_.log.begin(), store_.log.end(),
+                    [](const std::string& line) { return line.starts_with("write "); });
+  EXPECT_EQ(writes, c.writes);
+  EXPECT_EQ(store_.log.back().starts_with("write "), true) << store_.log.back();
+  EXPECT_EQ(Tree(store_, kRoot, "Src"), source_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryFailedCopyTest,
+    ::testing::Values(FailedCopyCase{"first_write", 1, std::nullopt, 1},
+                      FailedCopyCase{"in_the_middle_of_the_values", 3, std::nullopt, 3},
+                      // Src's seven, then the default three keys down.
+                      FailedCopyCase{"in_a_subkey", 8, std::nullopt, 8},
+                      FailedCopyCase{"a_named_value_below", 0, "MultiSelectModel", 8}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace pixloom

@@ -24,6 +24,7 @@
 
 #include "core/build_info.h"
 #include "desktop/file_store.h"
+#include "desktop/shell_associations.h"
 #include "ui/bevel_panel.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/credits_scroller.h"
@@ -384,7 +385,11 @@ void TForm1::SetHintHidePause(int milliseconds) {
 
 bool TForm1::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
 
-void TForm1::UpdateShellAssociations() {}
+void TForm1::UpdateShellAssociations() {
+  // The commands run this very program file, wherever it now lies.
+  pixloom::UpdateShellAssociations(*registry_, CurrentOptions(),
+                                   QCoreApplication::applicationFilePath().toStdString(), *this);
+}
 
 void TForm1::UnregisterDropTarget() {}
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/dialogs.h"
@@ -62,6 +63,8 @@ void ApplyStartupHooks(QWidget& window) {
     if (auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1")))
       pages->setCurrentIndex(qEnvironmentVariableIntValue("PIXLOOM_START_PAGE"));
   }
+  if (qEnvironmentVariableIsSet("PIXLOOM_CLOSE_AT_START"))
+    QTimer::singleShot(0, &window, &QWidget::close);
   if (qEnvironmentVariableIsSet("PIXLOOM_EXIT_AFTER_FIRST_PAINT"))
     window.installEventFilter(new FirstPaintProbe(&window));
 }

@@ -5,6 +5,8 @@
 //       been painted, then leave the event loop;
 //   PIXLOOM_START_PAGE=N              open on page N (0 to 3) instead of the first.
 // and for the tests that start the program itself:
+//   PIXLOOM_CLOSE_AT_START=1          close the window as the user would, once
+//       the event loop runs (the close sequence stores the options);
 //   PIXLOOM_DIALOG_LOG=FILE           no box is shown: each message and question
 //       is appended to FILE as one line, "KIND: TEXT" with each line break in
 //       the text as "|", and questions are answered from

@@ -125,5 +125,25 @@ TEST_F(CommandLine, AFileAloneThatIsNoBitmapShowsItsMessageAndTheWindowStays) {
   EXPECT_EQ(Shown(), "plain: Inputfile is not a valid windows bitmap.\n");
 }
 
+// Closed by the user, the window stores the options and the file manager's
+// verbs, whose commands run this very program.
+TEST_F(CommandLine, ClosingTheWindowLeavesTheVerbsWithTheProgramsOwnPath) {
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                        "XDG_CONFIG_HOME=" + config.path().string(),
+                                        "PIXLOOM_DIALOG_LOG=" + log, "PIXLOOM_CLOSE_AT_START=1"};
+  ASSERT_EQ(RunProgram(PIXLOOM_WINDOW_PATH, {}, dir.path().string(), env).status, 0);
+  EXPECT_EQ(Shown(), "");
+  const std::string store = ReadText(StoreFile());
+  const std::string program = fs::canonical(PIXLOOM_WINDOW_PATH).string();
+  for (const std::string& line :
+       {std::string("[HKEY_CLASSES_ROOT\\Bitmap\\shell\\pixloom_3\\command]"),
+        "@=\"\\\"" + program + "\\\" \\\"%1\\\" 3\"",
+        std::string("[HKEY_CLASSES_ROOT\\CatFile\\shell\\Unloom\\command]"),
+        "@=\"\\\"" + program + "\\\" \\\"%1\\\" 2bmp\"",
+        std::string("\"Content Type\"=\"image/bmp\""),
+        std::string("\"Convert to 1-6\"=dword:00000001")})
+    EXPECT_NE(store.find(line), std::string::npos) << line << "\n" << store;
+}
+
 }  // namespace
 }  // namespace pixloom::testing

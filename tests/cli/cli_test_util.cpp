@@ -1,11 +1,6 @@
 #include "tests/cli/cli_test_util.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"

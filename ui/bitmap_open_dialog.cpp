@@ -1,8 +1,10 @@
 #include "ui/bitmap_open_dialog.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace pixloom {
@@ -34,11 +36,18 @@ BitmapOpenDialog::BitmapOpenDialog(QWidget* parent) : QFileDialog(parent) {
   if (auto* grid = qobject_cast<QGridLayout*>(layout()))
     grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
   connect(this, &QFileDialog::currentChanged, this, &BitmapOpenDialog::ShowPreview);
+  // A name typed into the file name box shows as well as one clicked.
+  if (auto* name_box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    connect(name_box, &QLineEdit::textChanged, this, &BitmapOpenDialog::ShowTypedName);
+}
+
+void BitmapOpenDialog::ShowTypedName(const QString& name) {
+  const QFileInfo file(directory(), name);
+  ShowPreview(!name.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString());
 }
 
 void BitmapOpenDialog::ShowPreview(const QString& path) {
-  QImageReader reader(path);
-  const QImage image = reader.read();
+  const QImage image = path.isEmpty() ? QImage() : QImageReader(path).read();
   if (image.isNull()) {
     preview_->clear();
     size_->clear();

@@ -1,6 +1,6 @@
 // The open dialog for bitmaps: one filter, "Bitmaps (*.bmp)"; the file and
 // its folder must exist; a side pane shows the file under the cursor with
-// its width x height.
+// its width x height, whether clicked in the list or typed as its name.
 #pragma once
 
 #include <QFileDialog>
@@ -17,6 +17,7 @@ class BitmapOpenDialog : public QFileDialog {
 
  private slots:
   void ShowPreview(const QString& path);
+  void ShowTypedName(const QString& name);
 
  private:
   QLabel* preview_ = nullptr;

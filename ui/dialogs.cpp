@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace pixloom {
 
@@ -39,6 +40,20 @@ std::unique_ptr<QMessageBox> ModalDialogs::MessageBox(MessageKind kind, const QS
   return box;
 }
 
+namespace {
+
+constexpr char kAnswerProperty[] = "pixloomAnswer";
+
+// A button that gives `answer`. Both buttons of a box share one role, so
+// that every platform's button order keeps them as they were added.
+QPushButton* AddAnswer(QMessageBox& box, const QString& caption, ConfirmAnswer answer) {
+  QPushButton* button = box.addButton(caption, QMessageBox::ActionRole);
+  button->setProperty(kAnswerProperty, static_cast<int>(answer));
+  return button;
+}
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> ModalDialogs::ConfirmBox(ConfirmButtons buttons, const QString& text,
                                                       QWidget* parent) {
   auto box = std::make_unique<QMessageBox>(parent);
@@ -46,26 +61,23 @@ std::unique_ptr<QMessageBox> ModalDialogs::ConfirmBox(ConfirmButtons buttons, co
   box->setWindowTitle(QStringLiteral("Confirm"));
   box->setIcon(QMessageBox::Question);
   box->setText(DisplayText(text));
+  // Left to right as the questions name them: Yes, No; Abort, Ignore.
   if (buttons == ConfirmButtons::kYesNo) {
-    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box->setDefaultButton(QMessageBox::Yes);
-    box->setEscapeButton(QMessageBox::No);
+    box->setDefaultButton(AddAnswer(*box, QStringLiteral("&Yes"), ConfirmAnswer::kYes));
+    box->setEscapeButton(AddAnswer(*box, QStringLiteral("&No"), ConfirmAnswer::kNo));
   } else {
-    box->setStandardButtons(QMessageBox::Abort | QMessageBox::Ignore);
-    box->setDefaultButton(QMessageBox::Abort);
-    box->setEscapeButton(QMessageBox::Ignore);
+    box->setDefaultButton(AddAnswer(*box, QStringLiteral("&Abort"), ConfirmAnswer::kAbort));
+    box->setEscapeButton(AddAnswer(*box, QStringLiteral("&Ignore"), ConfirmAnswer::kIgnore));
   }
   return box;
 }
 
 ConfirmAnswer ModalDialogs::AnswerOf(const QMessageBox& box) {
-  switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return ConfirmAnswer::kYes;
-    case QMessageBox::No: return ConfirmAnswer::kNo;
-    case QMessageBox::Abort: return ConfirmAnswer::kAbort;
-    case QMessageBox::Ignore: return ConfirmAnswer::kIgnore;
-    default: return ConfirmAnswer::kClosed;
-  }
+  const QAbstractButton* clicked = box.clickedButton();
+  if (!clicked) return ConfirmAnswer::kClosed;
+  bool known = false;
+  const int answer = clicked->property(kAnswerProperty).toInt(&known);
+  return known ? static_cast<ConfirmAnswer>(answer) : ConfirmAnswer::kClosed;
 }
 
 void ModalDialogs::ShowMessage(MessageKind kind, const QString& text) {

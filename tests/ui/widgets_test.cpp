@@ -1,29 +1,36 @@
 // The window's own widgets, its message boxes and the regional formats.
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "core/services.h"
 #include "ui/bitmap_open_dialog.h"
+#include "ui/credits_scroller.h"
 #include "ui/dialogs.h"
 #include "ui/instant_progress_bar.h"
 #include "ui/locale_formats.h"
 #include "ui/picture_view.h"
 #include "ui/step_spin_box.h"
+#include "ui/window_fonts.h"
 
 using pixloom::ConfirmAnswer;
 using pixloom::ConfirmButtons;
+using pixloom::CreditsScroller;
 using pixloom::MessageKind;
 using pixloom::ModalDialogs;
 
@@ -50,6 +57,64 @@ void SendWheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers) {
   QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                     modifiers, Qt::NoScrollPhase, false);
   QApplication::sendEvent(widget, &wheel);
+}
+
+// The credits on a known panel: light grey, white highlights, grey text.
+const QColor kPanelColour(212, 208, 200);
+const QColor kLightColour(255, 255, 255);
+const QColor kFontColour(128, 128, 128);
+
+std::unique_ptr<CreditsScroller> MakeScroller() {
+  auto scroller = std::make_unique<CreditsScroller>();
+  QPalette colours = scroller->palette();
+  colours.setColor(QPalette::Window, kPanelColour);
+  colours.setColor(QPalette::Light, kLightColour);
+  colours.setColor(QPalette::WindowText, kFontColour);
+  scroller->setPalette(colours);
+  scroller->resize(239, 67);
+  return scroller;
+}
+
+// Switches the scroller on and steps it `steps` times.
+void SwitchOnAndStep(CreditsScroller& scroller, int steps) {
+  scroller.SwitchOn();
+  for (int i = 0; i < steps; ++i) scroller.Step();
+}
+
+// What a picture of the scroller shows apart from the panel colour.
+struct Ink {
+  QRect bounds;      // of all pixels not in the panel colour
+  int outside = 0;   // such pixels in the margin around the text area
+  int font = 0;      // pixels in the font colour
+  int light = 0;     // pixels in the Light colour
+  int engraved = 0;  // font-coloured pixels with a Light one right and below
+  int onTop = 0;     // font-coloured pixels with a font-coloured one left and above,
+                     // where the highlight lies under the text
+};
+
+Ink InkOf(const QImage& picture, const QRect& textArea) {
+  const auto colourAt = [&picture](int x, int y) {
+    return picture.rect().contains(x, y) ? picture.pixelColor(x, y) : kPanelColour;
+  };
+  Ink ink;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor colour = colourAt(x, y);
+      if (colour == kPanelColour) continue;
+      ink.bounds |= QRect(x, y, 1, 1);
+      if (!textArea.contains(x, y)) ++ink.outside;
+      if (colour == kLightColour) ++ink.light;
+      if (colour != kFontColour) continue;
+      ++ink.font;
+      if (colourAt(x + 1, y + 1) == kLightColour) ++ink.engraved;
+      if (colourAt(x - 1, y - 1) == kFontColour) ++ink.onTop;
+    }
+  }
+  return ink;
+}
+
+Ink InkOf(CreditsScroller& scroller) {
+  return InkOf(scroller.grab().toImage(), scroller.TextArea());
 }
 
 }  // namespace
@@ -79,6 +144,16 @@ class WidgetsTest : public QObject {
 
   void pictureViewShowsSurface();
   void bitmapDialogPreview();
+
+  void creditsLayout();
+  void creditsSwitching_data();
+  void creditsSwitching();
+  void creditsSteps_data();
+  void creditsSteps();
+  void creditsTimerSteps();
+  void creditsPicture_data();
+  void creditsPicture();
+  void creditsFirstLine();
 
   void timeFormatWithoutZone_data();
   void timeFormatWithoutZone();
@@ -280,31 +355,44 @@ void WidgetsTest::messageBoxes() {
 
 void WidgetsTest::confirmBoxes_data() {
   QTest::addColumn<ConfirmButtons>("buttons");
-  QTest::addColumn<int>("shownButtons");
-  QTest::addColumn<int>("defaultButton");
-  QTest::addColumn<int>("escapeButton");
+  QTest::addColumn<QStringList>("shown");  // left to right
+  QTest::addColumn<QString>("defaultButton");
+  QTest::addColumn<QString>("escapeButton");
 
-  QTest::newRow("Yes and No") << ConfirmButtons::kYesNo
-                              << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Yes)
-                              << int(QMessageBox::No);
-  QTest::newRow("Abort and Ignore")
-      << ConfirmButtons::kAbortIgnore << int(QMessageBox::Abort | QMessageBox::Ignore)
-      << int(QMessageBox::Abort) << int(QMessageBox::Ignore);
+  QTest::newRow("Yes and No") << ConfirmButtons::kYesNo << QStringList{"Yes", "No"} << "Yes"
+                              << "No";
+  QTest::newRow("Abort and Ignore") << ConfirmButtons::kAbortIgnore
+                                    << QStringList{"Abort", "Ignore"} << "Abort" << "Ignore";
 }
 
+// The buttons stand in the order the question names them, whatever order the
+// desktop gives its own buttons.
 void WidgetsTest::confirmBoxes() {
   QFETCH(ConfirmButtons, buttons);
-  QFETCH(int, shownButtons);
-  QFETCH(int, defaultButton);
-  QFETCH(int, escapeButton);
+  QFETCH(QStringList, shown);
+  QFETCH(QString, defaultButton);
+  QFETCH(QString, escapeButton);
   const auto box = ModalDialogs::ConfirmBox(
       buttons, QStringLiteral("CatFile: '/p/a.Cat'\ralready exist, Overwrite?"), nullptr);
   QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
   QCOMPARE(box->icon(), QMessageBox::Question);
   QCOMPARE(box->text(), QStringLiteral("CatFile: '/p/a.Cat'\nalready exist, Overwrite?"));
-  QCOMPARE(int(box->standardButtons()), shownButtons);
-  QCOMPARE(int(box->standardButton(box->defaultButton())), defaultButton);
-  QCOMPARE(int(box->standardButton(box->escapeButton())), escapeButton);
+  auto caption = [](const QAbstractButton* button) {
+    return button ? button->text().remove(QLatin1Char('&')) : QString();
+  };
+  box->show();
+  QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+  QList<QAbstractButton*> in_order = box->buttons();
+  std::sort(in_order.begin(), in_order.end(),
+            [](const QAbstractButton* a, const QAbstractButton* b) {
+              return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+  QStringList captions;
+  for (const QAbstractButton* button : in_order) captions << caption(button);
+  QCOMPARE(captions, shown);
+  QCOMPARE(caption(box->defaultButton()), defaultButton);
+  QCOMPARE(caption(box->escapeButton()), escapeButton);
+  box->close();
 }
 
 void WidgetsTest::confirmAnswers_data() {
@@ -337,12 +425,11 @@ void WidgetsTest::confirmAnswers() {
   } else if (action == QLatin1String("Close")) {
     box->close();
   } else {
-    const QMessageBox::StandardButton which =
-        action == QLatin1String("Yes")     ? QMessageBox::Yes
-        : action == QLatin1String("No")    ? QMessageBox::No
-        : action == QLatin1String("Abort") ? QMessageBox::Abort
-                                           : QMessageBox::Ignore;
-    box->button(which)->click();
+    QAbstractButton* pressed = nullptr;
+    for (QAbstractButton* button : box->buttons())
+      if (button->text().remove(QLatin1Char('&')) == action) pressed = button;
+    QVERIFY(pressed);
+    pressed->click();
   }
   QVERIFY(!box->isVisible());
   QCOMPARE(ModalDialogs::AnswerOf(*box), answer);
@@ -402,6 +489,208 @@ void WidgetsTest::bitmapDialogPreview() {
   emit dialog.currentChanged(text);
   QCOMPARE(size->text(), QString());
   QVERIFY(preview->pixmap().isNull());
+
+  // A name typed into the name box, relative to the folder shown or whole.
+  auto* name_box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(name_box);
+  dialog.setDirectory(dir.path());
+  const struct {
+    QString typed;
+    QString size;
+  } typed_cases[] = {{QStringLiteral("a.bmp"), QStringLiteral("128 x 64")},
+                     {QStringLiteral("a.bm"), QString()},
+                     {picture, QStringLiteral("128 x 64")},
+                     {QStringLiteral("b.bmp"), QString()},
+                     {QString(), QString()}};
+  for (const auto& c : typed_cases) {
+    name_box->setText(c.typed);
+    QCOMPARE(size->text(), c.size);
+    QCOMPARE(preview->pixmap().isNull(), c.size.isEmpty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The credits scroller
+
+void WidgetsTest::creditsLayout() {
+  const QStringList lines = {"Credits:",
+                             "",
+                             "Pixloom, by the Pixloom team",
+                             "at home, December 2026",
+                             "on planet Earth",
+                             "",
+                             "Beta testers:",
+                             "",
+                             "all who sent pictures",
+                             "",
+                             "if you like this program please",
+                             "mail me, this gives me a excuse",
+                             "to make newer versions.",
+                             ""};
+  QCOMPARE(CreditsScroller::Lines(), lines);
+
+  CreditsScroller plain;
+  QCOMPARE(plain.font(), pixloom::CreditsFont());
+  QCOMPARE(plain.palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  QVERIFY(!plain.autoFillBackground());
+
+  const auto scroller = MakeScroller();
+  QCOMPARE(scroller->TextArea(), QRect(3, 3, 233, 61));
+  // A line of text and a pixel for the highlight below it.
+  const QFontMetrics metrics(pixloom::CreditsFont());
+  QCOMPARE(scroller->LineHeight(), metrics.ascent() + metrics.descent() + metrics.leading() + 1);
+  // A round ends once all fourteen lines have passed the whole text area.
+  QCOMPARE(scroller->Period(), 61 + 14 * scroller->LineHeight());
+}
+
+void WidgetsTest::creditsSwitching_data() {
+  QTest::addColumn<QString>("actions");  // "on", "off", or a number of steps
+  QTest::addColumn<bool>("on");
+  QTest::addColumn<int>("position");
+
+  QTest::newRow("starts off") << "" << false << 0;
+  QTest::newRow("switched on starts at the beginning") << "on" << true << 0;
+  QTest::newRow("steps while off do nothing") << "3" << false << 0;
+  QTest::newRow("steps while on move") << "on 5" << true << 5;
+  QTest::newRow("on again goes on where it was") << "on 5 on" << true << 5;
+  QTest::newRow("on again then further steps") << "on 5 on 2" << true << 7;
+  QTest::newRow("off forgets the position") << "on 5 off" << false << 0;
+  QTest::newRow("steps after off do nothing") << "on 5 off 4" << false << 0;
+  QTest::newRow("off then on restarts") << "on 5 off on" << true << 0;
+  QTest::newRow("off while off") << "off" << false << 0;
+}
+
+void WidgetsTest::creditsSwitching() {
+  QFETCH(QString, actions);
+  QFETCH(bool, on);
+  QFETCH(int, position);
+  const auto scroller = MakeScroller();
+  for (const QString& action : actions.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (action == QLatin1String("on")) {
+      scroller->SwitchOn();
+    } else if (action == QLatin1String("off")) {
+      scroller->SwitchOff();
+    } else {
+      for (int i = action.toInt(); i > 0; --i) scroller->Step();
+    }
+  }
+  QCOMPARE(scroller->IsOn(), on);
+  QCOMPARE(scroller->Position(), position);
+
+  const auto* timer = scroller->findChild<QTimer*>();
+  QVERIFY(timer);
+  QCOMPARE(timer->isActive(), on);
+  QCOMPARE(scroller->StepInterval(), 30);
+  QCOMPARE(timer->interval(), 30);
+  QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+}
+
+void WidgetsTest::creditsSteps_data() {
+  QTest::addColumn<int>("rounds");
+  QTest::addColumn<int>("extra");     // steps = rounds * Period() + extra
+  QTest::addColumn<int>("position");  // negative: counted back from Period()
+
+  QTest::newRow("none") << 0 << 0 << 0;
+  QTest::newRow("one") << 0 << 1 << 1;
+  QTest::newRow("fifty") << 0 << 50 << 50;
+  QTest::newRow("one short of a round") << 1 << -1 << -1;
+  QTest::newRow("a round: back to the beginning") << 1 << 0 << 0;
+  QTest::newRow("seven into the second round") << 1 << 7 << 7;
+}
+
+void WidgetsTest::creditsSteps() {
+  QFETCH(int, rounds);
+  QFETCH(int, extra);
+  QFETCH(int, position);
+  const auto scroller = MakeScroller();
+  const int period = scroller->Period();
+  SwitchOnAndStep(*scroller, rounds * period + extra);
+  QCOMPARE(scroller->Position(), (position + period) % period);
+  QVERIFY(scroller->IsOn());
+}
+
+void WidgetsTest::creditsTimerSteps() {
+  const auto scroller = MakeScroller();
+  scroller->show();
+  QVERIFY(QTest::qWaitForWindowExposed(scroller.get()));
+  scroller->SwitchOn();
+  QTRY_VERIFY(scroller->Position() > 0);
+
+  // With the timer held, a step alone gets the widget repainted.
+  scroller->findChild<QTimer*>()->stop();
+  QCoreApplication::sendPostedEvents();
+  PaintCounter counter;
+  scroller->installEventFilter(&counter);
+  scroller->Step();
+  QTRY_VERIFY(counter.paints > 0);
+}
+
+void WidgetsTest::creditsPicture_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<bool>("shows");
+
+  const auto scroller = MakeScroller();
+  const int area = scroller->TextArea().height();
+  const int line = scroller->LineHeight();
+  const int period = scroller->Period();
+  QTest::newRow("start: all below the bottom edge") << 0 << false;
+  QTest::newRow("first line halfway in at the bottom") << line / 2 << true;
+  QTest::newRow("first line across the top edge") << area + line / 2 << true;
+  QTest::newRow("last line across the top edge") << period - line - line / 2 << true;
+  QTest::newRow("last line just gone") << period - line << false;
+  QTest::newRow("the round's last step") << period - 1 << false;
+}
+
+void WidgetsTest::creditsPicture() {
+  QFETCH(int, position);
+  QFETCH(bool, shows);
+  const auto scroller = MakeScroller();
+  SwitchOnAndStep(*scroller, position);
+  QCOMPARE(scroller->Position(), position);
+  const QImage picture = scroller->grab().toImage();
+  QCOMPARE(picture.size(), QSize(239, 67));
+
+  const Ink ink = InkOf(picture, scroller->TextArea());
+  QCOMPARE(ink.outside, 0);  // clipped to the text area
+  QCOMPARE(ink.bounds.isValid(), shows);
+  if (shows) QVERIFY(ink.font > 0);
+}
+
+void WidgetsTest::creditsFirstLine() {
+  const auto scroller = MakeScroller();
+  const QRect area = scroller->TextArea();
+  const int line = scroller->LineHeight();
+  const int position = line + 3;
+  SwitchOnAndStep(*scroller, position);
+  const Ink ink = InkOf(*scroller);
+
+  // Only "Credits:" is in: its line starts 3 pixels above the bottom line's.
+  const int top = area.top() + area.height() - position;
+  QVERIFY(ink.bounds.isValid());
+  QVERIFY2(ink.bounds.top() >= top && ink.bounds.bottom() < top + line,
+           qPrintable(QStringLiteral("ink in rows %1 to %2, the line is at rows %3 to %4")
+                          .arg(ink.bounds.top())
+                          .arg(ink.bounds.bottom())
+                          .arg(top)
+                          .arg(top + line - 1)));
+  QCOMPARE(ink.outside, 0);
+  // Centred, the highlight one pixel right of and below the text.
+  const int leftGap = ink.bounds.left() - area.left();
+  const int rightGap = area.right() - ink.bounds.right();
+  QVERIFY2(qAbs(leftGap - rightGap) <= 2,
+           qPrintable(QStringLiteral("gaps %1 left, %2 right").arg(leftGap).arg(rightGap)));
+  QVERIFY(ink.font > 0);
+  QVERIFY(ink.light > 0);
+  QVERIFY(ink.engraved > 0);
+  QVERIFY(ink.onTop > 0);
+
+  // The next step moves the whole picture up by one pixel.
+  scroller->Step();
+  QCOMPARE(InkOf(*scroller).bounds, ink.bounds.translated(0, -1));
+
+  // Switched off, only the panel shows.
+  scroller->SwitchOff();
+  QVERIFY(!InkOf(*scroller).bounds.isValid());
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -13,26 +15,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 
 #include "core/build_info.h"
+#include "core/output_names.h"
+#include "core/paths.h"
 #include "desktop/file_store.h"
 #include "desktop/shell_associations.h"
 #include "ui/bevel_panel.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/credits_scroller.h"
+#include "ui/desktop_mail.h"
 #include "ui/instant_progress_bar.h"
 #include "ui/locale_formats.h"
 #include "ui/picture_view.h"
 #include "ui/step_spin_box.h"
 #include "ui/window_fonts.h"
+#include "ui/window_palette.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void InitPixloomResources() {
@@ -48,6 +59,7 @@ namespace pixloom {
 namespace {
 
 constexpr int kHintHidePause = 10'000;  // ms a hint stays shown
+constexpr char kNotCatOrBmp[] = "This is not a .Cat or .Bmp File.";
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -107,6 +119,38 @@ void WidenToCaption(QAbstractButton* button, QStyle::SubElement contents_element
   if (needed > button->width()) button->resize(needed, button->height());
 }
 
+// The classic style draws a group box's caption on its frame line, as the
+// form was laid out: the line runs through the middle of the caption, and the
+// controls placed 13 to 16 pixels down lie inside the frame.
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width, int height, QStyle* group_style) {
+  auto* box = Place(new QGroupBox(caption, parent), name, left, top, width, height);
+  if (group_style) box->setStyle(group_style);
+  return box;
+}
+
+// The names a drag carries when it carries the file manager's file list: the
+// local files, in its order. Empty for anything else.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> names;
+  if (!data || !data->hasUrls()) return names;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    names.push_back(url.toLocalFile().toStdString());
+  }
+  return names;
+}
+
+// Copy is the only effect offered; a drag without files is refused.
+void AnswerDrag(QDragMoveEvent* event) {
+  if ((event->possibleActions() & Qt::CopyAction) && !DroppedFiles(event->mimeData()).empty()) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int left,
                         int top, int width, int height, bool checked) {
   auto* box = Place(new QCheckBox(caption, parent), name, left, top, width, height);
@@ -132,9 +176,11 @@ TForm1::TForm1(WindowStartup startup, QWidget* parent)
       args_(std::move(startup.args)),
       current_dir_(std::move(startup.current_dir)),
       store_(std::move(startup.store)),
-      request_end_(std::move(startup.request_end)) {
+      request_end_(std::move(startup.request_end)),
+      mail_(startup.mail ? std::move(startup.mail) : std::make_unique<DesktopMail>()) {
   InitPixloomResources();
   setObjectName(QStringLiteral("Form1"));
+  setPalette(WindowPalette());
   setWindowTitle(QStringLiteral("Pixloom. Version 2.6"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -157,6 +203,12 @@ TForm1::TForm1(WindowStartup startup, QWidget* parent)
   PageControl1->addTab(TabSheet3, QStringLiteral("Unloom"));
   PageControl1->addTab(TabSheet5, QStringLiteral("Setup"));
   PageControl1->addTab(TabSheet2, QStringLiteral("About"));
+  // The pages paint in the window's colour, the button face, as the bevels
+  // and etched lines on them expect.
+  for (QWidget* page : {TabSheet1, TabSheet3, TabSheet5, TabSheet2})
+    page->setAutoFillBackground(true);
+  group_style_ = QStyleFactory::create(QStringLiteral("Windows"));
+  if (group_style_) group_style_->setParent(this);
 
   BuildBitmapPage();
   BuildPicturePage();
@@ -164,6 +216,7 @@ TForm1::TForm1(WindowStartup startup, QWidget* parent)
   BuildAboutPage();
   SetTabOrders();
   PageControl1->setCurrentWidget(TabSheet1);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
   UpdateEnabledStates();
 
   FormCreate();
@@ -173,10 +226,13 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
+void TForm1::SetMailSystem(std::unique_ptr<MailSystem> mail) { mail_ = std::move(mail); }
+
 void TForm1::BuildBitmapPage() {
   QWidget* page = TabSheet1;
 
-  GroupBox1 = Place(new QGroupBox(QStringLiteral("Bitmap"), page), "GroupBox1", 55, 0, 141, 85);
+  GroupBox1 =
+      MakeGroupBox(page, "GroupBox1", QStringLiteral("Bitmap"), 55, 0, 141, 85, group_style_);
   // "None" lies under the preview: it shows only while the preview is empty.
   Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("None"), 54, 38);
   Image1 = Place(new PictureView(GroupBox1), "Image1", 5, 13, 128, 64);
@@ -186,6 +242,7 @@ void TForm1::BuildBitmapPage() {
   Edit2 = Place(new QLineEdit(page), "Edit2", 0, 92, 169, 21);
   Edit2->setReadOnly(true);
   SpeedButton1 = MakeFolderButton(page, "SpeedButton1", 172, 91);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::OpenBitmap);
 
   BitmapPageSeparator = MakeSeparator(page, "BitmapPageSeparator");
 
@@ -221,6 +278,8 @@ void TForm1::BuildPicturePage() {
   UnloomCatFileInputEdit = Place(new QLineEdit(page), "UnloomCatFileInputEdit", 0, 16, 173, 21);
   UnloomCatFileInputEdit->setReadOnly(true);
   UnloomOpenCatFileButton = MakeFolderButton(page, "UnloomOpenCatFileButton", 176, 16);
+  connect(UnloomOpenCatFileButton, &QToolButton::clicked, this,
+          &TForm1::UnloomOpenCatFileButtonClick);
 
   UnloomOutputBmpLabel =
       MakeLabel(page, "UnloomOutputBmpLabel", QStringLiteral("Bmp File (output)"), 0, 44);
@@ -243,8 +302,8 @@ void TForm1::BuildPicturePage() {
 void TForm1::BuildSetupPage() {
   QWidget* page = TabSheet5;
 
-  GroupBox2 =
-      Place(new QGroupBox(QStringLiteral("Bitmap Association"), page), "GroupBox2", 0, 4, 130, 57);
+  GroupBox2 = MakeGroupBox(page, "GroupBox2", QStringLiteral("Bitmap Association"), 0, 4, 130, 57,
+                           group_style_);
   SetHint(GroupBox2, "Items in the context menu's");
   CheckBox1 =
       MakeCheckBox(GroupBox2, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97, 17, true);
@@ -261,8 +320,8 @@ void TForm1::BuildSetupPage() {
   CreatorInfo = Place(new QLineEdit(Utf8(DefaultCreator()), page), "CreatorInfo", 4, 88, 265, 21);
   SetHint(CreatorInfo, "Extra info to include in the .Cat file.");
 
-  GroupBox3 =
-      Place(new QGroupBox(QStringLiteral("Input Palette"), page), "GroupBox3", 136, 4, 133, 77);
+  GroupBox3 = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 133, 77,
+                           group_style_);
   RadioButton1 = Place(new QRadioButton(QStringLiteral("Windows palette"), GroupBox3),
                        "RadioButton1", 8, 16, 109, 17);
   SetHint(RadioButton1, "Use this palette to convert normal\r\nWindows coloured bitmaps.");
@@ -280,8 +339,8 @@ void TForm1::BuildSetupPage() {
           "Check this option if your picture contians black\r\n"
           "what's intended to be blue on the calculator.");
 
-  UnloomGroupBox =
-      Place(new QGroupBox(QStringLiteral("Unloom"), page), "UnloomGroupBox", 276, 4, 125, 105);
+  UnloomGroupBox = MakeGroupBox(page, "UnloomGroupBox", QStringLiteral("Unloom"), 276, 4, 125, 105,
+                                group_style_);
   UnloomDisplayProgressCheckBox =
       MakeCheckBox(UnloomGroupBox, "UnloomDisplayProgressCheckBox",
                    QStringLiteral("Display Progress"), 8, 16, 97, 17, true);
@@ -334,6 +393,7 @@ void TForm1::BuildAboutPage() {
   blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
   Label8->setPalette(blue);
   Label8->setCursor(Qt::PointingHandCursor);
+  Label8->installEventFilter(this);
   Label8->move(3, 100);
   Label8->adjustSize();
 }
@@ -371,7 +431,12 @@ void TForm1::LoadSettings() {
   pixloom::LoadSettings(*registry_, *this);
 }
 
-void TForm1::RegisterDropTarget() {}
+void TForm1::RegisterDropTarget() {
+  // Boxes that would take a dropped text for themselves let it through to
+  // the window.
+  for (QWidget* widget : findChildren<QWidget*>()) widget->setAcceptDrops(false);
+  setAcceptDrops(true);
+}
 
 bool TForm1::ProcessCommandLine() {
   if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
@@ -391,7 +456,7 @@ void TForm1::UpdateShellAssociations() {
                                    QCoreApplication::applicationFilePath().toStdString(), *this);
 }
 
-void TForm1::UnregisterDropTarget() {}
+void TForm1::UnregisterDropTarget() { setAcceptDrops(false); }
 
 void TForm1::showEvent(QShowEvent* event) {
   if (!centred_) {
@@ -412,8 +477,110 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(event); }
+
+// The file list is read only now, at the drop.
+void TForm1::dropEvent(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return;
+  }
+  const std::vector<std::string> names = DroppedFiles(event->mimeData());
+  if (names.empty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  DropFileTarget1Drop(names);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // The link is clicked when the left button goes up over it.
+  if (watched == Label8 && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && Label8->rect().contains(mouse->position().toPoint())) {
+      Label8Click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------------------
 // The user's actions
+
+void TForm1::OpenBitmap() {
+  if (running_) return;
+  QFileDialog& dialog = BitmapDialog();
+  // Without a LastDir the dialog opens where the system puts it.
+  if (!last_dir_.empty()) dialog.setDirectory(Utf8(last_dir_));
+  const std::optional<QString> chosen = dialogs_->ChooseFile(dialog);
+  if (!chosen) return;
+  const std::string path = chosen->toStdString();
+  last_dir_ = std::string(DirectoryPart(path));
+  LoadBitmap(path);
+}
+
+void TForm1::UnloomOpenCatFileButtonClick() {
+  if (running_) return;
+  QFileDialog& dialog = CatFileDialog();
+  if (!last_dir_.empty()) dialog.setDirectory(Utf8(last_dir_));
+  const std::optional<QString> chosen = dialogs_->ChooseFile(dialog);
+  if (!chosen) return;
+  const std::string path = chosen->toStdString();
+  last_dir_ = std::string(DirectoryPart(path));
+  // Nothing is read from the file yet, and the picture view stays as it is.
+  SetInputPicturePath(path);
+}
+
+void TForm1::SetInputPicturePath(const std::string& path) {
+  picture_page_.input_picture_path = path;
+  UnloomCatFileInputEdit->setText(ShownPath(path));
+  picture_page_.output_bitmap_path = BitmapPathFor(path);
+  UnloomBmpFileOutputEdit->setText(ShownPath(picture_page_.output_bitmap_path));
+}
+
+void TForm1::DropFileTarget1Drop(const std::vector<std::string>& names) {
+  if (running_ || names.empty()) return;
+  const std::string& name = names.front();
+  if (HasExtension(name, ".bmp")) {
+    ShowPage(TabSheet1);
+    LoadBitmap(name);
+  } else if (HasExtension(name, ".cat")) {
+    ShowPage(TabSheet3);
+    SetInputPicturePath(name);
+  } else {
+    ShowMessage(MessageKind::kPlain, kNotCatOrBmp);
+  }
+}
+
+void TForm1::ShowPage(QWidget* page) {
+  const QSignalBlocker no_page_change(PageControl1);
+  PageControl1->setCurrentWidget(page);
+}
+
+void TForm1::PageControl1Change(int index) {
+  if (PageControl1->widget(index) == TabSheet2)
+    SecretPanel1->SwitchOn();
+  else
+    SecretPanel1->SwitchOff();
+}
+
+void TForm1::Label8Click() {
+  MailOutcome outcome;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The pointer comes back however the hand-over ends.
+    const std::unique_ptr<void, void (*)(void*)> restore_cursor(
+        this, [](void*) { QApplication::restoreOverrideCursor(); });
+    outcome = mail_->Compose(FeedbackMailUrl(FeedbackAddress()));
+  }
+  if (outcome.result == MailResult::kFailed)
+    ShowMessage(MessageKind::kError, MailErrorText(outcome));
+}
 
 void TForm1::Button3Click() {
   if (running_) return;
@@ -464,9 +631,26 @@ PictureOptions TForm1::CurrentPictureOptions() { return CurrentOptions().Picture
 QFileDialog& TForm1::BitmapDialog() {
   if (!OpenPictureDialog1) {
     OpenPictureDialog1 = new BitmapOpenDialog(this);
+    // Until a browse sets it: the root of the file system, as the root of
+    // the system drive elsewhere.
     OpenPictureDialog1->setDirectory(QDir::rootPath());
   }
   return *OpenPictureDialog1;
+}
+
+QFileDialog& TForm1::CatFileDialog() {
+  if (!UnloomOpenCatFileDialog) {
+    UnloomOpenCatFileDialog = new QFileDialog(this);
+    UnloomOpenCatFileDialog->setObjectName(QStringLiteral("UnloomOpenCatFileDialog"));
+    UnloomOpenCatFileDialog->setWindowTitle(QStringLiteral("Open"));
+    UnloomOpenCatFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    UnloomOpenCatFileDialog->setFileMode(QFileDialog::ExistingFile);
+    UnloomOpenCatFileDialog->setNameFilter(QStringLiteral(".Cat Files (*.cat)"));
+    UnloomOpenCatFileDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    UnloomOpenCatFileDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    UnloomOpenCatFileDialog->setSizeGripEnabled(true);
+  }
+  return *UnloomOpenCatFileDialog;
 }
 
 void TForm1::ShowPictureSurface() {

@@ -14,6 +14,7 @@
 #include "core/picture_run.h"
 #include "core/services.h"
 #include "desktop/command_line.h"
+#include "desktop/feedback_mail.h"
 #include "desktop/registry.h"
 #include "desktop/settings.h"
 #include "ui/dialogs.h"
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QStyle;
 class QTabWidget;
 class QToolButton;
 
@@ -48,6 +50,7 @@ struct WindowStartup {
   std::unique_ptr<Dialogs> dialogs;      // null: the real modal boxes
   std::unique_ptr<RegistryStore> store;  // null: the store file of this user
   std::function<void()> request_end;     // null: stop the event loop at its first turn
+  std::unique_ptr<MailSystem> mail;      // null: the desktop's mail program
 };
 
 class TForm1 : public QWidget,
@@ -62,16 +65,27 @@ class TForm1 : public QWidget,
 
   // Replaces the message boxes, questions and open-file dialogs.
   void SetDialogs(std::unique_ptr<Dialogs> dialogs);
+  // Replaces the mail system behind the about page's link.
+  void SetMailSystem(std::unique_ptr<MailSystem> mail);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The window, with everything on it, is one target for dropped files.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
-  void Button3Click();              // "Convert .Bmp to .Cat": ConvertBitmap
-  void UnloomConvertButtonClick();  // "Convert .Cat to .Bmp": ConvertPictureFile
+  void OpenBitmap();                    // the bitmap page's browse button
+  void Button3Click();                  // "Convert .Bmp to .Cat": ConvertBitmap
+  void UnloomOpenCatFileButtonClick();  // the picture page's browse button
+  void UnloomConvertButtonClick();      // "Convert .Cat to .Bmp": ConvertPictureFile
   void Edit3Change(const QString& text);
   void UnloomBmpFileOutputEditChange(const QString& text);
+  void PageControl1Change(int index);  // the user's change of page
+  void Label8Click();                  // the mail link
   void PaletteChoiceChanged();
 
  private:
@@ -91,6 +105,14 @@ class TForm1 : public QWidget,
   void UpdateShellAssociations();
   void UnregisterDropTarget();
 
+  // A drop's first name decides: a bitmap is loaded, a ".cat" file becomes
+  // the picture page's input, anything else is refused.
+  void DropFileTarget1Drop(const std::vector<std::string>& names);
+  // The program's own change of page, which is no user's page change.
+  void ShowPage(QWidget* page);
+  // Sets the picture page's input and its default output, and shows both.
+  void SetInputPicturePath(const std::string& path);
+
   // The one place that sets which controls are enabled.
   void UpdateEnabledStates();
 
@@ -98,6 +120,7 @@ class TForm1 : public QWidget,
   BitmapOptions CurrentBitmapOptions();
   PictureOptions CurrentPictureOptions();
   QFileDialog& BitmapDialog();
+  QFileDialog& CatFileDialog();
   void ShowPictureSurface();
 
   // ToolkitServices
@@ -195,6 +218,7 @@ class TForm1 : public QWidget,
 
   // Made on first use, then kept as the user leaves it.
   QFileDialog* OpenPictureDialog1 = nullptr;
+  QFileDialog* UnloomOpenCatFileDialog = nullptr;
 
   // The program's state. Memo1, the picture text being built, is the bitmap
   // page's picture_text; the picture page's run reads its input in a small
@@ -209,9 +233,11 @@ class TForm1 : public QWidget,
   std::unique_ptr<RegistryStore> store_;
   std::unique_ptr<RegistryAccess> registry_;  // made by LoadSettings
   std::function<void()> request_end_;
+  std::unique_ptr<MailSystem> mail_;
   bool cat_button_enabled_ = true;
   bool running_ = false;
   bool centred_ = false;
+  QStyle* group_style_ = nullptr;  // the group boxes' classic style, owned by the window
 
   friend class MainWindowTest;
 };

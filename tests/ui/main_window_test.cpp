@@ -1,6 +1,41 @@
 // The main window: every control with its caption, place, hint and start
 // state, the tab orders, the start-up state, and both conversions clicked
 // through with scripted message boxes and file requests.
+#include "ui/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -9,35 +44,16 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QToolButton>
-
 #include "core/build_info.h"
+#include "desktop/feedback_mail.h"
 #include "desktop/file_store.h"
 #include "tests/support/builders.h"
+#include "ui/credits_scroller.h"
 #include "ui/dialogs.h"
-#include "ui/main_window.h"
 #include "ui/picture_view.h"
+
+Q_DECLARE_METATYPE(pixloom::ConfirmAnswer)
+Q_DECLARE_METATYPE(pixloom::MailOutcome)
 
 namespace pixloom {
 
@@ -59,13 +75,19 @@ class ScriptedDialogs : public Dialogs {
   std::function<void()> while_asking;
 
   QStringList messages;
+  std::vector<MessageKind> message_kinds;  // one for each message
   QStringList questions;
+  std::vector<ConfirmButtons> question_buttons;  // one for each question
   std::vector<FileDialogSeen> file_dialogs;
 
-  void ShowMessage(MessageKind /*kind*/, const QString& text) override { messages << text; }
+  void ShowMessage(MessageKind kind, const QString& text) override {
+    messages << text;
+    message_kinds.push_back(kind);
+  }
 
-  ConfirmAnswer Confirm(ConfirmButtons /*buttons*/, const QString& text) override {
+  ConfirmAnswer Confirm(ConfirmButtons buttons, const QString& text) override {
     questions << text;
+    question_buttons.push_back(buttons);
     if (while_asking) while_asking();
     if (answers.empty()) {
       qWarning("unexpected question: %s", qPrintable(text));
@@ -112,6 +134,59 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Hands the message over as told and records what the window gave it.
+class ScriptedMail : public MailSystem {
+ public:
+  MailOutcome outcome;
+  std::vector<std::string> urls;
+  std::vector<Qt::CursorShape> cursors;  // the pointer during each hand-over
+
+  MailOutcome Compose(const std::string& mailto_url) override {
+    urls.push_back(mailto_url);
+    const QCursor* cursor = QApplication::overrideCursor();
+    cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    return outcome;
+  }
+};
+
+QList<QUrl> LocalFiles(const QStringList& paths) {
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  return urls;
+}
+
+// A drag that enters the window at `at` (a point of the window), as the
+// platform delivers it: the window picks the widget under the point. When the
+// drag is taken, it is dropped there. Returns the drop effect the window
+// chose, or IgnoreAction when it refused the drag.
+Qt::DropAction DragAndDrop(QWidget* window, QPoint at, const QMimeData& data,
+                           Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
+  QWindow* handle = window->windowHandle();
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &enter);
+  if (!enter.isAccepted()) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(handle, &leave);
+    return Qt::IgnoreAction;
+  }
+  const Qt::DropAction effect = enter.dropAction();
+  QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &drop);
+  return drop.isAccepted() ? effect : Qt::IgnoreAction;
+}
+
+// WCAG's contrast ratio of two colours.
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto linear = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QString CaptionOf(QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
@@ -145,6 +220,7 @@ class MainWindowTest : public QObject {
   void paletteButtonsMoveWithArrows();
   void outputBoxesFollowEdits_data();
   void outputBoxesFollowEdits();
+  void finish();
 
   void bitmapRunClickedThrough();
   void bitmapRunShowsTheBitmapMeanwhile();
@@ -154,6 +230,25 @@ class MainWindowTest : public QObject {
   void pictureRunClickedThrough();
   void pictureButtonDisabledDuringRun();
   void pictureRunWithoutInputDoesNothing();
+  void invalidColourQuestion_data();
+  void invalidColourQuestion();
+
+  void browseBitmap_data();
+  void browseBitmap();
+  void browseBitmapStartsInLastDir();
+  void browseCatFile_data();
+  void browseCatFile();
+  void catFileDialogListsEveryCase();
+  void drops_data();
+  void drops();
+  void dragsOffered_data();
+  void dragsOffered();
+  void dropReplacesTypedOutput();
+  void dropKeepsLastDir();
+  void dropsAreTheWindowsUntilClose();
+  void creditsFollowThePage();
+  void mailLink_data();
+  void mailLink();
 
   void optionsStoredAtCloseAndReadAtStart();
 
@@ -167,6 +262,11 @@ class MainWindowTest : public QObject {
   // Writes a bitmap into the temporary folder and converts it with the
   // bitmap page's button, choosing it through the open-file request.
   QString ConvertBitmapFile(const QString& name, int picture_memory);
+  // The band bitmap as a file in the temporary folder; its path.
+  QString WriteBandBitmap(const QString& name);
+  // Drops `paths` on the window, over the output picture path box.
+  Qt::DropAction DropFiles(const QStringList& paths);
+  ScriptedMail* InstallMail();
   void ExpectBitmapPageCleared();
 
   std::unique_ptr<TForm1> form_;
@@ -311,8 +411,7 @@ void MainWindowTest::controls_data() {
       "what's intended to be blue on the calculator.");
   row("UnloomGroupBox", "QGroupBox", "TabSheet5", QRect(276, 4, 125, 105), "Unloom");
   row("UnloomDisplayProgressCheckBox", "QCheckBox", "UnloomGroupBox", QRect(8, 16, 97, 17),
-      "Display Progress",
-      "Display the pictures when converting.\r\nThis only works for backups.");
+      "Display Progress", "Display the pictures when converting.\r\nThis only works for backups.");
   row("UnloomAssociateCatLabel", "QLabel", "UnloomGroupBox", at(12, 37), ".Cat File Association");
   row("UnloomAssociateCatCheckBox", "QCheckBox", "UnloomGroupBox", QRect(24, 52, 97, 17),
       "Convert to .Bmp", "Add and item 'Convert to .Bmp' to\r\nthe context menu's of cat-files");
@@ -378,9 +477,8 @@ void MainWindowTest::captionsFit() {
     if (qobject_cast<QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
     const QRect room = button->style()->subElementRect(contents, &option, button);
     const int needed = button->fontMetrics().horizontalAdvance(button->text());
-    QVERIFY2(needed <= room.width() ||
-                 (contents != QStyle::SE_PushButtonContents &&
-                  room.left() + needed < button->width()),
+    QVERIFY2(needed <= room.width() || (contents != QStyle::SE_PushButtonContents &&
+                                        room.left() + needed < button->width()),
              qPrintable(button->objectName()));
   }
   for (QGroupBox* group : form_->findChildren<QGroupBox*>())
@@ -469,19 +567,18 @@ void MainWindowTest::tabOrder_data() {
 
   QTest::newRow("bitmap page") << 0 << false
                                << QStringList{"Edit2", "RzSpinEdit1", "Edit3", "Button3"};
-  QTest::newRow("picture page")
-      << 1 << false
-      << QStringList{"UnloomCatFileInputEdit", "UnloomBmpFileOutputEdit", "UnloomConvertButton"};
-  QTest::newRow("setup page")
-      << 2 << false
-      << QStringList{"CheckBox1",
-                     "CheckBox2",
-                     "CreatorInfo",
-                     "RadioButton1",
-                     "CheckBox3",
-                     "UnloomDisplayProgressCheckBox",
-                     "UnloomAssociateCatCheckBox",
-                     "DelTempBackupFileCheckBox"};
+  QTest::newRow("picture page") << 1 << false
+                                << QStringList{"UnloomCatFileInputEdit", "UnloomBmpFileOutputEdit",
+                                               "UnloomConvertButton"};
+  QTest::newRow("setup page") << 2 << false
+                              << QStringList{"CheckBox1",
+                                             "CheckBox2",
+                                             "CreatorInfo",
+                                             "RadioButton1",
+                                             "CheckBox3",
+                                             "UnloomDisplayProgressCheckBox",
+                                             "UnloomAssociateCatCheckBox",
+                                             "DelTempBackupFileCheckBox"};
   QTest::newRow("setup page, Casio palette selected")
       << 2 << true
       << QStringList{"CheckBox1",
@@ -564,12 +661,19 @@ void MainWindowTest::outputBoxesFollowEdits() {
 // ---------------------------------------------------------------------------
 // Bitmap to picture file
 
-QString MainWindowTest::ConvertBitmapFile(const QString& name, int picture_memory) {
+QString MainWindowTest::WriteBandBitmap(const QString& name) {
   const QString bitmap = dir_->filePath(name);
   const std::vector<std::uint8_t> bytes = BandBitmap().bytes();
+  if (!QDir().mkpath(QFileInfo(bitmap).path())) return QString();
   if (!WriteFile(bitmap, QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                     static_cast<qsizetype>(bytes.size()))))
     return QString();
+  return bitmap;
+}
+
+QString MainWindowTest::ConvertBitmapFile(const QString& name, int picture_memory) {
+  const QString bitmap = WriteBandBitmap(name);
+  if (bitmap.isEmpty()) return QString();
   dialogs_->files.push_back(bitmap);
   Find<QSpinBox>("RzSpinEdit1")->setValue(picture_memory);
   QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
@@ -636,6 +740,7 @@ void MainWindowTest::bitmapRunShowsTheBitmapMeanwhile() {
 
   QCOMPARE(dialogs_->questions,
            QStringList{QStringLiteral("CatFile: '%1'\ralready exist, Overwrite?").arg(cat)});
+  QCOMPARE(dialogs_->question_buttons, std::vector<ConfirmButtons>{ConfirmButtons::kYesNo});
   QCOMPARE(input_box, QDir::toNativeSeparators(bitmap));
   QCOMPARE(output_box, QDir::toNativeSeparators(cat));
   QCOMPARE(preview.size(), QSize(128, 64));
@@ -679,6 +784,8 @@ void MainWindowTest::bitmapRunDeclined() {
   QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
 
   QCOMPARE(dialogs_->messages, messages);
+  // A refusal is a plain box.
+  for (const MessageKind kind : dialogs_->message_kinds) QCOMPARE(kind, MessageKind::kPlain);
   QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("in.Cat"))));
   QCOMPARE(Find<QLabel>("Label6")->text(), QStringLiteral("?"));
   QCOMPARE(Find<QLineEdit>("Edit2")->text(), QString());
@@ -746,15 +853,14 @@ void MainWindowTest::pictureButtonDisabledDuringRun() {
   Find<QLineEdit>("UnloomCatFileInputEdit")->setText(cat);
   Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
   std::optional<bool> enabled_meanwhile;
-  dialogs_->while_asking = [&] {
-    enabled_meanwhile = Find("UnloomConvertButton")->isEnabled();
-  };
+  dialogs_->while_asking = [&] { enabled_meanwhile = Find("UnloomConvertButton")->isEnabled(); };
   dialogs_->answers.push_back(ConfirmAnswer::kNo);
   const QByteArray before = ReadFile(output);
   QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
 
   QCOMPARE(dialogs_->questions,
            QStringList{QStringLiteral("Bitmap '%1'\ralready exist, Overwrite?").arg(output)});
+  QCOMPARE(dialogs_->question_buttons, std::vector<ConfirmButtons>{ConfirmButtons::kYesNo});
   QCOMPARE(enabled_meanwhile, std::optional<bool>(false));
   QVERIFY(Find("UnloomConvertButton")->isEnabled());
   QCOMPARE(ReadFile(output), before);
@@ -802,6 +908,488 @@ void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));
+}
+
+// The window's finish: group captions on their frame lines with every
+// control inside the frame, pages in the button face, and a version line
+// that reads well on it.
+void MainWindowTest::finish() {
+  for (QGroupBox* group : form_->findChildren<QGroupBox*>()) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.textAlignment = group->alignment();
+    const QRect frame = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxFrame, group);
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxLabel, group);
+    // The frame line runs through the caption.
+    QVERIFY2(label.top() < frame.top() && frame.top() < label.bottom(),
+             qPrintable(group->objectName()));
+    for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible()) continue;
+      QVERIFY2(frame.contains(child->geometry()),
+               qPrintable(group->objectName() + QLatin1Char('/') + child->objectName()));
+    }
+  }
+  const QColor face = form_->palette().color(QPalette::Button);
+  for (const char* name : {"TabSheet1", "TabSheet3", "TabSheet5", "TabSheet2"}) {
+    QWidget* page = Find(name);
+    QCOMPARE(page->grab().toImage().pixelColor(page->width() - 2, page->height() - 2), face);
+  }
+  // The picture view's lowered frame shows on all four sides.
+  const QImage frame = Find("DisplayCatImageFrame")->grab().toImage();
+  for (const QPoint p : {QPoint(0, 30), QPoint(frame.width() - 1, 30), QPoint(60, 0),
+                         QPoint(60, frame.height() - 1)})
+    QVERIFY(frame.pixelColor(p) != face);
+  QVERIFY(Contrast(Find("Label10")->palette().color(QPalette::WindowText), face) >= 4.5);
+}
+
+// ---------------------------------------------------------------------------
+// The invalid-colour question
+
+void MainWindowTest::invalidColourQuestion_data() {
+  QTest::addColumn<ConfirmAnswer>("answer");
+  QTest::addColumn<bool>("written");
+  QTest::newRow("Abort") << ConfirmAnswer::kAbort << false;
+  QTest::newRow("Ignore") << ConfirmAnswer::kIgnore << true;
+  QTest::newRow("closed") << ConfirmAnswer::kClosed << true;
+}
+
+// A colour without a calculator colour asks once, with Abort and Ignore.
+void MainWindowTest::invalidColourQuestion() {
+  QFETCH(ConfirmAnswer, answer);
+  QFETCH(bool, written);
+  testing::Bitmap16 bitmap = BandBitmap();
+  bitmap.Pixel(3, 3, 3);  // no calculator colour under the Windows palette
+  bitmap.Pixel(90, 50, 3);
+  const std::vector<std::uint8_t> bytes = bitmap.bytes();
+  const QString path = dir_->filePath(QStringLiteral("odd.bmp"));
+  QVERIFY(WriteFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                     static_cast<qsizetype>(bytes.size()))));
+  dialogs_->files.push_back(path);
+  dialogs_->answers.push_back(answer);
+  QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_->questions.size(), 1);
+  QVERIFY(dialogs_->questions.front().startsWith(
+      QStringLiteral("This bitmap contains one or more invalid colors.")));
+  QCOMPARE(dialogs_->question_buttons, std::vector<ConfirmButtons>{ConfirmButtons::kAbortIgnore});
+  QCOMPARE(QFile::exists(dir_->filePath(QStringLiteral("odd.Cat"))), written);
+}
+
+// ---------------------------------------------------------------------------
+// Browsing
+
+void MainWindowTest::browseBitmap_data() {
+  QTest::addColumn<QString>("chosen");  // empty: cancelled; "@" stands for the temporary folder
+  QTest::addColumn<QString>("lastDir");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QStringList>("messages");
+
+  QTest::newRow("cancelled") << ""
+                             << "/before/"
+                             << "/before/old.Cat" << QStringList();
+  QTest::newRow("a bitmap") << "@/pics/a.bmp"
+                            << "@/pics/"
+                            << "@/pics/a.Cat" << QStringList();
+  QTest::newRow("upper-case name") << "@/pics/B.BMP"
+                                   << "@/pics/"
+                                   << "@/pics/B.Cat" << QStringList();
+  QTest::newRow("a drive path that is not here")
+      << "C:\\pics\\a.bmp"
+      << "C:\\pics\\"
+      << "" << QStringList{QStringLiteral("Inputfile doesn't exist.")};
+}
+
+// The chosen bitmap is loaded at once; LastDir keeps its trailing separator;
+// a cancelled dialog changes nothing.
+void MainWindowTest::browseBitmap() {
+  QFETCH(QString, chosen);
+  QFETCH(QString, lastDir);
+  QFETCH(QString, output);
+  QFETCH(QStringList, messages);
+  const QString here = dir_->path();
+  chosen.replace(QLatin1Char('@'), here);
+  lastDir.replace(QLatin1Char('@'), here);
+  output.replace(QLatin1Char('@'), here);
+  if (chosen.startsWith(here)) QVERIFY(!WriteBandBitmap(chosen.mid(here.size() + 1)).isEmpty());
+
+  form_->last_dir_ = "/before/";
+  Find<QLineEdit>("Edit3")->setText(QStringLiteral("/before/old.Cat"));
+  dialogs_->files.push_back(chosen);
+  QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{1});
+  QCOMPARE(dialogs_->file_dialogs.front().name, QStringLiteral("OpenPictureDialog1"));
+  QCOMPARE(dialogs_->messages, messages);
+  QCOMPARE(QString::fromStdString(form_->last_dir_), lastDir);
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), output);
+  QCOMPARE(QString::fromStdString(form_->bitmap_page_.output_picture_path), output);
+  const bool loaded = chosen.startsWith(here);
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), loaded ? chosen : QString());
+  QCOMPARE(!Find<PictureView>("Image1")->IsEmpty(), loaded);
+  QVERIFY(dialogs_->questions.isEmpty());
+}
+
+// The dialog opens in LastDir; without one, where it was.
+void MainWindowTest::browseBitmapStartsInLastDir() {
+  dialogs_->files = {QString(), QString()};
+  QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+  form_->last_dir_ = QDir(dir_->path()).canonicalPath().toStdString() + "/";
+  QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+  QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{2});
+  QCOMPARE(dialogs_->file_dialogs[0].directory, QDir::rootPath());
+  QCOMPARE(dialogs_->file_dialogs[1].directory, QDir(dir_->path()).canonicalPath());
+}
+
+void MainWindowTest::browseCatFile_data() {
+  QTest::addColumn<QString>("chosen");   // empty: cancelled
+  QTest::addColumn<QString>("lastDir");  // "@" stands for the temporary folder
+  QTest::addColumn<QString>("output");
+
+  QTest::newRow("cancelled") << ""
+                             << "@/"
+                             << "@/old.bmp";
+  QTest::newRow("drive path, upper-case extension") << "C:\\pics\\b.CAT"
+                                                    << "C:\\pics\\"
+                                                    << "C:\\pics\\b.bmp";
+  QTest::newRow("POSIX path") << "/home/ann/calc/b.cat"
+                              << "/home/ann/calc/"
+                              << "/home/ann/calc/b.bmp";
+  QTest::newRow("two dots") << "/p/x.tar.cat"
+                            << "/p/"
+                            << "/p/x.tar.bmp";
+  QTest::newRow("no extension, dotted folder") << "/p/d.old/pic"
+                                               << "/p/d.old/"
+                                               << "/p/d.old/pic.bmp";
+  QTest::newRow("no extension, dotted drive folder") << "C:\\d.old\\pic"
+                                                     << "C:\\d.old\\"
+                                                     << "C:\\d.old\\pic.bmp";
+}
+
+// Choosing a ".cat" file fills in both boxes and reads nothing yet.
+void MainWindowTest::browseCatFile() {
+  QFETCH(QString, chosen);
+  QFETCH(QString, lastDir);
+  QFETCH(QString, output);
+  const QString here = dir_->path();
+  lastDir.replace(QLatin1Char('@'), here);
+  output.replace(QLatin1Char('@'), here);
+  const QString old_input = here + QStringLiteral("/old.cat");
+  form_->last_dir_ = here.toStdString() + "/";
+  form_->picture_page_.input_picture_path = old_input.toStdString();
+  Find<QLineEdit>("UnloomCatFileInputEdit")->setText(old_input);
+  Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(here + QStringLiteral("/old.bmp"));
+  dialogs_->files.push_back(chosen);
+  QTest::mouseClick(Find<QToolButton>("UnloomOpenCatFileButton"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{1});
+  const auto& seen = dialogs_->file_dialogs.front();
+  QCOMPARE(seen.name, QStringLiteral("UnloomOpenCatFileDialog"));
+  QCOMPARE(seen.filters, QStringList{QStringLiteral(".Cat Files (*.cat)")});
+  QCOMPARE(seen.mode, QFileDialog::ExistingFile);
+  QCOMPARE(seen.directory, here);
+
+  const QString input = chosen.isEmpty() ? old_input : chosen;
+  QCOMPARE(QString::fromStdString(form_->last_dir_), lastDir);
+  QCOMPARE(QString::fromStdString(form_->picture_page_.input_picture_path), input);
+  QCOMPARE(Find<QLineEdit>("UnloomCatFileInputEdit")->text(), input);
+  QCOMPARE(Find<QLineEdit>("UnloomBmpFileOutputEdit")->text(), output);
+  QCOMPARE(QString::fromStdString(form_->picture_page_.output_bitmap_path), output);
+  QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
+  QVERIFY(dialogs_->messages.isEmpty());
+}
+
+// Calculator files come in every case: the ".cat" dialog lists them all,
+// and nothing else.
+void MainWindowTest::catFileDialogListsEveryCase() {
+  for (const char* name : {"a.cat", "B.CAT", "c.Cat", "d.txt", "e.cat.bak"})
+    QVERIFY(WriteFile(dir_->filePath(QLatin1String(name)), "x"));
+  QFileDialog& dialog = form_->CatFileDialog();
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  QVERIFY(model);
+  dialog.setDirectory(dir_->path());
+  // What the list shows: the model's rows that the filter lets through. The
+  // folder is read in the background.
+  const auto shown = [&] {
+    const QModelIndex folder = model->index(dir_->path());
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+      const QModelIndex index = model->index(row, 0, folder);
+      if (model->flags(index) & Qt::ItemIsEnabled) names << model->fileName(index);
+    }
+    names.sort();
+    return names;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(
+      shown(),
+      (QStringList{QStringLiteral("B.CAT"), QStringLiteral("a.cat"), QStringLiteral("c.Cat")}),
+      10'000);
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+
+Qt::DropAction MainWindowTest::DropFiles(const QStringList& paths) {
+  QMimeData data;
+  data.setUrls(LocalFiles(paths));
+  // Over a box that would take a dropped text for itself.
+  QWidget* over = Find("Edit3")->isVisible() ? Find("Edit3") : Find("UnloomBmpFileOutputEdit");
+  return DragAndDrop(form_.get(), over->mapTo(form_.get(), QPoint(5, 5)), data);
+}
+
+void MainWindowTest::drops_data() {
+  QTest::addColumn<QStringList>("names");  // "@" stands for the temporary folder
+  QTest::addColumn<QString>("page");       // the page afterwards
+  QTest::addColumn<QString>("bitmap");     // the input bitmap path afterwards
+  QTest::addColumn<QString>("catInput");   // the input picture path afterwards
+  QTest::addColumn<QString>("catOutput");
+  QTest::addColumn<QStringList>("messages");
+
+  const QString refused = QStringLiteral("This is not a .Cat or .Bmp File.");
+  QTest::newRow("a bitmap") << QStringList{"@/a.bmp"} << "TabSheet1"
+                            << "@/a.bmp"
+                            << ""
+                            << "" << QStringList();
+  QTest::newRow("A.BMP") << QStringList{"@/A.BMP"} << "TabSheet1"
+                         << "@/A.BMP"
+                         << ""
+                         << "" << QStringList();
+  QTest::newRow("a.Cat") << QStringList{"@/a.Cat"} << "TabSheet3"
+                         << ""
+                         << "@/a.Cat"
+                         << "@/a.bmp" << QStringList();
+  QTest::newRow("a.gif") << QStringList{"@/a.gif"} << "TabSheet5"
+                         << ""
+                         << ""
+                         << "" << QStringList{refused};
+  QTest::newRow("several: the first counts") << QStringList{"@/x.cat", "@/a.bmp"} << "TabSheet3"
+                                             << ""
+                                             << "@/x.cat"
+                                             << "@/x.bmp" << QStringList();
+  QTest::newRow("several: a refused first, an acceptable second")
+      << QStringList{"@/a.gif", "@/a.bmp"} << "TabSheet5"
+      << ""
+      << ""
+      << "" << QStringList{refused};
+  QTest::newRow("a missing bitmap")
+      << QStringList{"@/gone.bmp"} << "TabSheet1"
+      << ""
+      << ""
+      << "" << QStringList{QStringLiteral("Inputfile doesn't exist.")};
+}
+
+// The first name decides; the ".cat" file is not read yet; anything else
+// changes nothing. The drag arrives over an edit box, and the window takes it.
+void MainWindowTest::drops() {
+  QFETCH(QStringList, names);
+  QFETCH(QString, page);
+  QFETCH(QString, bitmap);
+  QFETCH(QString, catInput);
+  QFETCH(QString, catOutput);
+  QFETCH(QStringList, messages);
+  const QString here = dir_->path();
+  for (QString* text : {&bitmap, &catInput, &catOutput}) text->replace(QLatin1Char('@'), here);
+  for (QString& name : names) name.replace(QLatin1Char('@'), here);
+  QVERIFY(!WriteBandBitmap(QStringLiteral("a.bmp")).isEmpty());
+  QVERIFY(!WriteBandBitmap(QStringLiteral("A.BMP")).isEmpty());
+
+  Find<QTabWidget>("PageControl1")->setCurrentWidget(Find("TabSheet5"));
+  QCOMPARE(DropFiles(names), Qt::CopyAction);
+
+  QCOMPARE(Find<QTabWidget>("PageControl1")->currentWidget()->objectName(), page);
+  QCOMPARE(dialogs_->messages, messages);
+  for (const MessageKind kind : dialogs_->message_kinds) QCOMPARE(kind, MessageKind::kPlain);
+  QCOMPARE(QString::fromStdString(form_->bitmap_page_.input_bitmap_path), bitmap);
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), bitmap);
+  const QString cat_default = bitmap.isEmpty() ? QString() : bitmap.chopped(4) + ".Cat";
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), cat_default);
+  QCOMPARE(QString::fromStdString(form_->picture_page_.input_picture_path), catInput);
+  QCOMPARE(Find<QLineEdit>("UnloomCatFileInputEdit")->text(), catInput);
+  QCOMPARE(Find<QLineEdit>("UnloomBmpFileOutputEdit")->text(), catOutput);
+  QCOMPARE(QString::fromStdString(form_->picture_page_.output_bitmap_path), catOutput);
+  QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
+  QVERIFY(form_->last_dir_.empty());
+  QVERIFY(dialogs_->questions.isEmpty());
+  QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("a.Cat"))));
+}
+
+void MainWindowTest::dragsOffered_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("offered");
+  QTest::addColumn<int>("effect");
+
+  const int copy_or_move = Qt::CopyAction | Qt::MoveAction;
+  QTest::newRow("files, copy or move") << "files" << copy_or_move << int(Qt::CopyAction);
+  QTest::newRow("files, copy only") << "files" << int(Qt::CopyAction) << int(Qt::CopyAction);
+  QTest::newRow("files, move only") << "files" << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+  QTest::newRow("files, link only") << "files" << int(Qt::LinkAction) << int(Qt::IgnoreAction);
+  QTest::newRow("text") << "text" << copy_or_move << int(Qt::IgnoreAction);
+  QTest::newRow("a web address") << "web" << copy_or_move << int(Qt::IgnoreAction);
+  QTest::newRow("a file and a web address") << "mixed" << copy_or_move << int(Qt::IgnoreAction);
+  QTest::newRow("an empty list") << "empty" << copy_or_move << int(Qt::IgnoreAction);
+}
+
+// Copy is the only effect offered, and only for the file manager's files.
+void MainWindowTest::dragsOffered() {
+  QFETCH(QString, kind);
+  QFETCH(int, offered);
+  QFETCH(int, effect);
+  const QString gif = dir_->filePath(QStringLiteral("a.gif"));
+  QMimeData data;
+  if (kind == QLatin1String("files")) data.setUrls(LocalFiles({gif}));
+  if (kind == QLatin1String("text")) data.setText(gif);
+  if (kind == QLatin1String("web"))
+    data.setUrls({QUrl(QStringLiteral("https://example.org/a.bmp"))});
+  if (kind == QLatin1String("mixed"))
+    data.setUrls({QUrl::fromLocalFile(gif), QUrl(QStringLiteral("https://example.org/a.bmp"))});
+  if (kind == QLatin1String("empty")) data.setUrls({});
+  const QPoint over_edit = Find("Edit3")->mapTo(form_.get(), QPoint(5, 5));
+  QCOMPARE(int(DragAndDrop(form_.get(), over_edit, data, Qt::DropActions(offered))), effect);
+  // An accepted drop of a ".gif" is refused in words; a refused drag says nothing.
+  QCOMPARE(dialogs_->messages.size(), effect == Qt::CopyAction ? 1 : 0);
+  QCOMPARE(Find<QLineEdit>("Edit3")->text(), QString());
+}
+
+// A drop of a bitmap replaces a typed output path with its default, or
+// empties it when the bitmap is refused; typing afterwards wins. A dropped
+// ".cat" file replaces an edited output bitmap path.
+void MainWindowTest::dropReplacesTypedOutput() {
+  const QString a = WriteBandBitmap(QStringLiteral("a.bmp"));
+  const QString bad = dir_->filePath(QStringLiteral("bad.bmp"));
+  QVERIFY(WriteFile(bad, "not a bitmap"));
+  auto* edit3 = Find<QLineEdit>("Edit3");
+
+  QCOMPARE(DropFiles({a}), Qt::CopyAction);
+  edit3->selectAll();
+  QTest::keyClicks(edit3, QStringLiteral("/typed.Cat"));
+  QCOMPARE(form_->bitmap_page_.output_picture_path, std::string("/typed.Cat"));
+  QCOMPARE(DropFiles({a}), Qt::CopyAction);
+  QCOMPARE(edit3->text(), dir_->filePath(QStringLiteral("a.Cat")));
+  QCOMPARE(QString::fromStdString(form_->bitmap_page_.output_picture_path), edit3->text());
+  QTest::keyClicks(edit3, QStringLiteral("x"));
+  QCOMPARE(QString::fromStdString(form_->bitmap_page_.output_picture_path),
+           dir_->filePath(QStringLiteral("a.Catx")));
+
+  QCOMPARE(DropFiles({bad}), Qt::CopyAction);
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QCOMPARE(edit3->text(), QString());
+  QVERIFY(form_->bitmap_page_.output_picture_path.empty());
+  QVERIFY(form_->bitmap_page_.input_bitmap_path.empty());
+
+  const QString cat = dir_->filePath(QStringLiteral("p.cat"));
+  QCOMPARE(DropFiles({cat}), Qt::CopyAction);
+  auto* output = Find<QLineEdit>("UnloomBmpFileOutputEdit");
+  output->selectAll();
+  QTest::keyClicks(output, QStringLiteral("/edited.bmp"));
+  QCOMPARE(form_->picture_page_.output_bitmap_path, std::string("/edited.bmp"));
+  QCOMPARE(DropFiles({cat}), Qt::CopyAction);
+  QCOMPARE(output->text(), dir_->filePath(QStringLiteral("p.bmp")));
+  QCOMPARE(QString::fromStdString(form_->picture_page_.output_bitmap_path), output->text());
+}
+
+// A drop never changes LastDir: the next browse opens in the folder of the
+// last browse.
+void MainWindowTest::dropKeepsLastDir() {
+  const QString browsed = WriteBandBitmap(QStringLiteral("one/a.bmp"));
+  const QString dropped = WriteBandBitmap(QStringLiteral("two/b.bmp"));
+  dialogs_->files = {browsed, QString()};
+  QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+  const std::string last_dir = form_->last_dir_;
+  QCOMPARE(QString::fromStdString(last_dir), dir_->filePath(QStringLiteral("one/")));
+  QCOMPARE(DropFiles({dropped}), Qt::CopyAction);
+  QCOMPARE(Find<QLineEdit>("Edit2")->text(), dropped);
+  QCOMPARE(form_->last_dir_, last_dir);
+  QCOMPARE(DropFiles({dir_->filePath(QStringLiteral("c.cat"))}), Qt::CopyAction);
+  QCOMPARE(form_->last_dir_, last_dir);
+  QTest::mouseClick(Find<QToolButton>("UnloomOpenCatFileButton"), Qt::LeftButton);
+  QCOMPARE(dialogs_->file_dialogs.back().directory,
+           QDir(dir_->filePath(QStringLiteral("one"))).absolutePath());
+}
+
+// The window takes drops from its creation until it closes.
+void MainWindowTest::dropsAreTheWindowsUntilClose() {
+  QVERIFY(form_->acceptDrops());
+  for (QWidget* widget : form_->findChildren<QWidget*>())
+    QVERIFY2(!widget->acceptDrops(), qPrintable(widget->objectName()));
+  QVERIFY(form_->close());
+  QVERIFY(!form_->acceptDrops());
+}
+
+// ---------------------------------------------------------------------------
+// The about page
+
+// The credits run while the user has the about page open, from the top each
+// time the page is chosen again.
+void MainWindowTest::creditsFollowThePage() {
+  auto* credits = Find<CreditsScroller>("SecretPanel1");
+  auto* pages = Find<QTabWidget>("PageControl1");
+  QVERIFY(!credits->IsOn());
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                    pages->tabBar()->tabRect(3).center());
+  QCOMPARE(pages->currentWidget(), Find("TabSheet2"));
+  QVERIFY(credits->IsOn());
+  QCOMPARE(credits->Position(), 0);
+  for (int i = 0; i < 12; ++i) credits->Step();
+  QCOMPARE(credits->Position(), 12);
+
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                    pages->tabBar()->tabRect(2).center());
+  QVERIFY(!credits->IsOn());
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                    pages->tabBar()->tabRect(3).center());
+  QVERIFY(credits->IsOn());
+  QCOMPARE(credits->Position(), 0);
+  // The keyboard's change of page is the user's as well.
+  pages->setFocus();
+  QTest::keyClick(pages, Qt::Key_Tab, Qt::ControlModifier);
+  QVERIFY(!credits->IsOn());
+}
+
+ScriptedMail* MainWindowTest::InstallMail() {
+  auto mail = std::make_unique<ScriptedMail>();
+  ScriptedMail* installed = mail.get();
+  form_->SetMailSystem(std::move(mail));
+  return installed;
+}
+
+void MainWindowTest::mailLink_data() {
+  QTest::addColumn<MailOutcome>("outcome");
+  QTest::addColumn<QStringList>("messages");
+
+  QTest::newRow("handed over") << MailOutcome{MailResult::kHandedOver, {}, 0} << QStringList();
+  QTest::newRow("cancelled or no mail program")
+      << MailOutcome{MailResult::kCancelled, {}, 0} << QStringList();
+  QTest::newRow("failed") << MailOutcome{MailResult::kFailed, "MAPI_E_FAILURE", 2}
+                          << QStringList{QStringLiteral("MAPI: MAPI_E_FAILURE. ErrorCode = 2")};
+}
+
+// The link hands the prepared message over with the hourglass showing, and
+// speaks only of a failure.
+void MainWindowTest::mailLink() {
+  QFETCH(MailOutcome, outcome);
+  QFETCH(QStringList, messages);
+  ScriptedMail* mail = InstallMail();
+  mail->outcome = outcome;
+  Find<QTabWidget>("PageControl1")->setCurrentWidget(Find("TabSheet2"));
+  QTest::mouseClick(Find("Label8"), Qt::LeftButton);
+
+  const std::string expected =
+      "mailto:" + std::string(FeedbackAddress()) +
+      "?subject=Pixloom%20user&body=Name%3A%0D%0ACountry%3A%0D%0Acalculator%20type%3A%0D%0A"
+      "%0D%0A________%0D%0AMessage%3A%0D%0A--------%0D%0A";
+  QCOMPARE(mail->urls, std::vector<std::string>{expected});
+  QCOMPARE(mail->cursors, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+  QVERIFY(!QApplication::overrideCursor());
+  QCOMPARE(dialogs_->messages, messages);
+  for (const MessageKind kind : dialogs_->message_kinds) QCOMPARE(kind, MessageKind::kError);
+
+  // A right click is no click on the link.
+  QTest::mouseClick(Find("Label8"), Qt::RightButton);
+  QCOMPARE(mail->urls.size(), std::size_t{1});
 }
 
 }  // namespace pixloom

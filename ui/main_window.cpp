@@ -512,28 +512,25 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // The user's actions
 
-void TForm1::OpenBitmap() {
-  if (running_) return;
-  QFileDialog& dialog = BitmapDialog();
+std::optional<std::string> TForm1::Browse(QFileDialog& dialog) {
   // Without a LastDir the dialog opens where the system puts it.
   if (!last_dir_.empty()) dialog.setDirectory(Utf8(last_dir_));
   const std::optional<QString> chosen = dialogs_->ChooseFile(dialog);
-  if (!chosen) return;
-  const std::string path = chosen->toStdString();
+  if (!chosen) return std::nullopt;
+  std::string path = chosen->toStdString();
   last_dir_ = std::string(DirectoryPart(path));
-  LoadBitmap(path);
+  return path;
+}
+
+void TForm1::OpenBitmap() {
+  if (running_) return;
+  if (const std::optional<std::string> path = Browse(BitmapDialog())) LoadBitmap(*path);
 }
 
 void TForm1::UnloomOpenCatFileButtonClick() {
   if (running_) return;
-  QFileDialog& dialog = CatFileDialog();
-  if (!last_dir_.empty()) dialog.setDirectory(Utf8(last_dir_));
-  const std::optional<QString> chosen = dialogs_->ChooseFile(dialog);
-  if (!chosen) return;
-  const std::string path = chosen->toStdString();
-  last_dir_ = std::string(DirectoryPart(path));
   // Nothing is read from the file yet, and the picture view stays as it is.
-  SetInputPicturePath(path);
+  if (const std::optional<std::string> path = Browse(CatFileDialog())) SetInputPicturePath(*path);
 }
 
 void TForm1::SetInputPicturePath(const std::string& path) {

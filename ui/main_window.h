@@ -105,6 +105,9 @@ class TForm1 : public QWidget,
   void UpdateShellAssociations();
   void UnregisterDropTarget();
 
+  // Shows a browse dialog in LastDir; the chosen file, which moves LastDir to
+  // its folder, or nullopt when the user cancelled.
+  std::optional<std::string> Browse(QFileDialog& dialog);
   // A drop's first name decides: a bitmap is loaded, a ".cat" file becomes
   // the picture page's input, anything else is refused.
   void DropFileTarget1Drop(const std::vector<std::string>& names);

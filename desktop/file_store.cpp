@@ -803,6 +803,12 @@ std::string DefaultStorePath() {
   return config + "/pixloom/registry.reg";
 }
 
+std::optional<std::string> RewriteStoreFile(std::string_view bytes) {
+  const std::optional<Tree> tree = ParseFile(bytes);
+  if (!tree) return std::nullopt;
+  return Serialise(*tree);
+}
+
 std::unique_ptr<RegistryStore> OpenFileStore(const std::string& path) {
   return std::make_unique<FileStore>(path);
 }

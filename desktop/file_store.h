@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desktop/registry.h"
 
@@ -33,6 +34,11 @@ namespace pixloom {
 std::string DefaultStorePath();
 
 std::unique_ptr<RegistryStore> OpenFileStore(const std::string& path);
+
+// A store file's bytes read as the store reads them and written out again as
+// a commit writes them; nullopt when they are no store file. What it writes
+// reads back as the same text.
+std::optional<std::string> RewriteStoreFile(std::string_view bytes);
 
 // Where the store file was moved because it could not be parsed (when it was
 // opened or at a commit), for the message to the user; nullopt while it has

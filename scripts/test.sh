@@ -19,7 +19,7 @@ ctest --test-dir "$build" --output-on-failure -j2
 if [ "${PIXLOOM_QUICK:-0}" = 1 ]; then exit 0; fi
 
 echo "== fuzz"
-bash scripts/fuzz.sh 20000
+bash scripts/fuzz.sh --runs 20000
 
 echo "== sanitizers: address, undefined"
 cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXLOOM_WERROR=ON \

@@ -2,6 +2,9 @@
 // use the program as a user would.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,5 +20,20 @@ struct ProcessResult {
 // involved, so names arrive as given. Waits for it to end.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd = "", const std::vector<std::string>& env = {});
+
+// The same with the size of the files the child writes limited to
+// `file_size_limit` bytes, as on a full disk: a write past it fails with
+// EFBIG (SIGXFSZ is ignored in the child).
+ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
+                                          const std::vector<std::string>& args,
+                                          const std::string& cwd, std::uint64_t file_size_limit);
+
+// Starts `program` without waiting for it, its output thrown away; the
+// process id, or -1 when it cannot start.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Waits up to `timeout_ms` for a started program: its exit status, -1 when
+// it did not exit normally, or -2 when the time ran out (it is killed then).
+int WaitProgram(pid_t pid, int timeout_ms);
 
 }  // namespace pixloom::testing

@@ -1,8 +1,18 @@
 // pixloom-cli: the converter without a window.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+// windows.h comes first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include "core/win32_text.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,14 +20,44 @@
 #include "cli/commands.h"
 #include "core/files.h"
 
+namespace {
+
+// The arguments as UTF-8, whatever characters the file names hold.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> args;
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(pixloom::Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+  }
+  return args;
+#else
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
+
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+  return ::_isatty(::_fileno(stream)) != 0;
+#else
+  return ::isatty(::fileno(stream)) == 1;
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // The user's date, time and number formats, as the window uses them.
   std::setlocale(LC_ALL, "");
+#ifdef SIGPIPE
   // An output that is a FIFO whose reader has gone fails its write with an
   // error the run reports, rather than ending the whole batch.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const pixloom::Terminals terminals{::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1};
-  return pixloom::RunCli(args, std::cin, std::cout, std::cerr, terminals,
+#endif
+  const pixloom::Terminals terminals{IsTerminal(stdin), IsTerminal(stderr)};
+  return pixloom::RunCli(Arguments(argc, argv), std::cin, std::cout, std::cerr, terminals,
                          pixloom::RealFileSystem());
 }

@@ -1,17 +1,22 @@
 #include "core/files.h"
 
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+// The real file system of POSIX systems; Windows has its own
+// (files_win32.cpp). What both share follows it.
+#ifndef _WIN32
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <random>
-#include <string_view>
 #include <utility>
 
 namespace pixloom {
@@ -465,6 +470,17 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
+FileSystem& RealFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace pixloom
+
+#endif  // _WIN32
+
+namespace pixloom {
+
 ReadResult FileSystem::ReadFile(const std::string& path, std::size_t limit) {
   ReadResult result;
   const std::unique_ptr<InputFile> input = OpenInput(path, result.error);
@@ -541,11 +557,6 @@ std::string FileError::Message() const {
     text += reason;
   }
   return text;
-}
-
-FileSystem& RealFileSystem() {
-  static PosixFileSystem fs;
-  return fs;
 }
 
 }  // namespace pixloom

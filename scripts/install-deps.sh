@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking Pixloom need.
 # Idempotent: packages already installed are skipped, and apt is not touched when
-# nothing is missing.
+# nothing is missing. With --windows it adds the Windows cross-compiler and wine64,
+# for scripts/windows.sh.
 set -euo pipefail
 
 packages=(
@@ -18,8 +19,11 @@ packages=(
   # hardening: libFuzzer and the sanitizers
   clang libclang-rt-dev
   # screenshots and the start-up benchmark
-  xvfb xauth imagemagick x11-apps time
+  xvfb xauth imagemagick x11-apps time xdotool
 )
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Cross-builds core, desktop and pixloom-cli for 64-bit Windows with Debian's
+# mingw-w64 (build-win/), then runs pixloom-cli.exe under wine64, in a Wine
+# prefix of its own, on the sample bitmaps, picture files and backup, and
+# compares every file it writes with what the Linux build writes for the same
+# input: byte for byte, but for the picture files' line of the time and date
+# of conversion, which follows each system's regional formats.
+# Installs what is missing first (scripts/install-deps.sh --windows).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --windows
+
+build=${PIXLOOM_BUILD_DIR:-build}
+win=${PIXLOOM_WINDOWS_BUILD_DIR:-build-win}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target pixloom-cli >/dev/null
+cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DPIXLOOM_WERROR=ON -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_TESTS=OFF -DPIXLOOM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$win"
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX="$PWD/$win/wineprefix" WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/linux" "$work/windows"
+
+# Wine's helper processes outlive the program and hold its output open:
+# its output goes to files, never to a pipe.
+run_windows() {
+  (cd "$work/windows" && timeout 300 "$wine" "$OLDPWD/$win/cli/pixloom-cli.exe" "$@" \
+    >"$work/windows.out" 2>"$work/windows.err" </dev/null) || {
+    echo "windows: pixloom-cli.exe $* failed:" >&2; cat "$work/windows.err" >&2; return 1; }
+}
+run_linux() { (cd "$work/linux" && "$OLDPWD/$build/cli/pixloom-cli" "$@" </dev/null); }
+
+for dir in linux windows; do
+  cp examples/*.bmp tests/data/cat/*.cat "$work/$dir/"
+done
+samples=("$work"/linux/*)
+for run in run_linux run_windows; do
+  for sample in "${samples[@]}"; do
+    name=$(basename "$sample")
+    case "$name" in
+      *.bmp) "$run" to-cat -y -m 3 --ignore-invalid "$name" ;;
+      *.cat) "$run" to-bmp -y "$name" ;;
+    esac
+  done
+done
+
+status=0
+compared=0
+for file in "$work"/linux/*; do
+  name=$(basename "$file")
+  other="$work/windows/$name"
+  if [ ! -f "$other" ]; then echo "windows: $name was not written" >&2; status=1; continue; fi
+  if [[ "$name" == *.Cat ]]; then
+    if ! diff <(grep -av '^Time and date of conversion:' "$file") \
+              <(grep -av '^Time and date of conversion:' "$other") >/dev/null; then
+      echo "windows: $name differs" >&2; status=1
+    fi
+  elif ! cmp -s "$file" "$other"; then
+    echo "windows: $name differs" >&2; status=1
+  fi
+  compared=$((compared + 1))
+done
+echo "windows: $compared files compared with the Linux build's"
+exit $status

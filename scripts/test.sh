@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole program (core, cli, window) with warnings as errors, and its tests;
 #   2. a short libFuzzer run of every fuzz target (clang), from its saved inputs;
-#   3. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests.
+#   3. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
+#   4. the Windows build, cross-compiled, and its tests under wine64 (scripts/windows.sh).
 # PIXLOOM_QUICK=1 runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +28,6 @@ cmake -S . -B "$build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXLOOM_WERROR=O
 cmake --build "$build-asan"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir "$build-asan" --output-on-failure -j2
+
+echo "== windows"
+bash scripts/windows.sh

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds core, desktop and pixloom-cli for 64-bit Windows with Debian's
-# mingw-w64 (build-win/), then runs pixloom-cli.exe under wine64, in a Wine
-# prefix of its own, on the sample bitmaps, picture files and backup, and
-# compares every file it writes with what the Linux build writes for the same
-# input: byte for byte, but for the picture files' line of the time and date
-# of conversion, which follows each system's regional formats.
+# mingw-w64 (build-win/) and, under wine64 in a Wine prefix of the build's own:
+#   1. runs the Windows build's tests (the registry store over Wine's own
+#      registry, the options and file-manager verbs in it, the file layer);
+#   2. runs pixloom-cli.exe on the sample bitmaps, picture files and backup,
+#      and compares every file it writes with what the Linux build writes for
+#      the same input: byte for byte, but for the picture files' line of the
+#      time and date of conversion, which follows each system's regional
+#      formats.
 # Installs what is missing first (scripts/install-deps.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,17 +18,23 @@ win=${PIXLOOM_WINDOWS_BUILD_DIR:-build-win}
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target pixloom-cli >/dev/null
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DPIXLOOM_WERROR=ON -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_TESTS=OFF -DPIXLOOM_BUILD_BENCH=OFF >/dev/null
+  -DPIXLOOM_WERROR=ON -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_TESTS=ON -DPIXLOOM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$win"
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX="$PWD/$win/wineprefix" WINEDEBUG=-all
+# The prefix is made once, before anything is timed; Wine's helper processes
+# outlive the program and hold its output open, so output goes to files,
+# never to a pipe.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  timeout 300 "$wine" wineboot --init >"$win/wineboot.log" 2>&1 </dev/null || {
+    cat "$win/wineboot.log" >&2; exit 1; }
+fi
+ctest --test-dir "$win" --output-on-failure
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/linux" "$work/windows"
 
-# Wine's helper processes outlive the program and hold its output open:
-# its output goes to files, never to a pipe.
 run_windows() {
   (cd "$work/windows" && timeout 300 "$wine" "$OLDPWD/$win/cli/pixloom-cli.exe" "$@" \
     >"$work/windows.out" 2>"$work/windows.err" </dev/null) || {

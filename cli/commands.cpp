@@ -10,6 +10,7 @@
 #include "core/output_names.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
+#include "core/system_text.h"
 
 namespace pixloom {
 namespace {
@@ -31,7 +32,9 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   chosen.windows_colours = !args.casio_palette;
   chosen.black_to_blue = args.black_to_blue;
   if (args.creator) chosen.creator_info = *args.creator;
-  const BitmapOptions options = chosen.Bitmap();
+  BitmapOptions options = chosen.Bitmap();
+  // Picture files are text in the system's own 8-bit encoding.
+  options.creator = SystemEightBitText(options.creator);
 
   BitmapPageState page;
   std::size_t failed = 0;

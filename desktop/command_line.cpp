@@ -64,6 +64,9 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
   return ParseDecimal(text);
 }
 
+// Windows has the system's own (command_line_win32.cpp).
+#ifndef _WIN32
+
 std::string LongFullPath(std::string_view arg, std::string_view current_dir) {
   std::string joined;
   if (!arg.starts_with('/')) {
@@ -98,6 +101,8 @@ std::string LongFullPath(std::string_view arg, std::string_view current_dir) {
   }
   return result;
 }
+
+#endif
 
 bool ProcessCommandLine(std::span<const std::string> args, std::string_view current_dir,
                         CommandLineHost& host) {

@@ -32,8 +32,9 @@
 #include "core/build_info.h"
 #include "core/output_names.h"
 #include "core/paths.h"
-#include "desktop/file_store.h"
+#include "desktop/program_path.h"
 #include "desktop/shell_associations.h"
+#include "desktop/system_registry.h"
 #include "ui/bevel_panel.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/credits_scroller.h"
@@ -426,7 +427,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadSettings() {
-  if (!store_) store_ = OpenFileStore(DefaultStorePath());
+  if (!store_) store_ = OpenSystemRegistry();
   registry_ = std::make_unique<RegistryAccess>(*store_);
   pixloom::LoadSettings(*registry_, *this);
 }
@@ -452,8 +453,7 @@ bool TForm1::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
 
 void TForm1::UpdateShellAssociations() {
   // The commands run this very program file, wherever it now lies.
-  pixloom::UpdateShellAssociations(*registry_, CurrentOptions(),
-                                   QCoreApplication::applicationFilePath().toStdString(), *this);
+  pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath(), *this);
 }
 
 void TForm1::UnregisterDropTarget() { setAcceptDrops(false); }

@@ -48,7 +48,7 @@ struct WindowStartup {
   std::vector<std::string> args;         // the program's arguments, without its own path
   std::string current_dir;               // what relative arguments count from; empty: the process's
   std::unique_ptr<Dialogs> dialogs;      // null: the real modal boxes
-  std::unique_ptr<RegistryStore> store;  // null: the store file of this user
+  std::unique_ptr<RegistryStore> store;  // null: the system's registry (a store file here)
   std::function<void()> request_end;     // null: stop the event loop at its first turn
   std::unique_ptr<MailSystem> mail;      // null: the desktop's mail program
 };

@@ -3,7 +3,11 @@
 # mingw-w64 (build-win/) and, under wine64 in a Wine prefix of the build's own:
 #   1. runs the Windows build's tests (the registry store over Wine's own
 #      registry, the options and file-manager verbs in it, the file layer);
-#   2. runs pixloom-cli.exe on the sample bitmaps, picture files and backup,
+#   2. writes a key with every kind of value into a store file with the Linux
+#      build, has Wine's regedit import that file (as UTF-16LE with its byte
+#      order mark), and compares the key as the Windows build reads it back
+#      from the registry with the key as the Linux build reads it;
+#   3. runs pixloom-cli.exe on the sample bitmaps, picture files and backup,
 #      and compares every file it writes with what the Linux build writes for
 #      the same input: byte for byte, but for the picture files' line of the
 #      time and date of conversion, which follows each system's regional
@@ -16,7 +20,7 @@ bash scripts/install-deps.sh --windows
 build=${PIXLOOM_BUILD_DIR:-build}
 win=${PIXLOOM_WINDOWS_BUILD_DIR:-build-win}
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target pixloom-cli >/dev/null
+cmake --build "$build" --target pixloom-cli pixloom_registry_dump >/dev/null
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DPIXLOOM_WERROR=ON -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_TESTS=ON -DPIXLOOM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$win"
@@ -34,6 +38,22 @@ ctest --test-dir "$win" --output-on-failure
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/linux" "$work/windows"
+
+# The store file's format against regedit's.
+key='HKEY_LOCAL_MACHINE\Software\PixloomSample'
+"$build/tests/desktop/pixloom_registry_dump" --sample "$work/registry.reg"
+"$build/tests/desktop/pixloom_registry_dump" "$work/registry.reg" "$key" >"$work/linux.keys"
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/registry.reg"; } >"$work/import.reg"
+# From a key that is not there yet, even in a prefix used before.
+timeout 300 "$wine" reg delete "$key" /f >"$work/reg.log" 2>&1 </dev/null || true
+timeout 300 "$wine" regedit /S "Z:${work//\//\\}\\import.reg" >"$work/regedit.log" 2>&1 </dev/null
+timeout 300 "$wine" "$win/tests/windows/pixloom_registry_dump.exe" - "$key" \
+  >"$work/windows.keys" 2>"$work/dump.log" </dev/null
+if ! diff "$work/linux.keys" <(tr -d '\r' <"$work/windows.keys"); then
+  echo "windows: regedit read the store file otherwise" >&2
+  exit 1
+fi
+echo "windows: the store file's key reads the same through regedit and the registry"
 
 run_windows() {
   (cd "$work/windows" && timeout 300 "$wine" "$OLDPWD/$win/cli/pixloom-cli.exe" "$@" \

@@ -41,7 +41,11 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 
 bool IsTerminal(std::FILE* stream) {
 #ifdef _WIN32
-  return ::_isatty(::_fileno(stream)) != 0;
+  // A console, and only a console: _isatty() also says yes for NUL and any
+  // other character device, where no one can answer.
+  const DWORD which = stream == stdin ? STD_INPUT_HANDLE : STD_ERROR_HANDLE;
+  DWORD mode = 0;
+  return ::_isatty(::_fileno(stream)) != 0 && ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 #else
   return ::isatty(::fileno(stream)) == 1;
 #endif

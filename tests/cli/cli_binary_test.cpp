@@ -1,10 +1,13 @@
 // The real pixloom-cli, started with stdin from /dev/null on files in a
 // temporary folder: exit statuses, files written, what it says on stderr.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -398,6 +401,8 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
   }
 }
 
+#ifndef _WIN32
+// FIFOs are POSIX's.
 TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {
   TempDir dir;
   MakePictureFile(dir, "red.cat", kRedIndex);
@@ -423,6 +428,7 @@ TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {
   EXPECT_TRUE(Contains(r.err, "Cannot write file")) << r.err;
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
+#endif
 
 TEST(ToBmpExisting, TheFirstBitmapIsReplacedOnlyWithYes) {
   for (const bool yes : {false, true}) {

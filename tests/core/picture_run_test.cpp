@@ -147,7 +147,8 @@ class PictureFileNaming : public PictureRun, public ::testing::WithParamInterfac
 
 TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) {
   const NamingCase& c = GetParam();
-  std::filesystem::create_directories(dir.path() / "sub.d");
+  for (const char* folder : {"sub.d", "Pics", "Pics.d"})
+    std::filesystem::create_directories(dir.path() / folder);
   std::string text;
   std::vector<CalcPicture> pictures;
   for (int k = 0; k < c.pictures; ++k) {
@@ -165,22 +166,29 @@ TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) 
   EXPECT_EQ(services.beeps, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PictureFileNaming,
-    ::testing::Values(
-        NamingCase{"sky.bmp", 2, {"sky.bmp", "sky[2].bmp"}},
-        NamingCase{"sky.bmp", 3, {"sky.bmp", "sky[2].bmp", "sky[3].bmp"}},
-        NamingCase{"sky", 2, {"sky", "sky[2].bmp"}},
-        NamingCase{"sky.png", 2, {"sky.png", "sky[2].bmp"}},
-        NamingCase{"sky.old.BMP", 2, {"sky.old.BMP", "sky.old[2].bmp"}},
-        // A dot in a folder's name is no extension.
-        NamingCase{"sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}},
-        // Backslashes and colons separate too; here they are plain
-        // characters of one file name in the test folder.
-        NamingCase{"C:\\Pics\\sky.bmp", 2, {"C:\\Pics\\sky.bmp", "C:\\Pics\\sky[2].bmp"}},
-        NamingCase{"C:\\Pics.d\\sky", 2, {"C:\\Pics.d\\sky", "C:\\Pics.d\\sky[2].bmp"}},
-        NamingCase{"C:sky.d", 2, {"C:sky.d", "C:sky[2].bmp"}},
-        NamingCase{"C.d:sky", 2, {"C.d:sky", "C.d:sky[2].bmp"}}));
+const NamingCase kNamingCases[] = {
+    NamingCase{"sky.bmp", 2, {"sky.bmp", "sky[2].bmp"}},
+    NamingCase{"sky.bmp", 3, {"sky.bmp", "sky[2].bmp", "sky[3].bmp"}},
+    NamingCase{"sky", 2, {"sky", "sky[2].bmp"}},
+    NamingCase{"sky.png", 2, {"sky.png", "sky[2].bmp"}},
+    NamingCase{"sky.old.BMP", 2, {"sky.old.BMP", "sky.old[2].bmp"}},
+    // A dot in a folder's name is no extension.
+    NamingCase{"sub.d/sky", 3, {"sub.d/sky", "sub.d/sky[2].bmp", "sub.d/sky[3].bmp"}},
+#ifdef _WIN32
+    // Backslashes separate as slashes do.
+    NamingCase{"Pics\\sky.bmp", 2, {"Pics\\sky.bmp", "Pics\\sky[2].bmp"}},
+    NamingCase{"Pics.d\\sky", 2, {"Pics.d\\sky", "Pics.d\\sky[2].bmp"}},
+#else
+    // Backslashes and colons separate too; here they are plain
+    // characters of one file name in the test folder.
+    NamingCase{"C:\\Pics\\sky.bmp", 2, {"C:\\Pics\\sky.bmp", "C:\\Pics\\sky[2].bmp"}},
+    NamingCase{"C:\\Pics.d\\sky", 2, {"C:\\Pics.d\\sky", "C:\\Pics.d\\sky[2].bmp"}},
+#endif
+    NamingCase{"C:sky.d", 2, {"C:sky.d", "C:sky[2].bmp"}},
+    NamingCase{"C.d:sky", 2, {"C.d:sky", "C.d:sky[2].bmp"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, PictureFileNaming, ::testing::ValuesIn(kNamingCases));
 
 TEST_F(PictureRun, LaterPicturesReplaceTheirFilesWithoutAQuestion) {
   Input("in.cat", PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)));
@@ -501,9 +509,15 @@ TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
       {"sky", "sky1.bmp", "sky6.bmp"},
       {"sky.png", "sky1.bmp", "sky6.bmp"},
       {"sub.d/sky", "sub.d/sky1.bmp", "sub.d/sky6.bmp"},
+#ifdef _WIN32
+      {"Calc.d\\backup", "Calc.d\\backup1.bmp", "Calc.d\\backup6.bmp"},
+#else
+      // Plain characters of one file name here.
       {"C:\\Calc.d\\backup", "C:\\Calc.d\\backup1.bmp", "C:\\Calc.d\\backup6.bmp"},
+#endif
   };
   std::filesystem::create_directories(dir.path() / "sub.d");
+  std::filesystem::create_directories(dir.path() / "Calc.d");
   Input("backup.cat", BackupText(BackupImage(SixPictures())));
   for (const auto& c : cases) {
     Output(c.output);

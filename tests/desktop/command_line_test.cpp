@@ -60,15 +60,39 @@ void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineForms : public ::testing::TestWithParam<FormCase> {};
 
+// The table's paths as this system writes them: on Windows "/abs/a.bmp" is
+// "C:\\abs\\a.bmp" and a path's separators are backslashes; here they stay.
+std::string Native(std::string text) {
+#ifdef _WIN32
+  // An absolute path starts the text or follows "load:", "...:" or "-> ".
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool starts = at == 0 || text[at - 1] == ':' || text[at - 1] == ' ';
+    if (starts && text[at] == '/') {
+      text.insert(at, "C:");
+      at += 2;
+    }
+  }
+  for (char& c : text)
+    if (c == '/') c = '\\';
+#endif
+  return text;
+}
+
+std::vector<std::string> Native(std::vector<std::string> texts) {
+  for (std::string& text : texts) text = Native(text);
+  return texts;
+}
+
 TEST_P(CommandLineForms, AskTheWindowInOrder) {
   const FormCase& c = GetParam();
   FakeHost host;
-  host.existing = {"/abs/a.bmp", "/abs/bad.bmp",  "/abs/a.cat",   "/abs/Pic.CAT",
-                   "/abs/noext", "/abs/v1.2/pic", "/home/u/b.bmp"};
-  host.acceptable = {"/abs/a.bmp", "/home/u/b.bmp"};
+  for (const char* path : {"/abs/a.bmp", "/abs/bad.bmp", "/abs/a.cat", "/abs/Pic.CAT", "/abs/noext",
+                           "/abs/v1.2/pic", "/home/u/b.bmp"})
+    host.existing.insert(Native(path));
+  host.acceptable = {Native("/abs/a.bmp"), Native("/home/u/b.bmp")};
 
-  EXPECT_EQ(ProcessCommandLine(c.args, "/home/u", host), c.stays_open);
-  EXPECT_EQ(host.events, c.events);
+  EXPECT_EQ(ProcessCommandLine(Native(c.args), Native("/home/u"), host), c.stays_open);
+  EXPECT_EQ(host.events, Native(c.events));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"99999999999999999999999", std::nullopt}, NumberCase{"$100000000", std::nullopt},
         NumberCase{"0xFFFFFFFFFFFFFFFFF", std::nullopt}, NumberCase{"2bmp", std::nullopt}));
 
+#ifndef _WIN32
+// POSIX's form; Windows has the system's own, tested on Windows.
 struct PathCase {
   const char* arg;
   const char* current_dir;
@@ -233,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"~/a.bmp", "/x", "/x/~/a.bmp"},
                       PathCase{"a b.bmp", "/my dir", "/my dir/a b.bmp"},
                       PathCase{"C:\\pics\\a.bmp", "/x", "/x/C:\\pics\\a.bmp"}));
+#endif
 
 }  // namespace
 }  // namespace pixloom

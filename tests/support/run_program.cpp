@@ -1,5 +1,9 @@
 #include "tests/support/run_program.h"
 
+#ifdef _WIN32
+#include "tests/support/run_program_win32.inc"
+#else
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -150,3 +154,5 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 }
 
 }  // namespace pixloom::testing
+
+#endif  // _WIN32

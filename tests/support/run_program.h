@@ -2,7 +2,9 @@
 // use the program as a user would.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -21,6 +23,7 @@ struct ProcessResult {
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd = "", const std::vector<std::string>& env = {});
 
+#ifndef _WIN32
 // The same with the size of the files the child writes limited to
 // `file_size_limit` bytes, as on a full disk: a write past it fails with
 // EFBIG (SIGXFSZ is ignored in the child).
@@ -35,5 +38,6 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 // Waits up to `timeout_ms` for a started program: its exit status, -1 when
 // it did not exit normally, or -2 when the time ran out (it is killed then).
 int WaitProgram(pid_t pid, int timeout_ms);
+#endif
 
 }  // namespace pixloom::testing

@@ -13,6 +13,12 @@
 // ignoring the case of A to Z, as in the real store; writes show at once.
 // Keys and values are kept in the order they were made, with their names as
 // first given, and listed in that order.
+//
+// On Windows the keys and values live in the system's registry instead (Wine's
+// in the tests), below HKEY_CURRENT_USER\Software\PixloomTests, one subtree
+// for each root, emptied when the store is made: the cases then run against
+// the real registry functions, with the same knobs and log. The registry lists
+// subkeys in its own order.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +30,12 @@
 #include <vector>
 
 #include "desktop/registry.h"
+
+#ifdef _WIN32
+#include <memory>
+
+#include "desktop/win32_registry.h"
+#endif
 
 namespace pixloom::testing {
 
@@ -44,8 +56,28 @@ class FakeRegistryStore : public RegistryStore {
   std::vector<std::string> log;
   int commits = 0;  // successful ones
 
+  // Kept in memory everywhere, for the tests that depend on the order in
+  // which keys and values were made.
+  struct InMemory {};
+  explicit FakeRegistryStore(InMemory) {}
+#ifdef _WIN32
+  FakeRegistryStore() : backing_(OpenWin32Registry()) {
+    RegistryAccess registry(*backing_);
+    registry.SetRoot(RegistryRoot::kCurrentUser);
+    registry.DeleteKey(std::string("\\") + kBackingKey);
+  }
+#else
+  FakeRegistryStore() = default;
+#endif
+
   // Content, for setting up and checking a test. A path has no leading "\".
   void AddKey(RegistryRoot root, std::string_view path) {
+#ifdef _WIN32
+    if (backing_) {
+      backing_->OpenKey(RegistryRoot::kCurrentUser, Backed(root, path), true);
+      return;
+    }
+#endif
     std::string at;
     for (const std::string& part : Parts(path)) {
       at += at.empty() ? part : "\\" + part;
@@ -55,13 +87,27 @@ class FakeRegistryStore : public RegistryStore {
   void SetValue(RegistryRoot root, std::string_view path, std::string_view name,
                 const RegistryValue& value) {
     AddKey(root, path);
+#ifdef _WIN32
+    if (backing_) {
+      backing_->WriteValue(RegistryRoot::kCurrentUser, Backed(root, path), name, value);
+      return;
+    }
+#endif
     Set(*Find(root, path), name, value);
   }
   bool HasKey(RegistryRoot root, std::string_view path) const {
+#ifdef _WIN32
+    if (backing_)
+      return Parts(path).empty() ||
+             backing_->OpenKey(RegistryRoot::kCurrentUser, Backed(root, path), false) == Open::kOk;
+#endif
     return Parts(path).empty() || Find(root, path) != nullptr;
   }
   std::optional<RegistryValue> Value(RegistryRoot root, std::string_view path,
                                      std::string_view name) const {
+#ifdef _WIN32
+    if (backing_) return backing_->ReadValue(RegistryRoot::kCurrentUser, Backed(root, path), name);
+#endif
     const Key* key = Find(root, path);
     if (!key) return std::nullopt;
     for (const auto& [each, value] : key->values)
@@ -100,6 +146,9 @@ class FakeRegistryStore : public RegistryStore {
     log.push_back("subkeys " + Full(root, path));
     std::vector<std::string> names;
     if (deny_open || !HasKey(root, path)) return names;
+#ifdef _WIN32
+    if (backing_) return backing_->SubKeys(RegistryRoot::kCurrentUser, Backed(root, path));
+#endif
     const std::string parent = Fold(path);
     for (const Key& key : keys_) {
       if (key.root != root || ParentOf(key.folded) != parent) continue;
@@ -112,6 +161,12 @@ class FakeRegistryStore : public RegistryStore {
                                                             std::string_view path) override {
     log.push_back("values " + Full(root, path));
     if (deny_open) return {};
+#ifdef _WIN32
+    if (backing_) {
+      if (!HasKey(root, path)) return {};
+      return backing_->Values(RegistryRoot::kCurrentUser, Backed(root, path));
+    }
+#endif
     const Key* key = Find(root, path);
     if (!key) return {};
     return key->values;
@@ -120,6 +175,9 @@ class FakeRegistryStore : public RegistryStore {
   bool DeleteKey(RegistryRoot root, std::string_view path) override {
     log.push_back("delete " + Full(root, path));
     if (deny_open || fail_delete || Parts(path).empty()) return false;
+#ifdef _WIN32
+    if (backing_) return backing_->DeleteKey(RegistryRoot::kCurrentUser, Backed(root, path));
+#endif
     const Key* key = Find(root, path);
     if (!key) return false;
     const std::string folded = key->folded;
@@ -138,6 +196,17 @@ class FakeRegistryStore : public RegistryStore {
   }
 
  private:
+#ifdef _WIN32
+  static constexpr const char* kBackingKey = "Software\\PixloomTests";
+  // Where a key of `root` lives in the registry.
+  static std::string Backed(RegistryRoot root, std::string_view path) {
+    std::string backed = std::string(kBackingKey) + "\\" + std::string(RootName(root));
+    for (const std::string& part : Parts(path)) backed += "\\" + part;
+    return backed;
+  }
+  std::unique_ptr<RegistryStore> backing_;
+#endif
+
   struct Key {
     RegistryRoot root;
     std::string path;    // as first given

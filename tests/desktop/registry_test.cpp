@@ -578,7 +578,8 @@ class RegistryCopyKeyTest : public ::testing::Test {
     return lines;
   }
 
-  FakeRegistryStore store_;
+  // The copy's order is the order the source's keys and values were made in.
+  FakeRegistryStore store_{FakeRegistryStore::InMemory{}};
   RegistryAccess access_{store_};
   std::vector<std::string> source_;
 };

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/files.h"
+#include "core/paths.h"
 #include "core/win32_text.h"
 
 namespace pixloom {
@@ -43,12 +44,6 @@ class Handle {
  private:
   HANDLE handle_;
 };
-
-// Everything up to and including the last separator of either kind.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/:");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 FileError Ended(const std::string& path) {
   return FileError{FileError::Action::kWrite, path, "The output is already closed"};
@@ -185,7 +180,7 @@ class Win32FileSystem final : public FileSystem {
     static std::minstd_rand random(std::random_device{}() ^ ::GetCurrentProcessId());
     static constexpr char kNameChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string folder = FolderOf(path);
+    const std::string folder(DirectoryPart(path));
     for (int tries = 0; tries < 100; ++tries) {
       std::string temp = folder + ".pixloom-";
       for (int i = 0; i < 6; ++i) temp += kNameChars[random() % (sizeof kNameChars - 1)];

@@ -142,14 +142,18 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
   return names;
 }
 
-// Copy is the only effect offered; a drag without files is refused.
-void AnswerDrag(QDragMoveEvent* event) {
-  if ((event->possibleActions() & Qt::CopyAction) && !DroppedFiles(event->mimeData()).empty()) {
+// Copy is the only effect offered; a drag without files is refused. The
+// names it carries, empty when refused.
+std::vector<std::string> AnswerDrag(QDropEvent* event) {
+  std::vector<std::string> names;
+  if (event->possibleActions() & Qt::CopyAction) names = DroppedFiles(event->mimeData());
+  if (names.empty()) {
+    event->ignore();
+  } else {
     event->setDropAction(Qt::CopyAction);
     event->accept();
-  } else {
-    event->ignore();
   }
+  return names;
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int left,
@@ -483,18 +487,8 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(event); }
 
 // The file list is read only now, at the drop.
 void TForm1::dropEvent(QDropEvent* event) {
-  if (!(event->possibleActions() & Qt::CopyAction)) {
-    event->ignore();
-    return;
-  }
-  const std::vector<std::string> names = DroppedFiles(event->mimeData());
-  if (names.empty()) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  DropFileTarget1Drop(names);
+  const std::vector<std::string> names = AnswerDrag(event);
+  if (!names.empty()) DropFileTarget1Drop(names);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,9 @@
 //
 //   pixloom_store_writer STORE KEY FIRST LAST
 //
+// STORE "-" is the system's registry (Windows' own on Windows, where it is
+// the only one).
+//
 // For each generation g from FIRST to LAST: sets the values "v0" to "v9" of
 // HKEY_LOCAL_MACHINE\Software\Test\KEY to the text of g, then commits.
 // Exit 0; 1 with "pixloom_store_writer: cannot save STORE" when a commit
@@ -12,8 +15,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop/file_store.h"
 #include "desktop/registry.h"
+#include "desktop/system_registry.h"
+#ifndef _WIN32
+#include "desktop/file_store.h"
+#endif
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -23,7 +29,11 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   const std::string key = std::string("\\Software\\Test\\") + argv[2];
   const long first = std::strtol(argv[3], nullptr, 10), last = std::strtol(argv[4], nullptr, 10);
-  const auto store = pixloom::OpenFileStore(path);
+#ifdef _WIN32
+  const auto store = pixloom::OpenSystemRegistry();
+#else
+  const auto store = path == "-" ? pixloom::OpenSystemRegistry() : pixloom::OpenFileStore(path);
+#endif
   pixloom::RegistryAccess registry(*store);
   registry.SetRoot(pixloom::RegistryRoot::kLocalMachine);
   for (long generation = first; generation <= last; ++generation) {

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "desktop/settings.h"
 #include "desktop/shell_associations.h"
 #include "desktop/win32_registry.h"
+#include "tests/support/run_program.h"
 
 namespace pixloom {
 namespace {
@@ -39,6 +42,7 @@ class Win32RegistryTest : public ::testing::Test {
     registry.SetRoot(kMachine);
     registry.DeleteKey("\\" + kTestKey);
     registry.DeleteKey("\\Software\\Varnholt");
+    registry.DeleteKey("\\Software\\Test");
     registry.SetRoot(kClasses);
     for (const char* key : {"\\.bmp", "\\.cat", "\\Bitmap", "\\CatFile"}) registry.DeleteKey(key);
   }
@@ -148,6 +152,36 @@ TEST_F(Win32RegistryTest, FileManagerVerbsFollowTheOptions) {
   for (const std::string verb : {"Bitmap\\shell\\pixloom_1", "Bitmap\\shell\\pixloom_6",
                                  "Bitmap\\shell\\pixloom_X", "CatFile\\shell\\Unloom"})
     EXPECT_EQ(store_->OpenKey(kClasses, verb, false), RegistryStore::Open::kMissing) << verb;
+}
+
+// Two programs saving different keys at the same moments, over and over:
+// neither loses a value to the other (pixloom_store_writer).
+TEST_F(Win32RegistryTest, TwoProgramsSavingAtOnceLoseNothing) {
+  auto values_of = [](const std::string& key) {
+    const auto store = OpenWin32Registry();
+    RegistryAccess registry(*store);
+    registry.SetRoot(kMachine);
+    std::vector<std::string> values(10);
+    if (!registry.OpenKey("\\Software\\Test\\" + key, false)) return values;
+    for (int i = 0; i < 10; ++i)
+      values[static_cast<std::size_t>(i)] =
+          registry.ReadString("v" + std::to_string(i)).value_or("?");
+    return values;
+  };
+  for (int round = 1; round <= 3; ++round) {
+    const std::string first = std::to_string((round - 1) * 50 + 1),
+                      last = std::to_string(round * 50);
+    testing::ProcessResult a, b;
+    std::thread other([&] {
+      b = testing::RunProgram(PIXLOOM_STORE_WRITER_PATH, {"-", "B", first, last});
+    });
+    a = testing::RunProgram(PIXLOOM_STORE_WRITER_PATH, {"-", "A", first, last});
+    other.join();
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(values_of("A"), std::vector<std::string>(10, last)) << "round " << round;
+    ASSERT_EQ(values_of("B"), std::vector<std::string>(10, last)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the window
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the picture libraries of pixloom-cli import
+  libpng-dev libjpeg-dev libgif-dev libwebp-dev libstb-dev
   # fonts with the metrics of the window's faces
   fonts-liberation2 fonts-dejavu-core
   # an independent bitmap reader for the tests

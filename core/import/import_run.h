@@ -1,0 +1,50 @@
+// Any picture in, the calculator's four colours out: read, decode, fit,
+// reduce, and the result as a 16-colour bitmap that the bitmap page's runs
+// accept, so that a picture file written from it has the very bytes to-cat
+// writes for the same picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+#include "core/import/fit.h"
+#include "core/import/reduce.h"
+
+namespace pixloom {
+
+struct ImportOptions {
+  Fit fit = Fit::kLetterbox;
+  Dither dither = Dither::kDiffusion;
+  Look look = Look::kBitmap;
+};
+
+// The largest file that is read at all: a picture file this large would
+// need more than the decoding limit anyway.
+inline constexpr std::size_t kImportFileLimit = std::size_t{256} << 20;
+
+struct ImportOutcome {
+  std::vector<std::uint8_t> colours;  // a colour number (0 to 3) a pixel, rows top first
+  std::string error;                  // when colours is empty: one sentence, without the name
+  bool ok() const { return !colours.empty(); }
+};
+
+// Decodes `file`, fits it to 128 x 64 and reduces it to four colours.
+ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options);
+
+// Reads `path` whole and imports it; a file error comes back as its message.
+ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& options,
+                                FileSystem& files);
+
+// The palette index each colour number gets in the 16-colour bitmap: those
+// of the "Windows palette" (white 15, red 9, blue 12, green 2).
+inline constexpr std::uint8_t kColourIndex[4] = {15, 9, 12, 2};
+
+// The colour numbers of a 128 x 64 picture as an uncompressed 4-bit bitmap
+// file with the standard 16-colour palette.
+std::vector<std::uint8_t> EncodeColourBitmap(std::span<const std::uint8_t> colours);
+
+}  // namespace pixloom

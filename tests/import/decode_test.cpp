@@ -1,0 +1,445 @@
+// The decoders, on the small pictures in tests/data/import (written by
+// make_fixtures.py there): the pixels of every format and its variants, alpha
+// on white, sizes refused before decoding, and damaged or cut files refused
+// with a reason.
+#include "core/import/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixloom {
+namespace {
+
+using namespace std::string_view_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Rows = std::vector<std::string>;
+
+const std::filesystem::path kData = PIXLOOM_IMPORT_DATA;
+
+Bytes Fixture(const std::string& name) {
+  std::ifstream in(kData / name, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << name;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+struct Colour {
+  int r, g, b;
+};
+
+// What each letter of the expected rows decodes to. '?' is not checked: a
+// pixel at the edge of two colours in a lossy picture.
+struct Letter {
+  char letter;
+  Colour colour;
+};
+constexpr Letter kLetters[] = {
+    {'A', {200, 30, 40}},
+    {'B', {20, 60, 220}},
+    {'K', {0, 0, 0}},
+    {'D', {250, 240, 100}},
+    {'W', {255, 255, 255}},
+    {'b', {137, 157, 237}},  // B at alpha 128, on white
+    {'d', {254, 251, 216}},  // D at alpha 64
+    {'g', {100, 100, 100}},
+    {'G', {50, 50, 50}},
+    {'h', {152, 152, 152}},  // grey 50 at alpha 128
+    {'i', {191, 191, 191}},  // grey 0 at alpha 64
+    // 16-bit BMP: 5 bits a colour, widened by repeating their top bits
+    {'a', {206, 24, 41}},
+    {'e', {16, 57, 222}},
+    {'f', {255, 247, 99}},
+    {'E', {16, 56, 222}},  // green in 6 bits
+    {'F', {255, 243, 99}},
+    // the blocks of the lossy pictures
+    {'R', {200, 40, 40}},
+    {'U', {40, 80, 200}},
+    {'Y', {230, 210, 60}},
+    {'r', {60, 60, 60}},
+    {'u', {190, 190, 190}},
+    {'y', {120, 120, 120}},
+    {'M', {200, 100, 50}},
+    {'C', {30, 160, 220}},
+    {'p', {44, 23, 1}},
+    {'q', {27, 77, 127}},
+};
+
+Colour LetterColour(char letter) {
+  for (const Letter& l : kLetters)
+    if (l.letter == letter) return l.colour;
+  ADD_FAILURE() << "no colour for '" << letter << "'";
+  return {};
+}
+
+// Each letter of `from` replaced by the one at its place in `to`.
+Rows Recolour(Rows rows, std::string_view from, std::string_view to) {
+  for (std::string& row : rows)
+    for (char& c : row)
+      if (const auto at = from.find(c); at != std::string_view::npos) c = to[at];
+  return rows;
+}
+
+// The pictures as make_fixtures.py writes them.
+const Rows kP4 = {"ABKDA", "KDABB", "DAKKB"};
+const Rows kP2 = {"ABAAB", "BBABA", "AABBB"};
+const Rows kP16 = {"DABBBDBDDKDDBABK", "DBDBDDABAKDBAAKD", "ABDKBBKBDBAABDAK", "KAKBBDDKAKAAKBKB",
+                   "DBKDAKKKBAKDDDAD", "KDKKDBBKDDKKKBAD", "KABBDABDKBDBKKKB", "KAKDBBDBABDKDKAD"};
+Rows Blocks() {
+  Rows rows(8, "RRRRRRRRUUUUUUUU");
+  rows.resize(16, "YYYYYYYYRRRRRRRR");
+  return rows;
+}
+// The blocks, less the two rows and columns about their edges, where lossy
+// chroma blurs.
+Rows BlockInsides() {
+  Rows rows = Blocks();
+  for (int i = 0; i < 16; ++i) {
+    rows[7][i] = rows[8][i] = '?';
+    rows[i][7] = rows[i][8] = '?';
+  }
+  return rows;
+}
+
+struct PictureCase {
+  std::string file;
+  Rows rows;          // what it must decode to, a letter a pixel
+  int tolerance = 0;  // on each channel, for the lossy coders
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.file; }
+
+std::string CaseName(const testing::TestParamInfo<PictureCase>& info) {
+  std::string name = info.param.file;
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
+}
+
+class DecodePictureTest : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(DecodePictureTest, GivesItsPixelsOnWhite) {
+  const PictureCase& c = GetParam();
+  const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
+  ASSERT_TRUE(outcome.image.has_value()) << outcome.error;
+  EXPECT_EQ(outcome.error, "");
+  const RgbImage& image = *outcome.image;
+  const int width = static_cast<int>(c.rows[0].size()), height = static_cast<int>(c.rows.size());
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(width * height * 3));
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const char letter = c.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+      if (letter == '?') continue;
+      const Colour want = LetterColour(letter);
+      const std::uint8_t* got = &image.pixels[static_cast<std::size_t>((y * width + x) * 3)];
+      if (std::abs(got[0] - want.r) > c.tolerance || std::abs(got[1] - want.g) > c.tolerance ||
+          std::abs(got[2] - want.b) > c.tolerance) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int{got[0]} << "," << int{got[1]}
+                      << "," << int{got[2]} << ", not '" << letter << "' " << want.r << ","
+                      << want.g << "," << want.b;
+        if (++wrong == 5) return;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Png, DecodePictureTest,
+    testing::Values(PictureCase{"png_rgb8.png", kP4},
+                    // 16-bit samples are sRGB, not linear: 200 * 257 gives 200
+                    PictureCase{"png_rgb16.png", kP4},
+                    PictureCase{"png_grey1.png", Recolour(kP2, "AB", "KW")},
+                    PictureCase{"png_grey_alpha8.png", Recolour(kP4, "ABKD", "ghWi")},
+                    // tRNS on a palette (shorter than it), on a grey value, on a colour
+                    PictureCase{"png_palette4_trns.png", Recolour(kP4, "BK", "bW")},
+                    PictureCase{"png_grey16_trns.png", Recolour(kP4, "ABKD", "gGWK")},
+                    PictureCase{"png_rgb8_trns.png", Recolour(kP4, "K", "W")},
+                    // Adam7, every pass with pixels, and alpha
+                    PictureCase{"png_rgba8_interlaced.png", Recolour(kP16, "BKD", "bWd")}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Jpeg, DecodePictureTest,
+    testing::Values(PictureCase{"jpeg_rgb.jpg", Blocks(), 3},
+                    PictureCase{"jpeg_progressive.jpg", Blocks(), 3},
+                    PictureCase{"jpeg_grey.jpg", Recolour(Blocks(), "RUY", "ruy"), 3},
+                    // Adobe's inverted CMYK, with black in it
+                    PictureCase{"jpeg_cmyk_adobe.jpg", Recolour(Blocks(), "RUY", "MCW"), 3},
+                    // no Adobe marker: the samples are the inks themselves
+                    PictureCase{"jpeg_cmyk_plain.jpg", Recolour(Blocks(), "RUY", "pqW"), 3}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Gif, DecodePictureTest,
+    testing::Values(PictureCase{"gif_basic.gif", kP4},
+                    // a local colour table and no global one
+                    PictureCase{"gif_interlaced.gif", kP16},
+                    PictureCase{"gif_transparent.gif", Recolour(kP4, "K", "W")},
+                    // the first frame only, placed on its white screen
+                    PictureCase{"gif_animated.gif", {"WWWWWW", "WWABKW", "WWKDAW", "WWWWWW"}},
+                    PictureCase{"gif_beyond_screen.gif", kP4}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, DecodePictureTest,
+    testing::Values(PictureCase{"bmp_1bit.bmp", kP2}, PictureCase{"bmp_4bit.bmp", kP4},
+                    PictureCase{"bmp_8bit.bmp", kP4},
+                    PictureCase{"bmp_16bit_555.bmp", Recolour(kP4, "ABD", "aef")},
+                    PictureCase{"bmp_16bit_565.bmp", Recolour(kP4, "ABD", "aEF")},
+                    PictureCase{"bmp_24bit.bmp", kP4}, PictureCase{"bmp_24bit_top_down.bmp", kP4},
+                    // a fourth byte of zeros is no alpha
+                    PictureCase{"bmp_32bit.bmp", kP4},
+                    PictureCase{"bmp_32bit_alpha.bmp", Recolour(kP4, "BKD", "bWd")},
+                    PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Webp, DecodePictureTest,
+                         testing::Values(PictureCase{"webp_lossless.webp", kP4},
+                                         PictureCase{"webp_lossless_alpha.webp",
+                                                     Recolour(kP4, "BKD", "bWd")},
+                                         PictureCase{"webp_lossy.webp", BlockInsides(), 24},
+                                         // the first frame; the second is black
+                                         PictureCase{"webp_animated.webp", kP4}),
+                         CaseName);
+
+// Files refused whole, with the sentence the command shows.
+TEST(DecodePicture, RefusesWhatItCannotReadWithItsReason) {
+  const std::string kSaveAs = ": save the picture as a Windows BMP, or as PNG.";
+  struct Case {
+    std::string what;
+    Bytes file;
+    std::string error;
+  } cases[] = {
+      {"nothing", {}, "The file is empty."},
+      {"text", Text("hello, world"), "Not a PNG, JPEG, GIF, BMP or WebP picture."},
+      {"half a PNG signature", Text("\x89PNG"), "Not a PNG, JPEG, GIF, BMP or WebP picture."},
+      {"RIFF, not WebP", Text("RIFF\x04\0\0\0WAVE"sv),
+       "Not a PNG, JPEG, GIF, BMP or WebP picture."},
+      {"a GIF of no size", Fixture("gif_empty.gif"), "The picture has no pixels: it is 0 x 0."},
+      {"a BMP of no width", Fixture("bmp_empty.bmp"), "The picture has no pixels: it is 0 x 3."},
+      {"a BMP header cut short", Text("BM\0\0\0\0"sv),
+       "Damaged BMP picture: the file ends inside its header."},
+      {"run-length BMP", Fixture("bmp_rle8.bmp"),
+       "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
+       "as PNG."},
+      {"OS/2's second BMP header", Fixture("bmp_os2v2.bmp"),
+       "BMP pictures with a header of 64 bytes are not supported" + kSaveAs},
+      // stb_image reads OS/2 colour tables four entries short
+      {"OS/2 BMP of 8 bits", Fixture("bmp_os2_8bit.bmp"),
+       "OS/2 BMP pictures with a colour table are not supported" + kSaveAs},
+      {"OS/2 BMP of 1 bit", Fixture("bmp_os2_1bit.bmp"),
+       "OS/2 BMP pictures with a colour table are not supported" + kSaveAs},
+  };
+  for (const Case& c : cases) {
+    const DecodeOutcome outcome = DecodePicture(c.file);
+    EXPECT_FALSE(outcome.image.has_value()) << c.what;
+    EXPECT_EQ(outcome.error, c.error) << c.what;
+  }
+}
+
+// A header claiming a picture past the limit is refused from the header
+// alone: none of these files holds a single pixel of what it claims.
+TEST(DecodePicture, RefusesAHugePictureFromItsHeader) {
+  struct Case {
+    std::string file, size;
+  } cases[] = {
+      {"huge.png", "30000 x 20000"},           {"huge.jpg", "30000 x 20000"},
+      {"huge.gif", "30000 x 20000"},           {"huge.bmp", "30000 x 20000"},
+      {"huge.webp", "16383 x 16383"},  // the most a lossy WebP header can say
+      {"huge_animated.webp", "30000 x 20000"},
+  };
+  for (const Case& c : cases) {
+    const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
+    EXPECT_FALSE(outcome.image.has_value()) << c.file;
+    EXPECT_EQ(outcome.error, "The picture is " + c.size + " pixels: more than 256 MB to decode.")
+        << c.file;
+  }
+}
+
+// Four bytes a pixel, of the whole picture: for a GIF its screen, not its
+// first frame; for an animated WebP its canvas. A progressive JPEG needs its
+// coefficients too, 128 bytes a block of each component, and its rows.
+TEST(DecodePicture, DecodesUpToItsMemoryLimitExactly) {
+  struct Case {
+    std::string file;
+    std::uint64_t bytes;
+  } cases[] = {
+      {"png_rgb8.png", 5 * 3 * 4},
+      {"jpeg_rgb.jpg", 16 * 16 * 4},
+      {"jpeg_progressive.jpg", 4 * 3 * 128 + 16 * 16 * 3},
+      {"gif_animated.gif", 6 * 4 * 4},
+      {"bmp_24bit.bmp", 5 * 3 * 4},
+      {"webp_lossless.webp", 5 * 3 * 4},
+      {"webp_animated.webp", 5 * 3 * 4},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Fixture(c.file);
+    EXPECT_TRUE(DecodePicture(file, c.bytes).image.has_value()) << c.file;
+    const DecodeOutcome refused = DecodePicture(file, c.bytes - 1);
+    EXPECT_FALSE(refused.image.has_value()) << c.file;
+    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(c.bytes - 1) +
+                                 " bytes to decode."),
+              std::string::npos)
+        << c.file << ": " << refused.error;
+  }
+}
+
+// A file cut anywhere from the end of its signature to the end of its
+// pixels is refused as damaged. What follows the pixels (PNG's IEND, the
+// GIF trailer) may be lost; a JPEG must reach its end marker.
+TEST(DecodePicture, RefusesAFileCutShort) {
+  struct Case {
+    std::string file;
+    std::size_t signature;  // bytes that tell the format
+    std::size_t tail;       // bytes after the pixels
+    std::string format;
+  } cases[] = {
+      {"png_rgb8.png", 8, 12, "PNG"},     {"png_rgba8_interlaced.png", 8, 12, "PNG"},
+      {"jpeg_rgb.jpg", 3, 0, "JPEG"},     {"jpeg_progressive.jpg", 3, 0, "JPEG"},
+      {"gif_basic.gif", 6, 1, "GIF"},     {"gif_interlaced.gif", 6, 1, "GIF"},
+      {"bmp_24bit.bmp", 2, 1, "BMP"},  // the last row's padding byte
+      {"bmp_4bit.bmp", 2, 1, "BMP"},      {"webp_lossless.webp", 12, 0, "WebP"},
+      {"webp_lossy.webp", 12, 0, "WebP"}, {"webp_animated.webp", 12, 0, "WebP"},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Fixture(c.file);
+    const std::size_t end = file.size() - c.tail;
+    ASSERT_TRUE(DecodePicture(Bytes(file.begin(), file.begin() + end)).image) << c.file;
+    for (int eighth = 0; eighth <= 8; ++eighth) {
+      const std::size_t cut =
+          eighth == 8 ? end - 1 : c.signature + (end - c.signature) * eighth / 8;
+      const DecodeOutcome outcome = DecodePicture(Bytes(file.begin(), file.begin() + cut));
+      EXPECT_FALSE(outcome.image.has_value()) << c.file << " cut to " << cut;
+      EXPECT_EQ(outcome.error.rfind("Damaged " + c.format + " picture: ", 0), 0u)
+          << c.file << " cut to " << cut << ": " << outcome.error;
+      EXPECT_EQ(outcome.error.back(), '.') << outcome.error;
+    }
+  }
+}
+
+// The reasons given for a cut file, where they are ours and not a library's.
+TEST(DecodePicture, SaysAFileEndsBeforeItsPicture) {
+  struct Case {
+    std::string file;
+    std::size_t cut;
+    std::string error;
+  } cases[] = {
+      {"jpeg_rgb.jpg", 300, "Damaged JPEG picture: premature end of JPEG file."},
+      // only the end marker lost: still refused
+      {"jpeg_rgb.jpg", 651, "Damaged JPEG picture: premature end of JPEG file."},
+      {"gif_basic.gif", 40, "Damaged GIF picture: the file ends before its picture does."},
+      {"gif_basic.gif", 35, "Damaged GIF picture: the file ends before its picture does."},
+      {"bmp_24bit.bmp", 80, "Damaged BMP picture: the file ends before its last row."},
+      {"webp_lossless.webp", 40, "Damaged WebP picture: the file ends before its picture does."},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Fixture(c.file);
+    EXPECT_EQ(DecodePicture(Bytes(file.begin(), file.begin() + c.cut)).error, c.error)
+        << c.file << " cut to " << c.cut;
+  }
+}
+
+// Damage the libraries notice, a byte changed in a known place.
+TEST(DecodePicture, RefusesACorruptedFile) {
+  struct Case {
+    std::string file;
+    std::size_t at;
+    std::uint8_t value;
+    std::string error;  // the start of it
+  } cases[] = {
+      {"png_rgb8.png", 16, 0x7F, "Damaged PNG picture: IHDR: CRC error"},  // the width
+      {"png_rgb8.png", 45, 0x00, "Damaged PNG picture: IDAT: "},           // zlib notices first
+      {"png_rgb8.png", 77, 0x00, "Damaged PNG picture: IDAT: CRC error"},
+      {"jpeg_rgb.jpg", 181, 0x3F, "Damaged JPEG picture: bogus DHT index"},
+      {"jpeg_rgb.jpg", 162, 12, "Unsupported JPEG picture: "},  // 12-bit samples
+      {"gif_basic.gif", 25, 'x', "Damaged GIF picture: wrong record type detected."},
+      {"gif_basic.gif", 35, 12, "Damaged GIF picture: "},  // LZW codes of 13 bits
+      {"bmp_24bit.bmp", 28, 2, "BMP pictures of 2 bits a pixel are not supported."},
+      {"bmp_24bit.bmp", 26, 2, "Damaged BMP picture: its header is invalid."},  // two planes
+      {"bmp_24bit.bmp", 21, 0xFF, "Damaged BMP picture: its width is negative."},
+      {"bmp_8bit.bmp", 10, 54, "Damaged BMP picture: it has no colour table."},  // pixels at 54
+      {"webp_lossless.webp", 20, 0x00, "Damaged WebP picture: its data are invalid."},
+      {"webp_animated.webp", 30, 0x7F, "Damaged WebP picture: "},
+  };
+  for (const Case& c : cases) {
+    Bytes file = Fixture(c.file);
+    ASSERT_LT(c.at, file.size()) << c.file;
+    file[c.at] = c.value;
+    const DecodeOutcome outcome = DecodePicture(file);
+    EXPECT_FALSE(outcome.image.has_value()) << c.file << " at " << c.at;
+    EXPECT_EQ(outcome.error.rfind(c.error, 0), 0u)
+        << c.file << " at " << c.at << ": " << outcome.error;
+  }
+}
+
+// Each scan of a progressive JPEG passes over the whole picture; past 500
+// the file is taken for a trap. Real ones have about ten.
+TEST(DecodePicture, RefusesAJpegOfEndlessScans) {
+  const Bytes file = Fixture("jpeg_progressive.jpg");
+  std::size_t last_scan = 0;
+  for (std::size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) last_scan = i;
+  ASSERT_GT(last_scan, 0u);
+  auto repeated = [&](int times) {
+    Bytes bytes(file.begin(), file.end() - 2);  // less the end marker
+    for (int i = 1; i < times; ++i)
+      bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(last_scan),
+                   file.end() - 2);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+  };
+  EXPECT_TRUE(DecodePicture(repeated(100)).image.has_value());
+  EXPECT_EQ(DecodePicture(repeated(600)).error, "Damaged JPEG picture: more than 500 scans.");
+}
+
+// Every fixture, cut at every length and with each byte inverted in turn:
+// the outcome is a picture of the size it says, or a reason without one.
+// With the sanitizers on, this is a small fuzz run of every format.
+TEST(DecodePicture, EveryCutOrChangedFileGivesAPictureOrAReason) {
+  auto check = [](const Bytes& file, const std::string& what) {
+    const DecodeOutcome outcome = DecodePicture(file);
+    if (outcome.image) {
+      const RgbImage& image = *outcome.image;
+      ASSERT_GT(image.width, 0) << what;
+      ASSERT_GT(image.height, 0) << what;
+      ASSERT_EQ(image.pixels.size(),
+                static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
+          << what;
+      ASSERT_EQ(outcome.error, "") << what;
+    } else {
+      ASSERT_FALSE(outcome.error.empty()) << what;
+      ASSERT_EQ(outcome.error.back(), '.') << what << ": " << outcome.error;
+      ASSERT_EQ(outcome.error.find('\n'), std::string::npos) << what << ": " << outcome.error;
+    }
+  };
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kData)) {
+    if (entry.path().extension() == ".py") continue;
+    const std::string name = entry.path().filename().string();
+    const Bytes file = Fixture(name);
+    ++files;
+    for (std::size_t cut = 0; cut < file.size(); ++cut)
+      check(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)),
+            name + " cut to " + std::to_string(cut));
+    for (std::size_t at = 0; at < file.size(); ++at) {
+      Bytes changed = file;
+      changed[at] ^= 0xFF;
+      check(changed, name + " with byte " + std::to_string(at) + " inverted");
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace pixloom

@@ -1,0 +1,205 @@
+// Reducing a fitted picture to the four colours: the looks' colours,
+// pictures already in the four colours kept pixel for pixel, the nearest
+// colour without dither, the mean colour kept by the dithers, and the same
+// result every time.
+#include "core/import/reduce.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/import/fit.h"
+#include "core/picture.h"
+
+namespace pixloom {
+namespace {
+
+constexpr Dither kDithers[] = {Dither::kDiffusion, Dither::kOrdered, Dither::kNone};
+constexpr Look kLooks[] = {Look::kBitmap, Look::kCalculator};
+
+std::string Name(Dither dither) {
+  switch (dither) {
+    case Dither::kDiffusion:
+      return "diffusion";
+    case Dither::kOrdered:
+      return "ordered";
+    case Dither::kNone:
+      return "none";
+  }
+  return "?";
+}
+
+std::string Name(Look look) { return look == Look::kBitmap ? "bitmap" : "calculator"; }
+
+LinearImage Image(auto linear_at) {
+  LinearImage image;
+  image.width = 128;
+  image.height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const std::array<float, 3> c = linear_at(x, y);
+      image.rgb.insert(image.rgb.end(), c.begin(), c.end());
+    }
+  return image;
+}
+
+std::array<float, 3> Linear(Rgb c) {
+  return {LinearFromSrgb(c.r), LinearFromSrgb(c.g), LinearFromSrgb(c.b)};
+}
+
+// A picture in the four colours: `number_at` gives each pixel's.
+LinearImage InColours(const std::array<Rgb, 4>& colours, auto number_at) {
+  return Image([&](int x, int y) { return Linear(colours[number_at(x, y)]); });
+}
+
+TEST(LookColours, TheBitmapLookIsTheBitmapsColours) {
+  const std::array<Rgb, 4> colours = LookColours(Look::kBitmap);
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(colours[n], DisplayColour(n)) << n;
+}
+
+TEST(LookColours, TheCalculatorLookIsTheScreensApproximation) {
+  const std::array<Rgb, 4> want = {Rgb{200, 208, 188}, Rgb{214, 98, 40}, Rgb{36, 56, 150},
+                                   Rgb{40, 120, 56}};
+  EXPECT_EQ(LookColours(Look::kCalculator), want);
+}
+
+// Pictures already in the four colours, as line art, lettering or an
+// earlier import are: every dither must keep every pixel, with no dots
+// added, under both looks.
+struct FourColourCase {
+  const char* name;
+  int (*number_at)(int x, int y);
+};
+
+const FourColourCase kFourColourCases[] = {
+    {"one_colour_each", [](int, int) { return 2; }},
+    {"blocks", [](int x, int y) { return (x / 16 + y / 16) % 4; }},
+    {"single_pixels_on_white",
+     [](int x, int y) { return x % 7 == 3 && y % 5 == 2 ? 1 + (x + y) % 3 : 0; }},
+    {"one_pixel_lines",
+     [](int x, int y) {
+       return x == y || x == 127 - y ? 3 : y == 40 ? 1 : x == 90 ? 2 : 0;
+     }},
+    {"checker_of_two", [](int x, int y) { return (x + y) % 2 ? 1 : 3; }},
+    {"noise",
+     [](int x, int y) { return static_cast<int>((x * 2654435761u ^ y * 40503u) >> 7) & 3; }},
+};
+
+void PrintTo(const FourColourCase& c, std::ostream* os) { *os << c.name; }
+
+class FourColours : public ::testing::TestWithParam<FourColourCase> {};
+
+TEST_P(FourColours, ComeThroughUnchangedUnderEveryDitherAndLook) {
+  for (Look look : kLooks) {
+    const std::array<Rgb, 4> colours = LookColours(look);
+    const LinearImage picture = InColours(colours, GetParam().number_at);
+    for (Dither dither : kDithers) {
+      SCOPED_TRACE(Name(look) + ", " + Name(dither));
+      const std::vector<std::uint8_t> out = ReduceColours(picture, dither, colours);
+      ASSERT_EQ(out.size(), 128u * 64);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+          ASSERT_EQ(out[y * 128 + x], GetParam().number_at(x, y))
+              << "at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReduceColours, FourColours, ::testing::ValuesIn(kFourColourCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without dither each pixel takes the colour nearest to it as seen (CIELAB),
+// not the nearest sRGB numbers.
+TEST(ReduceColours, NoDitherTakesTheNearestColour) {
+  struct Case {
+    Rgb colour;
+    int want;
+  };
+  const Case cases[] = {
+      {{250, 240, 245}, kWhite},
+      {{230, 20, 30}, kRed},
+      {{240, 60, 50}, kRed},
+      {{20, 30, 220}, kBlue},
+      {{10, 90, 20}, kGreen},
+      {{60, 200, 60}, kGreen},
+      {{40, 40, 40}, kGreen},
+      {{255, 200, 210}, kWhite},
+      // Purple is nearer blue than red as seen (Delta E 85 against 96); by
+      // the sRGB numbers it lies nearer red (159 against 202).
+      {{150, 0, 120}, kBlue},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> out =
+        ReduceColours(Image([&](int, int) { return Linear(c.colour); }), Dither::kNone,
+                      LookColours(Look::kBitmap));
+    ASSERT_EQ(out.size(), 128u * 64);
+    for (std::uint8_t n : out)
+      ASSERT_EQ(n, c.want) << int{c.colour.r} << ", " << int{c.colour.g} << ", " << int{c.colour.b};
+  }
+}
+
+// A flat area in a colour the four can mix comes out as a pattern whose
+// mean, in linear light, is that colour: the dithers keep the tone. Roughly:
+// the ordered dither's 64 parts round the mix, and diffusion's refinement
+// weighs what is seen, in CIELAB, which leans a dark mix's mean a little.
+TEST(ReduceColours, DithersKeepTheMeanColourOfFlatAreas) {
+  // Mixes of the four, as shares of colours 0 to 3.
+  const std::array<float, 4> mixes[] = {
+      {0.5f, 0.5f, 0, 0},       {0.25f, 0.25f, 0.25f, 0.25f}, {0.7f, 0, 0.3f, 0},
+      {0.1f, 0.2f, 0.2f, 0.5f}, {0, 0.5f, 0, 0.5f},           {0.9f, 0.05f, 0.05f, 0},
+  };
+  for (Look look : kLooks) {
+    const std::array<Rgb, 4> colours = LookColours(look);
+    for (const auto& mix : mixes) {
+      std::array<float, 3> want{};
+      for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 3; ++c) want[c] += mix[k] * Linear(colours[k])[c];
+      for (Dither dither : {Dither::kDiffusion, Dither::kOrdered}) {
+        SCOPED_TRACE(Name(look) + ", " + Name(dither) + ", mix " + std::to_string(mix[0]) + " " +
+                     std::to_string(mix[1]) + " " + std::to_string(mix[2]) + " " +
+                     std::to_string(mix[3]));
+        const std::vector<std::uint8_t> out =
+            ReduceColours(Image([&](int, int) { return want; }), dither, colours);
+        ASSERT_EQ(out.size(), 128u * 64);
+        std::array<double, 3> mean{};
+        for (std::uint8_t n : out)
+          for (int c = 0; c < 3; ++c) mean[c] += Linear(colours[n])[c] / out.size();
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(mean[c], want[c], 0.03) << "channel " << c;
+      }
+    }
+  }
+}
+
+// The same picture gives the same result, call after call.
+TEST(ReduceColours, GivesTheSameResultEveryTime) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> level(0.0f, 1.0f);
+  const LinearImage picture = Image([&](int, int) {
+    return std::array{level(random), level(random), level(random)};
+  });
+  for (Dither dither : kDithers) {
+    SCOPED_TRACE(Name(dither));
+    const std::vector<std::uint8_t> first =
+        ReduceColours(picture, dither, LookColours(Look::kBitmap));
+    for (int run = 0; run < 2; ++run)
+      EXPECT_EQ(ReduceColours(picture, dither, LookColours(Look::kBitmap)), first);
+  }
+}
+
+TEST(ReduceColours, RefusesAPictureThatIsNot128By64) {
+  LinearImage wrong;
+  wrong.width = 64;
+  wrong.height = 64;
+  wrong.rgb.assign(64 * 64 * 3, 0.5f);
+  for (Dither dither : kDithers)
+    EXPECT_TRUE(ReduceColours(wrong, dither, LookColours(Look::kBitmap)).empty()) << Name(dither);
+}
+
+}  // namespace
+}  // namespace pixloom

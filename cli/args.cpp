@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "core/build_info.h"
 
@@ -17,6 +18,10 @@ enum class Opt {
   kYes,
   kIgnoreInvalid,
   kKeepTemp,
+  kBmp,
+  kFit,
+  kDither,
+  kLook,
   kHelp,
   kVersion,
 };
@@ -44,6 +49,19 @@ constexpr std::array kToBmpOptions{
     OptionRule{'o', "output", true, Opt::kOutput},
     OptionRule{'y', "yes", false, Opt::kYes},
     OptionRule{'\0', "keep-temp", false, Opt::kKeepTemp},
+    OptionRule{'h', "help", false, Opt::kHelp},
+    OptionRule{'\0', "version", false, Opt::kVersion},
+};
+
+constexpr std::array kImportOptions{
+    OptionRule{'m', "memory", true, Opt::kMemory},
+    OptionRule{'o', "output", true, Opt::kOutput},
+    OptionRule{'\0', "creator", true, Opt::kCreator},
+    OptionRule{'y', "yes", false, Opt::kYes},
+    OptionRule{'\0', "bmp", false, Opt::kBmp},
+    OptionRule{'\0', "fit", true, Opt::kFit},
+    OptionRule{'\0', "dither", true, Opt::kDither},
+    OptionRule{'\0', "look", true, Opt::kLook},
     OptionRule{'h', "help", false, Opt::kHelp},
     OptionRule{'\0', "version", false, Opt::kVersion},
 };
@@ -107,6 +125,10 @@ Applied Apply(ToCatArgs& args, Opt id, const std::string& name, const std::strin
     case Opt::kVersion:
       return ShowVersion{};
     case Opt::kKeepTemp:
+    case Opt::kBmp:
+    case Opt::kFit:
+    case Opt::kDither:
+    case Opt::kLook:
       break;
   }
   return UsageError{"unknown option " + Quoted(name)};
@@ -125,6 +147,57 @@ Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::strin
       return std::nullopt;
     case Opt::kHelp:
       return ShowHelp{HelpTopic::kToBmp};
+    case Opt::kVersion:
+      return ShowVersion{};
+    default:
+      break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+// `value` when it is one of `choices`, else the usage error naming them.
+Applied Choose(std::string& field, std::string_view what, const std::string& name,
+               const std::string& value, std::initializer_list<std::string_view> choices) {
+  std::string listed;
+  for (const std::string_view choice : choices) {
+    if (choice == value) {
+      field = value;
+      return std::nullopt;
+    }
+    listed += (listed.empty() ? "" : "|") + std::string(choice);
+  }
+  return UsageError{"invalid " + std::string(what) + " " + Quoted(value) + " for " + name + " (" +
+                    listed + ")"};
+}
+
+Applied Apply(ImportArgs& args, Opt id, const std::string& name, const std::string& value) {
+  switch (id) {
+    case Opt::kMemory:
+      if (const auto memory = ParseMemory(value)) {
+        args.memory = *memory;
+        return std::nullopt;
+      }
+      return UsageError{"invalid picture memory " + Quoted(value) + " for " + name + " (1 to 6)"};
+    case Opt::kOutput:
+      args.output = value;
+      return std::nullopt;
+    case Opt::kCreator:
+      args.creator = value;
+      return std::nullopt;
+    case Opt::kYes:
+      args.yes = true;
+      return std::nullopt;
+    case Opt::kBmp:
+      args.bmp = true;
+      return std::nullopt;
+    case Opt::kFit:
+      return Choose(args.fit, "fit", name, value, {"letterbox", "crop", "stretch"});
+    case Opt::kDither:
+      return Choose(args.dither, "dither", name, value, {"diffusion", "ordered", "none"});
+    case Opt::kLook:
+      return Choose(args.look, "look", name, value, {"bitmap", "calculator"});
+    case Opt::kHelp:
+      return ShowHelp{HelpTopic::kImport};
     case Opt::kVersion:
       return ShowVersion{};
     default:
@@ -215,6 +288,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
   const auto rest = args.subspan(1);
   if (command == "to-cat") return ParseCommand<ToCatArgs>(rest, kToCatOptions);
   if (command == "to-bmp") return ParseCommand<ToBmpArgs>(rest, kToBmpOptions);
+  if (command == "import") return ParseCommand<ImportArgs>(rest, kImportOptions);
   if (command == "-h" || command == "--help") return ShowHelp{HelpTopic::kGeneral};
   if (command == "--version") return ShowVersion{};
   if (command.size() > 1 && command[0] == '-')
@@ -225,6 +299,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
 std::string_view UsageText() {
   return "usage: pixloom-cli to-cat [options] BITMAP...\n"
          "       pixloom-cli to-bmp [options] CATFILE...\n"
+         "       pixloom-cli import [options] FILE...\n"
          "Try 'pixloom-cli --help' for more information.\n";
 }
 
@@ -257,25 +332,50 @@ constexpr std::string_view kToBmpHelp =
     "  -h, --help          show this help\n"
     "      --version       show the version\n";
 
+constexpr std::string_view kImportHelp =
+    "pixloom-cli import [options] FILE...\n"
+    "  Makes a picture file of any PNG, JPEG, GIF (its first frame), BMP or WebP\n"
+    "  picture: fitted to 128 x 64 and reduced to white and the three colours.\n"
+    "  -m, --memory N          picture memory 1 to 6 (default 1)\n"
+    "  -o, --output FILE       output path, with one FILE only\n"
+    "                          (default: FILE with the extension .Cat, or .bmp)\n"
+    "      --creator TEXT      creator text (default \"{creator}\"; may be empty)\n"
+    "  -y, --yes               replace existing output files without asking\n"
+    "      --bmp               write a 16-colour bitmap for to-cat instead\n"
+    "      --fit letterbox|crop|stretch\n"
+    "                          the whole picture with white bars (default), its\n"
+    "                          centre, or the whole picture stretched\n"
+    "      --dither diffusion|ordered|none\n"
+    "                          how mixed colours are drawn (default diffusion)\n"
+    "      --look bitmap|calculator\n"
+    "                          the colours to match: the bitmaps' (default) or\n"
+    "                          the calculator screen's\n"
+    "  -h, --help              show this help\n"
+    "      --version           show the version\n";
+
 constexpr std::string_view kExitHelp =
     "Without a terminal on standard input, questions are answered No (replace a file)\n"
     "or Abort (invalid colours); -y and --ignore-invalid answer them instead.\n"
     "Exit status: 0 when every input was converted, 1 when any was not,\n"
     "2 for a usage error.\n";
 
-// The help of to-cat with the default creator text of this build.
-std::string ToCatHelp() {
-  std::string text(kToCatHelp);
+// A help text with the default creator text of this build.
+std::string WithCreator(std::string_view help) {
+  std::string text(help);
   constexpr std::string_view kPlaceholder = "{creator}";
   text.replace(text.find(kPlaceholder), kPlaceholder.size(), DefaultCreator());
   return text;
 }
+std::string ToCatHelp() { return WithCreator(kToCatHelp); }
+std::string ImportHelp() { return WithCreator(kImportHelp); }
 
 }  // namespace
 
 std::string_view HelpText(HelpTopic topic) {
   static const std::string general = "Pixloom converter without a window.\n\n" + ToCatHelp() +
-                                     "\n" + std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
+                                     "\n" + std::string(kToBmpHelp) + "\n" + ImportHelp() + "\n" +
+                                     std::string(kExitHelp);
+  static const std::string import = ImportHelp() + "\n" + std::string(kExitHelp);
   static const std::string to_cat = ToCatHelp() + "\n" + std::string(kExitHelp);
   static const std::string to_bmp = std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
   switch (topic) {
@@ -283,6 +383,8 @@ std::string_view HelpText(HelpTopic topic) {
       return to_cat;
     case HelpTopic::kToBmp:
       return to_bmp;
+    case HelpTopic::kImport:
+      return import;
     case HelpTopic::kGeneral:
       break;
   }

@@ -34,7 +34,21 @@ struct ToBmpArgs {
   friend bool operator==(const ToBmpArgs&, const ToBmpArgs&) = default;
 };
 
-enum class HelpTopic { kGeneral, kToCat, kToBmp };
+// pixloom-cli import [options] FILE...
+struct ImportArgs {
+  int memory = 1;                        // -m, --memory: picture memory 1 to 6
+  std::optional<std::string> output{};   // -o, --output: one FILE only
+  std::optional<std::string> creator{};  // --creator; nullopt keeps the default
+  bool yes = false;                      // -y, --yes
+  bool bmp = false;                      // --bmp: a 16-colour bitmap instead
+  std::string fit = "letterbox";         // --fit letterbox|crop|stretch
+  std::string dither = "diffusion";      // --dither diffusion|ordered|none
+  std::string look = "bitmap";           // --look bitmap|calculator
+  std::vector<std::string> inputs{};
+  friend bool operator==(const ImportArgs&, const ImportArgs&) = default;
+};
+
+enum class HelpTopic { kGeneral, kToCat, kToBmp, kImport };
 
 struct ShowHelp {
   HelpTopic topic = HelpTopic::kGeneral;
@@ -50,7 +64,8 @@ struct UsageError {
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 
-using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ShowHelp, ShowVersion, UsageError>;
+using ParsedArgs =
+    std::variant<ToCatArgs, ToBmpArgs, ImportArgs, ShowHelp, ShowVersion, UsageError>;
 
 // `args` are the program's arguments without its own name.
 ParsedArgs ParseArgs(std::span<const std::string> args);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <type_traits>
@@ -8,9 +9,13 @@
 #include "core/build_info.h"
 #include "core/options.h"
 #include "core/output_names.h"
+#include "core/paths.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
 #include "core/system_text.h"
+#ifdef PIXLOOM_IMPORT
+#include "core/import/import_run.h"
+#endif
 
 namespace pixloom {
 namespace {
@@ -52,6 +57,98 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   }
   return Summary(console, failed, count);
 }
+
+#ifdef PIXLOOM_IMPORT
+namespace {
+
+ImportOptions ChosenImportOptions(const ImportArgs& args) {
+  ImportOptions options;
+  options.fit = args.fit == "crop"      ? Fit::kCrop
+                : args.fit == "stretch" ? Fit::kStretch
+                                        : Fit::kLetterbox;
+  options.dither = args.dither == "ordered" ? Dither::kOrdered
+                   : args.dither == "none"  ? Dither::kNone
+                                            : Dither::kDiffusion;
+  options.look = args.look == "calculator" ? Look::kCalculator : Look::kBitmap;
+  return options;
+}
+
+// True when both names are one existing file, however spelled.
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto path = [](const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  };
+  std::error_code ignored;
+  return std::filesystem::equivalent(path(a), path(b), ignored);
+}
+
+// Writes `bitmap` as a 16-colour bitmap file, asking before an existing one
+// is replaced; never over the picture it was made from.
+bool WriteImportedBitmap(const std::string& input, const std::string& output,
+                         const std::vector<std::uint8_t>& bitmap, ConsoleServices& console,
+                         FileSystem& files) {
+  if (files.IsFile(output)) {
+    if (SameFile(input, output)) {
+      console.Report("The bitmap would replace the picture it is made from; name another with -o.");
+      return false;
+    }
+    if (console.Confirm(ConfirmButtons::kYesNo,
+                        "Bitmap: '" + output + "'\ralready exist, Overwrite?") ==
+        ConfirmAnswer::kNo)
+      return false;
+  }
+  if (const auto error = files.WriteFile(output, bitmap)) {
+    console.ShowMessage(MessageKind::kError, error->Message());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files) {
+  RunContext run{console, files};
+  Options chosen;
+  if (args.creator) chosen.creator_info = *args.creator;
+  BitmapOptions options = chosen.Bitmap();
+  options.creator = SystemEightBitText(options.creator);
+  const ImportOptions import = ChosenImportOptions(args);
+
+  BitmapPageState page;
+  std::size_t failed = 0;
+  const std::size_t count = args.inputs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& input = args.inputs[i];
+    console.BeginInput(i + 1, count, input);
+    const ImportOutcome imported = ImportPictureFile(input, import, files);
+    if (!imported.ok()) {
+      console.Report(imported.error);
+      ++failed;
+      continue;
+    }
+    std::vector<std::uint8_t> bitmap = EncodeColourBitmap(imported.colours);
+    if (args.bmp) {
+      const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
+      if (!WriteImportedBitmap(input, output, bitmap, console, files)) ++failed;
+      continue;
+    }
+    // The bitmap goes through the bitmap page's own run, as if loaded from
+    // a file: the picture file is the one to-cat writes for it.
+    bitmap.resize(kBitmapBufferSize, 0);
+    page.buffer = std::move(bitmap);
+    page.input_bitmap_path = input;
+    page.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
+    page.picture_memory = args.memory;
+    if (!ConvertBitmap(page, options, run).done()) ++failed;
+  }
+  return Summary(console, failed, count);
+}
+#else
+ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
+  console.Report("import is not part of this build (it needs the picture libraries)");
+  return kExitUsage;
+}
+#endif
 
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
@@ -98,6 +195,8 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
           ConsoleServices console(in, err, options);
           if constexpr (std::is_same_v<T, ToCatArgs>)
             return RunToCat(value, console, files);
+          else if constexpr (std::is_same_v<T, ImportArgs>)
+            return RunImport(value, console, files);
           else
             return RunToBmp(value, console, files);
         }

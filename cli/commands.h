@@ -25,6 +25,10 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
 // Picture files and backups to bitmaps.
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files);
 
+// Any pictures to picture files, or to 16-colour bitmaps with --bmp. A
+// build without the picture libraries refuses it as a usage error.
+ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files);
+
 // Which standard streams are terminals.
 struct Terminals {
   bool input = false;

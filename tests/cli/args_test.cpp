@@ -25,6 +25,13 @@ void PrintTo(const ParsedArgs& parsed, std::ostream* os) {
               << " keep=" << v.keep_temp << " inputs=";
           for (const auto& i : v.inputs) *os << "[" << i << "]";
           *os << "}";
+        } else if constexpr (std::is_same_v<T, ImportArgs>) {
+          *os << "import{memory=" << v.memory << " output=" << v.output.value_or("-")
+              << " creator=" << (v.creator ? "'" + *v.creator + "'" : "-") << " yes=" << v.yes
+              << " bmp=" << v.bmp << " fit=" << v.fit << " dither=" << v.dither
+              << " look=" << v.look << " inputs=";
+          for (const auto& i : v.inputs) *os << "[" << i << "]";
+          *os << "}";
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
           *os << "help{" << static_cast<int>(v.topic) << "}";
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
@@ -150,6 +157,43 @@ const ArgsCase kToBmpCases[] = {
 INSTANTIATE_TEST_SUITE_P(ToBmp, ParseArgsTest, ::testing::ValuesIn(kToBmpCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const ArgsCase kImportCases[] = {
+    {"Defaults", {"import", "a.png"}, ImportArgs{.inputs = {"a.png"}}},
+    {"PictureFileOptions",
+     {"import", "-ym", "4", "--creator=", "-o", "x.Cat", "a.jpg"},
+     ImportArgs{.memory = 4, .output = "x.Cat", .creator = "", .yes = true, .inputs = {"a.jpg"}}},
+    {"BitmapInstead", {"import", "--bmp", "a.gif"}, ImportArgs{.bmp = true, .inputs = {"a.gif"}}},
+    {"Choices",
+     {"import", "--fit", "crop", "--dither=ordered", "--look", "calculator", "a.webp", "b.png"},
+     ImportArgs{
+         .fit = "crop", .dither = "ordered", .look = "calculator", .inputs = {"a.webp", "b.png"}}},
+    {"OtherChoices",
+     {"import", "--fit=stretch", "--dither", "none", "--look=bitmap", "a.png"},
+     ImportArgs{.fit = "stretch", .dither = "none", .inputs = {"a.png"}}},
+    {"Help", {"import", "--help"}, ShowHelp{HelpTopic::kImport}},
+    {"BadFit",
+     {"import", "--fit", "zoom", "a.png"},
+     UsageError{"invalid fit 'zoom' for --fit (letterbox|crop|stretch)"}},
+    {"BadDither",
+     {"import", "--dither=Ordered", "a.png"},
+     UsageError{"invalid dither 'Ordered' for --dither (diffusion|ordered|none)"}},
+    {"BadLook",
+     {"import", "--look", "lcd", "a.png"},
+     UsageError{"invalid look 'lcd' for --look (bitmap|calculator)"}},
+    {"BadMemory",
+     {"import", "-m", "7", "a.png"},
+     UsageError{"invalid picture memory '7' for -m (1 to 6)"}},
+    {"NotAnImportOption",
+     {"import", "--palette", "casio", "a.png"},
+     UsageError{"unknown option '--palette'"}},
+    {"OutputWithTwoInputs",
+     {"import", "-o", "x.Cat", "a.png", "b.png"},
+     UsageError{"-o/--output allows one input file only, not 2"}},
+    {"NoInput", {"import", "--bmp"}, UsageError{"no input files"}},
+};
+INSTANTIATE_TEST_SUITE_P(Import, ParseArgsTest, ::testing::ValuesIn(kImportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const ArgsCase kTopLevelCases[] = {
     {"HelpLong", {"--help"}, ShowHelp{HelpTopic::kGeneral}},
     {"HelpShort", {"-h"}, ShowHelp{HelpTopic::kGeneral}},
@@ -240,7 +284,10 @@ TEST(HelpText, NamesEveryOptionOfItsCommand) {
     EXPECT_NE(HelpText(HelpTopic::kToCat).find(option), std::string_view::npos) << option;
   for (const char* option : {"--output", "--yes", "--keep-temp", "--help"})
     EXPECT_NE(HelpText(HelpTopic::kToBmp).find(option), std::string_view::npos) << option;
-  for (const char* command : {"to-cat", "to-bmp"}) {
+  for (const char* option :
+       {"--memory", "--output", "--creator", "--yes", "--bmp", "--fit", "--dither", "--look"})
+    EXPECT_NE(HelpText(HelpTopic::kImport).find(option), std::string_view::npos) << option;
+  for (const char* command : {"to-cat", "to-bmp", "import"}) {
     EXPECT_NE(HelpText(HelpTopic::kGeneral).find(command), std::string_view::npos) << command;
     EXPECT_NE(UsageText().find(command), std::string_view::npos) << command;
   }

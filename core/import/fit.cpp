@@ -124,16 +124,24 @@ LinearImage FitPicture(const RgbImage& source, Fit fit) {
   const AxisMap ys = MapAxis(kH, h, scale_y, offset(kH, h * scale_y));
 
   const SrgbCurve& curve = Curve();
-  // Across first: every source row that some output row needs, to 128 wide.
-  int row_lo = h, row_hi = 0;
-  for (const Span& s : ys.spans)
-    if (s.count > 0)
-      row_lo = std::min(row_lo, s.first), row_hi = std::max(row_hi, s.first + s.count);
-  if (row_lo >= row_hi) return out;
-  std::vector<float> across(std::size_t(row_hi - row_lo) * kW * 3, 0.0f);
-  for (int y = row_lo; y < row_hi; ++y) {
+  // Across first, a source row at a time, to 128 wide. An output row needs
+  // a run of source rows that starts where the row above it ended, or on
+  // the same rows again when the picture grows: the last two rows made are
+  // kept, so each is made once, and a picture of any height needs no more.
+  struct AcrossRow {
+    int y = -1;
+    std::vector<float> rgb = std::vector<float>(std::size_t{kW} * 3);
+  };
+  AcrossRow rows[2];
+  int next_slot = 0;
+  const auto across = [&](int y) -> const float* {
+    for (const AcrossRow& made : rows)
+      if (made.y == y) return made.rgb.data();
+    AcrossRow& slot = rows[next_slot];
+    next_slot ^= 1;
+    slot.y = y;
     const std::uint8_t* row = &source.pixels[std::size_t{3} * w * y];
-    float* to = &across[std::size_t(y - row_lo) * kW * 3];
+    float* to = slot.rgb.data();
     for (int x = 0; x < kW; ++x) {
       const Span& s = xs.spans[x];
       float r = 0, g = 0, b = 0;
@@ -146,20 +154,23 @@ LinearImage FitPicture(const RgbImage& source, Fit fit) {
       }
       to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
     }
-  }
+    return to;
+  };
   // Then down, with white wherever an output pixel lies outside the picture.
+  std::vector<float> sum(std::size_t{kW} * 3);
   for (int y = 0; y < kH; ++y) {
     const Span& s = ys.spans[y];
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    for (int k = 0; k < s.count; ++k) {
+      const float weight = ys.weights[s.weights_at + k];
+      const float* p = across(s.first + k);
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += weight * p[i];
+    }
     for (int x = 0; x < kW; ++x) {
-      float rgb[3] = {0, 0, 0};
-      for (int k = 0; k < s.count; ++k) {
-        const float weight = ys.weights[s.weights_at + k];
-        const float* p = &across[(std::size_t(s.first + k - row_lo) * kW + x) * 3];
-        for (int c = 0; c < 3; ++c) rgb[c] += weight * p[c];
-      }
       const float white = 1.0f - xs.spans[x].coverage * s.coverage;
       for (int c = 0; c < 3; ++c)
-        out.rgb[(std::size_t{kW} * y + x) * 3 + c] = std::clamp(rgb[c] + white, 0.0f, 1.0f);
+        out.rgb[(std::size_t{kW} * y + x) * 3 + c] =
+            std::clamp(sum[std::size_t{3} * x + c] + white, 0.0f, 1.0f);
     }
   }
   return out;

@@ -222,8 +222,18 @@ TEST(FitPicture, TheLetterboxEdgeRowBlendsWithTheBar) {
 TEST(FitPicture, AFlatPictureStaysFlatAtAnySize) {
   constexpr Colour kColour = {90, 160, 220};
   const float linear[3] = {LinearFromSrgb(90), LinearFromSrgb(160), LinearFromSrgb(220)};
-  const int sizes[][2] = {{1, 1},    {1, 1000}, {1000, 1}, {3, 5},       {129, 65},
-                          {127, 63}, {130, 64}, {128, 65}, {2000, 1000}, {7, 300}};
+  const int sizes[][2] = {{1, 1},
+                          {1, 1000},
+                          {1000, 1},
+                          {3, 5},
+                          {129, 65},
+                          {127, 63},
+                          {130, 64},
+                          {128, 65},
+                          {2000, 1000},
+                          {7, 300},
+                          // a sliver a million rows tall: built a row at a time
+                          {3, 1'000'000}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
     const RgbImage source = Flat(size[0], size[1], kColour);

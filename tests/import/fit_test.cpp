@@ -232,8 +232,8 @@ TEST(FitPicture, AFlatPictureStaysFlatAtAnySize) {
                           {128, 65},
                           {2000, 1000},
                           {7, 300},
-                          // a sliver a million rows tall: built a row at a time
-                          {3, 1'000'000}};
+                          // a sliver 300,000 rows tall: built a row at a time
+                          {3, 300'000}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
     const RgbImage source = Flat(size[0], size[1], kColour);

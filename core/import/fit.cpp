@@ -124,55 +124,91 @@ LinearImage FitPicture(const RgbImage& source, Fit fit) {
   const AxisMap ys = MapAxis(kH, h, scale_y, offset(kH, h * scale_y));
 
   const SrgbCurve& curve = Curve();
-  // Across first, a source row at a time, to 128 wide. An output row needs
-  // a run of source rows that starts where the row above it ended, or on
-  // the same rows again when the picture grows: the last two rows made are
-  // kept, so each is made once, and a picture of any height needs no more.
-  struct AcrossRow {
-    int y = -1;
-    std::vector<float> rgb = std::vector<float>(std::size_t{kW} * 3);
-  };
-  AcrossRow rows[2];
-  int next_slot = 0;
-  const auto across = [&](int y) -> const float* {
-    for (const AcrossRow& made : rows)
-      if (made.y == y) return made.rgb.data();
-    AcrossRow& slot = rows[next_slot];
-    next_slot ^= 1;
-    slot.y = y;
-    const std::uint8_t* row = &source.pixels[std::size_t{3} * w * y];
-    float* to = slot.rgb.data();
-    for (int x = 0; x < kW; ++x) {
+  // Only the output columns the picture reaches are summed; the bars stay 0.
+  int col_lo = kW, col_hi = 0;
+  for (int x = 0; x < kW; ++x)
+    if (xs.spans[x].count > 0) col_lo = std::min(col_lo, x), col_hi = x + 1;
+  if (col_lo >= col_hi) return out;
+
+  // One output row's sums of a line of linear pixels, `stride` floats
+  // apart, across to 128 wide.
+  const auto across_into = [&](const auto& line, float* to) {
+    for (int x = col_lo; x < col_hi; ++x) {
       const Span& s = xs.spans[x];
       float r = 0, g = 0, b = 0;
       for (int k = 0; k < s.count; ++k) {
         const float weight = xs.weights[s.weights_at + k];
-        const std::uint8_t* p = row + 3 * (s.first + k);
-        r += weight * curve.linear[p[0]];
-        g += weight * curve.linear[p[1]];
-        b += weight * curve.linear[p[2]];
+        const auto p = line(s.first + k);
+        r += weight * p[0];
+        g += weight * p[1];
+        b += weight * p[2];
       }
       to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
     }
-    return to;
   };
-  // Then down, with white wherever an output pixel lies outside the picture.
-  std::vector<float> sum(std::size_t{kW} * 3);
-  for (int y = 0; y < kH; ++y) {
-    const Span& s = ys.spans[y];
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (int k = 0; k < s.count; ++k) {
-      const float weight = ys.weights[s.weights_at + k];
-      const float* p = across(s.first + k);
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += weight * p[i];
+
+  // sums[y] is output row y before the bars' white; every source pixel is
+  // read about once, whichever pass goes first: down first for a picture
+  // taller than wide (64 rows as wide as the picture), else across first,
+  // a source row at a time, keeping the last two made, since an output row
+  // needs a run of source rows that starts where the row above it ended, or
+  // the same rows again when the picture grows.
+  std::vector<float> sums(std::size_t{kW} * kH * 3, 0.0f);
+  if (w <= h) {
+    std::vector<float> down(std::size_t{3} * w);
+    for (int y = 0; y < kH; ++y) {
+      const Span& s = ys.spans[y];
+      if (s.count == 0) continue;
+      std::fill(down.begin(), down.end(), 0.0f);
+      for (int k = 0; k < s.count; ++k) {
+        const float weight = ys.weights[s.weights_at + k];
+        const std::uint8_t* row = &source.pixels[std::size_t{3} * w * (s.first + k)];
+        for (std::size_t i = 0; i < down.size(); ++i) down[i] += weight * curve.linear[row[i]];
+      }
+      across_into([&](int x) { return &down[std::size_t{3} * x]; }, &sums[std::size_t{kW} * 3 * y]);
     }
-    for (int x = 0; x < kW; ++x) {
-      const float white = 1.0f - xs.spans[x].coverage * s.coverage;
-      for (int c = 0; c < 3; ++c)
-        out.rgb[(std::size_t{kW} * y + x) * 3 + c] =
-            std::clamp(sum[std::size_t{3} * x + c] + white, 0.0f, 1.0f);
+  } else {
+    struct AcrossRow {
+      int y = -1;
+      std::vector<float> rgb = std::vector<float>(std::size_t{kW} * 3);
+    };
+    AcrossRow rows[2];
+    int next_slot = 0;
+    const auto across = [&](int y) -> const float* {
+      for (const AcrossRow& made : rows)
+        if (made.y == y) return made.rgb.data();
+      AcrossRow& slot = rows[next_slot];
+      next_slot ^= 1;
+      slot.y = y;
+      const std::uint8_t* row = &source.pixels[std::size_t{3} * w * y];
+      across_into(
+          [&](int x) {
+            const std::uint8_t* p = row + 3 * x;
+            return std::array<float, 3>{curve.linear[p[0]], curve.linear[p[1]], curve.linear[p[2]]};
+          },
+          slot.rgb.data());
+      return slot.rgb.data();
+    };
+    const std::size_t lo = std::size_t{3} * col_lo, hi = std::size_t{3} * col_hi;
+    for (int y = 0; y < kH; ++y) {
+      const Span& s = ys.spans[y];
+      float* sum = &sums[std::size_t{kW} * 3 * y];
+      for (int k = 0; k < s.count; ++k) {
+        const float weight = ys.weights[s.weights_at + k];
+        const float* p = across(s.first + k);
+        for (std::size_t i = lo; i < hi; ++i) sum[i] += weight * p[i];
+      }
     }
   }
+  // White wherever an output pixel lies outside the picture.
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float white = 1.0f - xs.spans[x].coverage * ys.spans[y].coverage;
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t at = (std::size_t{kW} * y + x) * 3 + c;
+        out.rgb[at] = std::clamp(sums[at] + white, 0.0f, 1.0f);
+      }
+    }
   return out;
 }
 

@@ -1,11 +1,12 @@
 // Reducing a fitted picture to the four colours: the looks' colours,
 // pictures already in the four colours kept pixel for pixel, the nearest
-// colour without dither, the mean colour kept by the dithers, and the same
-// result every time.
+// colour without dither, the mean colour kept by the dithers, colours
+// coming into smooth areas without lines, and the same result every time.
 #include "core/import/reduce.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -175,6 +176,77 @@ TEST(ReduceColours, DithersKeepTheMeanColourOfFlatAreas) {
     }
   }
 }
+
+// Smooth areas: gradients, down the picture or across it, and flat
+// colours. A colour must come into them gradually: no line of pixels (a
+// row, or a column for a gradient across) may hold one of the four colours
+// far more often than the lines around it do. Error diffusion choosing
+// plainly the nearest colour gathers up the error towards a colour alike
+// all along a row, then lets it out at once, as one row of evenly spaced
+// pixels: white across the dark olive between yellow and navy, green
+// across a deep red, blue along the top of a dark area.
+struct SmoothCase {
+  const char* name;
+  Rgb from, to;  // the colours at the two ends, blended evenly in sRGB values
+  bool across;   // from left to right, not from top to bottom
+};
+
+const SmoothCase kSmoothCases[] = {
+    {"yellow_to_navy", {255, 255, 0}, {0, 0, 128}, false},
+    {"yellow_to_navy_across", {255, 255, 0}, {0, 0, 128}, true},
+    {"red_to_blue", {255, 0, 0}, {0, 0, 255}, false},
+    {"orange_to_purple", {255, 165, 0}, {128, 0, 128}, false},
+    {"white_to_black", {255, 255, 255}, {0, 0, 0}, false},
+    {"white_to_black_across", {255, 255, 255}, {0, 0, 0}, true},
+    {"black_to_yellow", {0, 0, 0}, {255, 255, 0}, false},
+    {"flat_olive", {128, 128, 60}, {128, 128, 60}, false},
+    {"flat_pale_pink", {250, 230, 235}, {250, 230, 235}, false},
+    {"flat_dark_grey", {30, 30, 30}, {30, 30, 30}, false},
+};
+
+void PrintTo(const SmoothCase& c, std::ostream* os) { *os << c.name; }
+
+class SmoothAreas : public ::testing::TestWithParam<SmoothCase> {};
+
+TEST_P(SmoothAreas, TakeEachColourInGraduallyWithNoLineStandingOut) {
+  const SmoothCase& c = GetParam();
+  const int lines = c.across ? 128 : 64, length = c.across ? 64 : 128;
+  const LinearImage picture = Image([&](int x, int y) {
+    const double t = ((c.across ? x : y) + 0.5) / lines;
+    const auto blend = [&](std::uint8_t a, std::uint8_t b) {
+      return LinearFromSrgb(static_cast<std::uint8_t>(std::lround(a + (b - a) * t)));
+    };
+    return std::array{blend(c.from.r, c.to.r), blend(c.from.g, c.to.g), blend(c.from.b, c.to.b)};
+  });
+  for (Look look : kLooks) {
+    SCOPED_TRACE(Name(look));
+    const std::vector<std::uint8_t> out =
+        ReduceColours(picture, Dither::kDiffusion, LookColours(look));
+    ASSERT_EQ(out.size(), 128u * 64);
+    for (int n = 0; n < 4; ++n) {
+      // How often colour n comes in each line.
+      std::vector<int> count(lines, 0);
+      for (int i = 0; i < 128 * 64; ++i)
+        if (out[i] == n) ++count[c.across ? i % 128 : i / 128];
+      // Each line against the four lines on either side. The first and
+      // last lines are left out: the eye's blur, and so the refinement, takes
+      // the picture's edge as going on beyond them.
+      for (int t = 1; t + 1 < lines; ++t) {
+        int around = 0, counted = 0;
+        for (int u = std::max(0, t - 4); u <= std::min(lines - 1, t + 4); ++u)
+          if (u != t) around += count[u], ++counted;
+        const double mean = static_cast<double>(around) / counted;
+        EXPECT_LE(count[t], 2 * mean + 8)
+            << "colour " << n << " is " << count[t] << " of the " << length << " pixels of "
+            << (c.across ? "column " : "row ") << t << ", against " << mean
+            << " in the lines around it";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReduceColours, SmoothAreas, ::testing::ValuesIn(kSmoothCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same picture gives the same result, call after call.
 TEST(ReduceColours, GivesTheSameResultEveryTime) {

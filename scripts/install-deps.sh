@@ -22,6 +22,9 @@ packages=(
   clang libclang-rt-dev
   # screenshots and the start-up benchmark
   xvfb xauth imagemagick x11-apps time xdotool
+  # the install and the .deb: the manual pages, their checks, the desktop
+  # files' checks, dpkg-shlibdeps
+  help2man man-db groff-base desktop-file-utils shared-mime-info dpkg-dev
 )
 if [ "${1:-}" = --windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64)

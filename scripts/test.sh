@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole program (core, cli, window) with warnings as errors, and its tests;
-#   2. a short libFuzzer run of every fuzz target (clang), from its saved inputs;
-#   3. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
-#   4. the Windows build, cross-compiled, and its tests under wine64 (scripts/windows.sh).
+#   2. the Debian package (scripts/package.sh), unpacked and checked: its files
+#      against tests/install/expected-files.txt, its programs run from there;
+#   3. a short libFuzzer run of every fuzz target (clang), from its saved inputs;
+#   4. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
+#   5. the Windows build, cross-compiled, and its tests under wine64 (scripts/windows.sh).
 # PIXLOOM_QUICK=1 runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +20,16 @@ cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2
 
 if [ "${PIXLOOM_QUICK:-0}" = 1 ]; then exit 0; fi
+
+echo "== package"
+started=$SECONDS
+PIXLOOM_PKG_DIR="$build-pkg" bash scripts/package.sh
+deb=$(ls "$build-pkg"/pixloom_*.deb)
+# The package's contents, for the record: $build-pkg/dpkg-contents.log.
+dpkg -c "$deb" | tee "$build-pkg/dpkg-contents.log"
+dpkg-deb -f "$deb" Package Version Architecture Depends
+bash tests/install/check_tree.sh deb "$deb"
+echo "package: $((SECONDS - started)) s"
 
 echo "== fuzz"
 bash scripts/fuzz.sh --runs 20000

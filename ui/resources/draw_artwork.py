@@ -3,6 +3,8 @@
 
   folder-open.png      16 x 16   browse buttons: a yellow folder opened to the right
   pixloom-16/32/48.png            the application icon: a colour calculator picture
+  pixloom-256.png      256 x 256 the same icon drawn large and smooth, for the
+                                 desktop's icon theme (hicolor 256x256)
   logo.png             128 x 64  about page: a desktop window joined by a link cable
                                  to a colour calculator, 256 colours
 
@@ -122,6 +124,56 @@ def application_icon(size):
     return image
 
 
+def large_application_icon(size=256, scale=4):
+    """The application icon at a large size: the same calculator, drawn at
+    `scale` times the size and reduced, so that its edges are smooth."""
+    big = size * scale
+
+    def box(x0, y0, x1, y1):  # coordinates on a 256 grid
+        f = big / 256
+        return [round(x0 * f), round(y0 * f), round(x1 * f) - 1, round(y1 * f) - 1]
+
+    def px(n):
+        return max(1, round(n * big / 256))
+
+    image = Image.new("RGBA", (big, big), CLEAR)
+    draw = ImageDraw.Draw(image)
+    # the body, with a lighter rim along its top and left
+    draw.rounded_rectangle(box(44, 2, 212, 254), radius=px(26), fill=BLACK)
+    draw.rounded_rectangle(box(48, 6, 208, 250), radius=px(22), fill=(96, 96, 108, 255))
+    draw.rounded_rectangle(box(52, 10, 208, 250), radius=px(20), fill=DARK)
+    # the screen in its bezel
+    draw.rounded_rectangle(box(62, 20, 194, 112), radius=px(8), fill=(36, 36, 44, 255))
+    sx0, sy0, sx1, sy1 = box(70, 28, 186, 104)
+    draw.rectangle([sx0, sy0, sx1, sy1], fill=BLACK)
+    sx0, sy0, sx1, sy1 = sx0 + px(2), sy0 + px(2), sx1 - px(2), sy1 - px(2)
+    iw, ih = sx1 - sx0 + 1, sy1 - sy0 + 1
+    screen = Image.new("RGBA", (iw, ih), (200, 220, 200, 255))
+    sd = ImageDraw.Draw(screen)
+    # the picture on the screen: a red sun, a blue sea, a green hill
+    sd.rectangle([0, ih * 2 // 3, iw - 1, ih - 1], fill=BLUE)
+    sd.pieslice([iw // 3, ih // 3, iw + iw // 3, ih + ih], 180, 360, fill=GREEN)
+    r = ih // 6
+    cx, cy = iw // 5, ih // 4 + r // 3
+    sd.ellipse([cx - r, cy - r, cx + r, cy + r], fill=RED)
+    image.paste(screen, (sx0, sy0))
+    # five rows of four keys, each with a shadow below it
+    for row in range(5):
+        for col in range(4):
+            kx, ky = 66 + col * 32, 124 + row * 24
+            colour = SILVER
+            if row == 0 and col >= 2:
+                colour = (64, 160, 255, 255)
+            if row == 4 and col == 3:
+                colour = (255, 160, 32, 255)
+            shadow = tuple(c * 5 // 8 for c in colour[:3]) + (255,)
+            draw.rounded_rectangle(box(kx, ky + 2, kx + 26, ky + 19), radius=px(4), fill=BLACK)
+            draw.rounded_rectangle(box(kx + 1, ky + 1, kx + 25, ky + 18), radius=px(4),
+                                   fill=shadow)
+            draw.rounded_rectangle(box(kx + 1, ky, kx + 25, ky + 15), radius=px(4), fill=colour)
+    return image.resize((size, size), Image.Resampling.LANCZOS)
+
+
 def logo():
     image = Image.new("RGBA", (128, 64), CLEAR)
     draw = ImageDraw.Draw(image)
@@ -187,6 +239,7 @@ def main():
     folder_open().save(HERE / "folder-open.png")
     for size in (16, 32, 48):
         application_icon(size).save(HERE / f"pixloom-{size}.png")
+    large_application_icon().save(HERE / "pixloom-256.png")
     logo().save(HERE / "logo.png")
 
 

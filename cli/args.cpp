@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "core/build_info.h"
+#include "core/paths.h"
+#include "core/picture_image.h"
 
 namespace pixloom {
 namespace {
@@ -22,6 +24,10 @@ enum class Opt {
   kFit,
   kDither,
   kLook,
+  kJson,
+  kNonempty,
+  kFormat,
+  kScale,
   kHelp,
   kVersion,
 };
@@ -49,6 +55,9 @@ constexpr std::array kToBmpOptions{
     OptionRule{'o', "output", true, Opt::kOutput},
     OptionRule{'y', "yes", false, Opt::kYes},
     OptionRule{'\0', "keep-temp", false, Opt::kKeepTemp},
+    OptionRule{'\0', "format", true, Opt::kFormat},
+    OptionRule{'\0', "look", true, Opt::kLook},
+    OptionRule{'\0', "scale", true, Opt::kScale},
     OptionRule{'h', "help", false, Opt::kHelp},
     OptionRule{'\0', "version", false, Opt::kVersion},
 };
@@ -62,6 +71,24 @@ constexpr std::array kImportOptions{
     OptionRule{'\0', "fit", true, Opt::kFit},
     OptionRule{'\0', "dither", true, Opt::kDither},
     OptionRule{'\0', "look", true, Opt::kLook},
+    OptionRule{'h', "help", false, Opt::kHelp},
+    OptionRule{'\0', "version", false, Opt::kVersion},
+};
+
+// info and check take the same options.
+constexpr std::array kReportOptions{
+    OptionRule{'\0', "json", false, Opt::kJson},
+    OptionRule{'h', "help", false, Opt::kHelp},
+    OptionRule{'\0', "version", false, Opt::kVersion},
+};
+
+constexpr std::array kExtractOptions{
+    OptionRule{'o', "output", true, Opt::kOutput},
+    OptionRule{'y', "yes", false, Opt::kYes},
+    OptionRule{'\0', "nonempty", false, Opt::kNonempty},
+    OptionRule{'\0', "format", true, Opt::kFormat},
+    OptionRule{'\0', "look", true, Opt::kLook},
+    OptionRule{'\0', "scale", true, Opt::kScale},
     OptionRule{'h', "help", false, Opt::kHelp},
     OptionRule{'\0', "version", false, Opt::kVersion},
 };
@@ -81,6 +108,17 @@ std::optional<int> ParseMemory(std::string_view text) {
   int value = 0;
   for (char c : text) value = value * 10 + (c - '0');
   if (value < 1 || value > 6) return std::nullopt;
+  return value;
+}
+
+// A scale is a whole decimal number from 1 to kMaxPictureScale.
+std::optional<int> ParseScale(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value < 1 || value > kMaxPictureScale) return std::nullopt;
   return value;
 }
 
@@ -129,27 +167,10 @@ Applied Apply(ToCatArgs& args, Opt id, const std::string& name, const std::strin
     case Opt::kFit:
     case Opt::kDither:
     case Opt::kLook:
-      break;
-  }
-  return UsageError{"unknown option " + Quoted(name)};
-}
-
-Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::string& value) {
-  switch (id) {
-    case Opt::kOutput:
-      args.output = value;
-      return std::nullopt;
-    case Opt::kYes:
-      args.yes = true;
-      return std::nullopt;
-    case Opt::kKeepTemp:
-      args.keep_temp = true;
-      return std::nullopt;
-    case Opt::kHelp:
-      return ShowHelp{HelpTopic::kToBmp};
-    case Opt::kVersion:
-      return ShowVersion{};
-    default:
+    case Opt::kJson:
+    case Opt::kNonempty:
+    case Opt::kFormat:
+    case Opt::kScale:
       break;
   }
   return UsageError{"unknown option " + Quoted(name)};
@@ -168,6 +189,118 @@ Applied Choose(std::string& field, std::string_view what, const std::string& nam
   }
   return UsageError{"invalid " + std::string(what) + " " + Quoted(value) + " for " + name + " (" +
                     listed + ")"};
+}
+
+// --format, --look and --scale of to-bmp and extract.
+template <typename Args>
+Applied ApplyDrawing(Args& args, Opt id, const std::string& name, const std::string& value,
+                     std::initializer_list<std::string_view> formats) {
+  switch (id) {
+    case Opt::kFormat: {
+      std::string format;
+      if (auto error = Choose(format, "format", name, value, formats)) return error;
+      args.format = format;
+      return std::nullopt;
+    }
+    case Opt::kLook:
+      return Choose(args.look, "look", name, value, {"bitmap", "calculator"});
+    case Opt::kScale:
+      if (const auto scale = ParseScale(value)) {
+        args.scale = *scale;
+        return std::nullopt;
+      }
+      return UsageError{"invalid scale " + Quoted(value) + " for " + name + " (1 to " +
+                        std::to_string(kMaxPictureScale) + ")"};
+    default:
+      break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::string& value) {
+  switch (id) {
+    case Opt::kOutput:
+      args.output = value;
+      return std::nullopt;
+    case Opt::kYes:
+      args.yes = true;
+      return std::nullopt;
+    case Opt::kKeepTemp:
+      args.keep_temp = true;
+      return std::nullopt;
+    case Opt::kFormat:
+    case Opt::kLook:
+    case Opt::kScale:
+      return ApplyDrawing(args, id, name, value, {"bmp", "png"});
+    case Opt::kHelp:
+      return ShowHelp{HelpTopic::kToBmp};
+    case Opt::kVersion:
+      return ShowVersion{};
+    default:
+      break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+// info and check: --json, help and the version.
+template <typename Args>
+Applied ApplyReport(Args& args, Opt id, const std::string& name, HelpTopic topic) {
+  switch (id) {
+    case Opt::kJson:
+      args.json = true;
+      return std::nullopt;
+    case Opt::kHelp:
+      return ShowHelp{topic};
+    case Opt::kVersion:
+      return ShowVersion{};
+    default:
+      break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+Applied Apply(InfoArgs& args, Opt id, const std::string& name, const std::string&) {
+  return ApplyReport(args, id, name, HelpTopic::kInfo);
+}
+
+Applied Apply(CheckArgs& args, Opt id, const std::string& name, const std::string&) {
+  return ApplyReport(args, id, name, HelpTopic::kCheck);
+}
+
+Applied Apply(ExtractArgs& args, Opt id, const std::string& name, const std::string& value) {
+  switch (id) {
+    case Opt::kOutput:
+      args.output = value;
+      return std::nullopt;
+    case Opt::kYes:
+      args.yes = true;
+      return std::nullopt;
+    case Opt::kNonempty:
+      args.nonempty = true;
+      return std::nullopt;
+    case Opt::kFormat:
+    case Opt::kLook:
+    case Opt::kScale:
+      return ApplyDrawing(args, id, name, value, {"cat", "bmp", "png"});
+    case Opt::kHelp:
+      return ShowHelp{HelpTopic::kExtract};
+    case Opt::kVersion:
+      return ShowVersion{};
+    default:
+      break;
+  }
+  return UsageError{"unknown option " + Quoted(name)};
+}
+
+// What is wrong with a whole command line beyond its single options.
+std::optional<UsageError> Checked(const ExtractArgs& args) {
+  if (OutputKindOf(args) == OutputKind::kPictureFile && (args.look != "bitmap" || args.scale != 1))
+    return UsageError{"--look and --scale draw pictures: give --format bmp or png"};
+  return std::nullopt;
+}
+template <typename Args>
+std::optional<UsageError> Checked(const Args&) {
+  return std::nullopt;
 }
 
 Applied Apply(ImportArgs& args, Opt id, const std::string& name, const std::string& value) {
@@ -274,10 +407,18 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<Opti
   }
 
   if (args.inputs.empty()) return UsageError{"no input files"};
-  if (args.output && args.inputs.size() > 1)
-    return UsageError{"-o/--output allows one input file only, not " +
-                      std::to_string(args.inputs.size())};
+  if constexpr (requires { args.output; }) {
+    if (args.output && args.inputs.size() > 1)
+      return UsageError{"-o/--output allows one input file only, not " +
+                        std::to_string(args.inputs.size())};
+  }
+  if (auto error = Checked(args)) return *error;
   return args;
+}
+
+// Whether the -o name ends in `extension`, ignoring case.
+bool OutputEndsIn(const std::optional<std::string>& output, std::string_view extension) {
+  return output && HasExtension(*output, extension);
 }
 
 }  // namespace
@@ -289,6 +430,9 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
   if (command == "to-cat") return ParseCommand<ToCatArgs>(rest, kToCatOptions);
   if (command == "to-bmp") return ParseCommand<ToBmpArgs>(rest, kToBmpOptions);
   if (command == "import") return ParseCommand<ImportArgs>(rest, kImportOptions);
+  if (command == "info") return ParseCommand<InfoArgs>(rest, kReportOptions);
+  if (command == "check") return ParseCommand<CheckArgs>(rest, kReportOptions);
+  if (command == "extract") return ParseCommand<ExtractArgs>(rest, kExtractOptions);
   if (command == "-h" || command == "--help") return ShowHelp{HelpTopic::kGeneral};
   if (command == "--version") return ShowVersion{};
   if (command.size() > 1 && command[0] == '-')
@@ -296,10 +440,27 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
   return UsageError{"unknown command " + Quoted(command)};
 }
 
+OutputKind OutputKindOf(const ToBmpArgs& args) {
+  if (args.format) return *args.format == "png" ? OutputKind::kPng : OutputKind::kBitmap;
+  return OutputEndsIn(args.output, ".png") ? OutputKind::kPng : OutputKind::kBitmap;
+}
+
+OutputKind OutputKindOf(const ExtractArgs& args) {
+  const std::string format = args.format                         ? *args.format
+                             : OutputEndsIn(args.output, ".png") ? "png"
+                             : OutputEndsIn(args.output, ".bmp") ? "bmp"
+                                                                 : "cat";
+  if (format == "png") return OutputKind::kPng;
+  return format == "bmp" ? OutputKind::kBitmap : OutputKind::kPictureFile;
+}
+
 std::string_view UsageText() {
   return "usage: pixloom-cli to-cat [options] BITMAP...\n"
          "       pixloom-cli to-bmp [options] CATFILE...\n"
          "       pixloom-cli import [options] FILE...\n"
+         "       pixloom-cli info [--json] CATFILE...\n"
+         "       pixloom-cli check [--json] CATFILE...\n"
+         "       pixloom-cli extract [options] BACKUP...\n"
          "Try 'pixloom-cli --help' for more information.\n";
 }
 
@@ -325,10 +486,67 @@ constexpr std::string_view kToBmpHelp =
     "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
     "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
     "  -o, --output FILE   base output path, with one CATFILE only\n"
-    "                      (default: CATFILE with the extension .bmp)\n"
+    "                      (default: CATFILE with the extension .bmp, or .png)\n"
     "  -y, --yes           replace an existing first output bitmap without asking\n"
     "                      (a backup's six bitmaps are replaced without a question)\n"
     "      --keep-temp     keep a backup's temporary file (default: delete it)\n"
+    "      --format bmp|png\n"
+    "                      24-bit bitmaps (default) or PNG files, named [2].png,\n"
+    "                      1.png, ...; -o NAME.png alone chooses PNG\n"
+    "      --look bitmap|calculator\n"
+    "                      the bitmaps' colours (default) or the calculator screen's\n"
+    "      --scale N       each pixel N x N pixels, 1 to 16 (default 1)\n"
+    "  -h, --help          show this help\n"
+    "      --version       show the version\n";
+
+constexpr std::string_view kInfoHelp =
+    "pixloom-cli info [--json] CATFILE...\n"
+    "  Tells what each .cat file is, as to-bmp reads it: a picture file with its\n"
+    "  pictures (number, Data Name, the pixels each colour plane sets), or a backup\n"
+    "  with its six picture memories (position in the image, empty or not, the\n"
+    "  pixels each plane sets), or neither.\n"
+    "      --json          one JSON document on standard output:\n"
+    "                      {\"files\": [{\"file\", \"kind\": \"picture_file\"|\"backup\"|\n"
+    "                      \"neither\"|\"unreadable\", \"error\", \"pictures\" or\n"
+    "                      \"memories\": [...]}]}\n"
+    "  -h, --help          show this help\n"
+    "      --version       show the version\n"
+    "  Exit status 0 when every file is a picture file or backup that to-bmp\n"
+    "  converts, 1 otherwise.\n";
+
+constexpr std::string_view kCheckHelp =
+    "pixloom-cli check [--json] CATFILE...\n"
+    "  Lints picture files and backups: prints FILE:LINE: message for each place\n"
+    "  that differs from the layout to-cat writes or that to-bmp would read\n"
+    "  otherwise than meant: line ends other than CR LF, header lines, colour blocks\n"
+    "  missing or out of order, data lines of the wrong length, lower-case or other\n"
+    "  characters read as 0 (white), planes read shifted, trailing lines; for\n"
+    "  backups, pairs that stop the conversion and a picture table pointing past the\n"
+    "  image. LINE counts from 1 at each LF; a finding about the whole file has\n"
+    "  none (0 in JSON).\n"
+    "      --json          one JSON document on standard output:\n"
+    "                      {\"files\": [{\"file\", \"kind\", \"findings\": [{\"line\",\n"
+    "                      \"code\", \"message\"}]}]}\n"
+    "  -h, --help          show this help\n"
+    "      --version       show the version\n"
+    "  Exit status 0 when no file has findings, 1 when any has (or cannot be read),\n"
+    "  2 for a usage error.\n";
+
+constexpr std::string_view kExtractHelp =
+    "pixloom-cli extract [options] BACKUP...\n"
+    "  Writes each picture memory k of a calculator backup as the picture file\n"
+    "  BASEk.Cat (\"Data Name:Picturek\"), as to-cat writes it for that picture.\n"
+    "  -o, --output BASE   base output path, with one BACKUP only\n"
+    "                      (default: BACKUP; BASE's extension gives way to k.Cat)\n"
+    "  -y, --yes           replace existing output files without asking\n"
+    "      --nonempty      skip empty picture memories (all three planes clear)\n"
+    "      --format cat|bmp|png\n"
+    "                      picture files (default), or the pictures drawn as 24-bit\n"
+    "                      bitmaps or PNG files; -o NAME.png or NAME.bmp chooses\n"
+    "      --look bitmap|calculator\n"
+    "                      for bmp and png: the bitmaps' colours (default) or the\n"
+    "                      calculator screen's\n"
+    "      --scale N       for bmp and png: each pixel N x N pixels, 1 to 16\n"
     "  -h, --help          show this help\n"
     "      --version       show the version\n";
 
@@ -374,11 +592,19 @@ std::string ImportHelp() { return WithCreator(kImportHelp); }
 std::string_view HelpText(HelpTopic topic) {
   static const std::string general = "Pixloom converter without a window.\n\n" + ToCatHelp() +
                                      "\n" + std::string(kToBmpHelp) + "\n" + ImportHelp() + "\n" +
-                                     std::string(kExitHelp);
+                                     std::string(kExtractHelp) + "\n" + std::string(kExitHelp) +
+                                     "\n" + std::string(kInfoHelp) + "\n" + std::string(kCheckHelp);
   static const std::string import = ImportHelp() + "\n" + std::string(kExitHelp);
   static const std::string to_cat = ToCatHelp() + "\n" + std::string(kExitHelp);
   static const std::string to_bmp = std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
+  static const std::string extract = std::string(kExtractHelp) + "\n" + std::string(kExitHelp);
   switch (topic) {
+    case HelpTopic::kInfo:
+      return kInfoHelp;
+    case HelpTopic::kCheck:
+      return kCheckHelp;
+    case HelpTopic::kExtract:
+      return extract;
     case HelpTopic::kToCat:
       return to_cat;
     case HelpTopic::kToBmp:

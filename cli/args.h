@@ -30,9 +30,47 @@ struct ToBmpArgs {
   std::optional<std::string> output{};  // -o, --output: one CATFILE only
   bool yes = false;                     // -y, --yes
   bool keep_temp = false;               // --keep-temp
+  std::optional<std::string> format{};  // --format bmp|png; unset: by the -o name
+  std::string look = "bitmap";          // --look bitmap|calculator
+  int scale = 1;                        // --scale 1 to 16
   std::vector<std::string> inputs{};
   friend bool operator==(const ToBmpArgs&, const ToBmpArgs&) = default;
 };
+
+// pixloom-cli info [--json] FILE...
+struct InfoArgs {
+  bool json = false;  // --json
+  std::vector<std::string> inputs{};
+  friend bool operator==(const InfoArgs&, const InfoArgs&) = default;
+};
+
+// pixloom-cli check [--json] FILE...
+struct CheckArgs {
+  bool json = false;  // --json
+  std::vector<std::string> inputs{};
+  friend bool operator==(const CheckArgs&, const CheckArgs&) = default;
+};
+
+// pixloom-cli extract [options] BACKUP...
+struct ExtractArgs {
+  std::optional<std::string> output{};  // -o, --output BASE: one BACKUP only
+  bool yes = false;                     // -y, --yes
+  bool nonempty = false;                // --nonempty: skip empty picture memories
+  std::optional<std::string> format{};  // --format cat|bmp|png; unset: by the -o name
+  std::string look = "bitmap";          // --look bitmap|calculator
+  int scale = 1;                        // --scale 1 to 16
+  std::vector<std::string> inputs{};
+  friend bool operator==(const ExtractArgs&, const ExtractArgs&) = default;
+};
+
+// What a command writes for each picture.
+enum class OutputKind { kPictureFile, kBitmap, kPng };
+
+// --format when given; otherwise PNG for an -o name ending ".png" (any case),
+// for extract a bitmap for one ending ".bmp", else the command's own: to-bmp's
+// bitmap, extract's picture file.
+OutputKind OutputKindOf(const ToBmpArgs& args);
+OutputKind OutputKindOf(const ExtractArgs& args);
 
 // pixloom-cli import [options] FILE...
 struct ImportArgs {
@@ -48,7 +86,7 @@ struct ImportArgs {
   friend bool operator==(const ImportArgs&, const ImportArgs&) = default;
 };
 
-enum class HelpTopic { kGeneral, kToCat, kToBmp, kImport };
+enum class HelpTopic { kGeneral, kToCat, kToBmp, kImport, kInfo, kCheck, kExtract };
 
 struct ShowHelp {
   HelpTopic topic = HelpTopic::kGeneral;
@@ -64,8 +102,8 @@ struct UsageError {
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 
-using ParsedArgs =
-    std::variant<ToCatArgs, ToBmpArgs, ImportArgs, ShowHelp, ShowVersion, UsageError>;
+using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs,
+                                ShowHelp, ShowVersion, UsageError>;
 
 // `args` are the program's arguments without its own name.
 ParsedArgs ParseArgs(std::span<const std::string> args);

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <type_traits>
 
+#include "cli/drawing.h"
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
 #include "core/options.h"
@@ -155,7 +156,16 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   Options chosen;
   chosen.unloom_display_progress = false;  // there is no picture view to repaint
   chosen.delete_temp_backup = !args.keep_temp;
-  const PictureOptions options = chosen.Picture();
+  PictureOptions options = chosen.Picture();
+  // PNG files, or bitmaps drawn otherwise than the output bitmap file.
+  const OutputKind kind = OutputKindOf(args);
+  if (kind == OutputKind::kPng && !PngSupported()) {
+    console.Report(kNoPngMessage);
+    return kExitUsage;
+  }
+  if (kind == OutputKind::kPng || args.look != "bitmap" || args.scale != 1)
+    options.encoding = DrawingEncoding(kind, args.look, args.scale);
+  const std::string_view extension = ExtensionOf(kind);
 
   PicturePageState page;
   page.window_visible = false;
@@ -165,7 +175,9 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
     page.input_picture_path = input;
-    page.output_bitmap_path = args.output ? *args.output : BitmapPathFor(input);
+    page.output_bitmap_path = args.output                   ? *args.output
+                              : kind == OutputKind::kBitmap ? BitmapPathFor(input)
+                                                            : ReplaceExtension(input, extension);
     if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
   return Summary(console, failed, count);
@@ -188,7 +200,7 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
           return kExitOk;
         } else {
           ConsoleOptions options;
-          options.yes = value.yes;
+          if constexpr (requires { value.yes; }) options.yes = value.yes;
           if constexpr (std::is_same_v<T, ToCatArgs>) options.ignore_invalid = value.ignore_invalid;
           options.input_is_terminal = terminals.input;
           options.errors_is_terminal = terminals.errors;
@@ -197,6 +209,12 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
             return RunToCat(value, console, files);
           else if constexpr (std::is_same_v<T, ImportArgs>)
             return RunImport(value, console, files);
+          else if constexpr (std::is_same_v<T, InfoArgs>)
+            return RunInfo(value, console, files, out);
+          else if constexpr (std::is_same_v<T, CheckArgs>)
+            return RunCheck(value, console, files, out);
+          else if constexpr (std::is_same_v<T, ExtractArgs>)
+            return RunExtract(value, console, files);
           else
             return RunToBmp(value, console, files);
         }

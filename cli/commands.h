@@ -22,12 +22,28 @@ enum ExitStatus : int {
 // Bitmaps to picture files.
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files);
 
-// Picture files and backups to bitmaps.
+// Picture files and backups to bitmaps, or PNG files with --format png. A
+// build without libpng refuses PNG as a usage error.
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files);
 
 // Any pictures to picture files, or to 16-colour bitmaps with --bmp. A
 // build without the picture libraries refuses it as a usage error.
 ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files);
+
+// What each .cat file is and holds, as to-bmp reads it, on `out`: text, or
+// one JSON document with --json. kExitOk when every file is a picture file or
+// backup that to-bmp converts.
+ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
+                   std::ostream& out);
+
+// Findings about each .cat file on `out`, "FILE:LINE: message", or one JSON
+// document with --json. kExitOk when no file has any.
+ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
+                    std::ostream& out);
+
+// Each picture memory of each backup as a picture file (or a drawn picture
+// with --format bmp|png): BASE1.Cat to BASE6.Cat.
+ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files);
 
 // Which standard streams are terminals.
 struct Terminals {

@@ -20,6 +20,12 @@ std::string PictureFileBitmapName(std::string_view output_bitmap_path, int k);
 // for its extension.
 std::string BackupBitmapName(std::string_view output_bitmap_path, int k);
 
+// The same names for files of another kind, `extension` (".png", ".Cat")
+// taking the place of ".bmp": "[k]" and it for picture k >= 2 of a picture
+// file, k and it for a backup's picture memory k.
+std::string PictureFileOutputName(std::string_view output_path, int k, std::string_view extension);
+std::string BackupOutputName(std::string_view output_path, int k, std::string_view extension);
+
 // The temporary backup file: the backup's path with the extension ".tmp". A
 // backup whose own extension is ".tmp" keeps it and gets ".tmp" appended, so
 // that the backup itself is never overwritten.

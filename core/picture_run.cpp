@@ -175,15 +175,26 @@ class Run {
       RenderPicture(page, picture);
       if (repaint) services.RepaintPictureView(*page.surface);
     }
-    // The view's bitmap file, encoded from the planes it was drawn from
-    // rather than read back from it: the same bytes, in a quarter of the time.
-    EncodePictureInto(picture, bitmap_);
-    if (auto error = files.WriteFile(name, bitmap_)) {
+    std::span<const std::uint8_t> bytes = bitmap_;
+    if (options.encoding) {
+      encoded_ = options.encoding->encode(picture);
+      bytes = encoded_;
+    } else {
+      // The view's bitmap file, encoded from the planes it was drawn from
+      // rather than read back from it: the same bytes, in a quarter of the time.
+      EncodePictureInto(picture, bitmap_);
+    }
+    if (auto error = files.WriteFile(name, bytes)) {
       Fail(*error);
       return false;
     }
     result.written.push_back(name);
     return true;
+  }
+
+  // The ending of the output names after a picture file's first.
+  std::string_view Extension() const {
+    return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
   }
 
   PicturePageState& page;
@@ -195,6 +206,7 @@ class Run {
  private:
   std::vector<std::uint8_t> chunk_;
   std::array<std::uint8_t, kOutputBitmapSize> bitmap_{};
+  std::vector<std::uint8_t> encoded_;
 };
 
 // A backup names itself on one of its first 21 lines. Nullopt when the file
@@ -238,7 +250,8 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
        c = FindPicture(file, c + 1)) {
     ++count;
     DecodePicture(file, c, picture);
-    if (!run.Save(picture, PictureFileBitmapName(output, count), false)) return run.result;
+    if (!run.Save(picture, PictureFileOutputName(output, count, run.Extension()), false))
+      return run.result;
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
   run.services.Beep();
@@ -290,7 +303,7 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   for (int k = 1; k <= kBackupPictures; ++k) {
     DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.Save(picture, BackupBitmapName(run.page.output_bitmap_path, k),
+    if (!run.Save(picture, BackupOutputName(run.page.output_bitmap_path, k, run.Extension()),
                   run.options.display_progress))
       return run.result;
     run.services.Beep();

@@ -1,10 +1,14 @@
 // Picture files and backups to bitmaps: the picture page's run.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/picture.h"
 #include "core/run_context.h"
 #include "core/run_result.h"
 #include "core/surface.h"
@@ -20,10 +24,21 @@ std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detai
 // The bad pair is shown in an error box, the other refusals in plain boxes.
 MessageKind PictureRefusalKind(PictureRefusal refusal);
 
+// Pictures written as files of another kind than the output bitmap file
+// (pixloom-cli's PNGs, and bitmaps drawn larger or in other colours):
+// `encode` gives a picture's whole file, `extension` (".png") takes the
+// place of ".bmp" in the output names after a picture file's first.
+struct PictureEncoding {
+  std::string extension;
+  std::function<std::vector<std::uint8_t>(const CalcPicture&)> encode;
+};
+
 // The options the picture page's runs read (the setup page's controls).
 struct PictureOptions {
   bool display_progress = true;    // "Display Progress"
   bool delete_temp_backup = true;  // "Delete Temporary Backup File"
+  // Unset, as the window has it: output bitmap files.
+  std::optional<PictureEncoding> encoding = std::nullopt;
 };
 
 struct PicturePageState {

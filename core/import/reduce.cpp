@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/picture_image.h"
+
 namespace pixloom {
 namespace {
 
@@ -590,12 +592,8 @@ constexpr int kMaxPasses = 20;
 }  // namespace
 
 std::array<Rgb, 4> LookColours(Look look) {
-  if (look == Look::kBitmap)
-    return {DisplayColour(kWhite), DisplayColour(kRed), DisplayColour(kBlue),
-            DisplayColour(kGreen)};
-  // Our approximation of the calculator's screen: its pale grey-green ground
-  // and the three colours as its liquid crystal shows them.
-  return {Rgb{200, 208, 188}, Rgb{214, 98, 40}, Rgb{36, 56, 150}, Rgb{40, 120, 56}};
+  // The calculator's screen is the one core draws PNGs and bitmaps in.
+  return look == Look::kBitmap ? DisplayPalette() : CalculatorPalette();
 }
 
 std::vector<std::uint8_t> ReduceColours(const LinearImage& fitted, Dither dither,

@@ -22,7 +22,19 @@ void PrintTo(const ParsedArgs& parsed, std::ostream* os) {
           *os << "}";
         } else if constexpr (std::is_same_v<T, ToBmpArgs>) {
           *os << "to-bmp{output=" << v.output.value_or("-") << " yes=" << v.yes
-              << " keep=" << v.keep_temp << " inputs=";
+              << " keep=" << v.keep_temp << " format=" << v.format.value_or("-")
+              << " look=" << v.look << " scale=" << v.scale << " inputs=";
+          for (const auto& i : v.inputs) *os << "[" << i << "]";
+          *os << "}";
+        } else if constexpr (std::is_same_v<T, InfoArgs> || std::is_same_v<T, CheckArgs>) {
+          *os << (std::is_same_v<T, InfoArgs> ? "info" : "check") << "{json=" << v.json
+              << " inputs=";
+          for (const auto& i : v.inputs) *os << "[" << i << "]";
+          *os << "}";
+        } else if constexpr (std::is_same_v<T, ExtractArgs>) {
+          *os << "extract{output=" << v.output.value_or("-") << " yes=" << v.yes
+              << " nonempty=" << v.nonempty << " format=" << v.format.value_or("-")
+              << " look=" << v.look << " scale=" << v.scale << " inputs=";
           for (const auto& i : v.inputs) *os << "[" << i << "]";
           *os << "}";
         } else if constexpr (std::is_same_v<T, ImportArgs>) {
@@ -153,6 +165,36 @@ const ArgsCase kToBmpCases[] = {
     {"DoubleDash", {"to-bmp", "-y", "--", "-o"}, ToBmpArgs{.yes = true, .inputs = {"-o"}}},
     {"Help", {"to-bmp", "-h", "a.cat"}, ShowHelp{HelpTopic::kToBmp}},
     {"Version", {"to-bmp", "--version"}, ShowVersion{}},
+    {"FormatPng",
+     {"to-bmp", "--format", "png", "a.cat"},
+     ToBmpArgs{.format = "png", .inputs = {"a.cat"}}},
+    {"FormatBmpEquals",
+     {"to-bmp", "--format=bmp", "-o", "x.png", "a.cat"},
+     ToBmpArgs{.output = "x.png", .format = "bmp", .inputs = {"a.cat"}}},
+    {"LookAndScale",
+     {"to-bmp", "--look=calculator", "--scale", "16", "a.cat"},
+     ToBmpArgs{.look = "calculator", .scale = 16, .inputs = {"a.cat"}}},
+    {"ScaleLeadingZero",
+     {"to-bmp", "--scale=03", "a.cat"},
+     ToBmpArgs{.scale = 3, .inputs = {"a.cat"}}},
+    {"BadFormat",
+     {"to-bmp", "--format", "gif", "a.cat"},
+     UsageError{"invalid format 'gif' for --format (bmp|png)"}},
+    {"FormatCatIsExtracts",
+     {"to-bmp", "--format", "cat", "a.cat"},
+     UsageError{"invalid format 'cat' for --format (bmp|png)"}},
+    {"ScaleZero",
+     {"to-bmp", "--scale", "0", "a.cat"},
+     UsageError{"invalid scale '0' for --scale (1 to 16)"}},
+    {"ScaleSeventeen",
+     {"to-bmp", "--scale=17", "a.cat"},
+     UsageError{"invalid scale '17' for --scale (1 to 16)"}},
+    {"ScaleNotANumber",
+     {"to-bmp", "--scale", "2x", "a.cat"},
+     UsageError{"invalid scale '2x' for --scale (1 to 16)"}},
+    {"BadLook",
+     {"to-bmp", "--look", "lcd", "a.cat"},
+     UsageError{"invalid look 'lcd' for --look (bitmap|calculator)"}},
 };
 INSTANTIATE_TEST_SUITE_P(ToBmp, ParseArgsTest, ::testing::ValuesIn(kToBmpCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -192,6 +234,98 @@ const ArgsCase kImportCases[] = {
     {"NoInput", {"import", "--bmp"}, UsageError{"no input files"}},
 };
 INSTANTIATE_TEST_SUITE_P(Import, ParseArgsTest, ::testing::ValuesIn(kImportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ArgsCase kReportCases[] = {
+    {"Info", {"info", "a.cat", "b.cat"}, InfoArgs{.inputs = {"a.cat", "b.cat"}}},
+    {"InfoJson", {"info", "a.cat", "--json"}, InfoArgs{.json = true, .inputs = {"a.cat"}}},
+    {"Check", {"check", "a.cat"}, CheckArgs{.inputs = {"a.cat"}}},
+    {"CheckJson",
+     {"check", "--json", "--", "--json"},
+     CheckArgs{.json = true, .inputs = {"--json"}}},
+    {"InfoHelp", {"info", "-h"}, ShowHelp{HelpTopic::kInfo}},
+    {"CheckHelp", {"check", "--help"}, ShowHelp{HelpTopic::kCheck}},
+    {"InfoNoInputs", {"info", "--json"}, UsageError{"no input files"}},
+    {"CheckTakesNoOutput", {"check", "-o", "x", "a.cat"}, UsageError{"unknown option '-o'"}},
+    {"InfoTakesNoYes", {"info", "-y", "a.cat"}, UsageError{"unknown option '-y'"}},
+    {"JsonTakesNoValue",
+     {"info", "--json=1", "a.cat"},
+     UsageError{"option '--json' takes no value"}},
+};
+INSTANTIATE_TEST_SUITE_P(Report, ParseArgsTest, ::testing::ValuesIn(kReportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ArgsCase kExtractCases[] = {
+    {"Defaults", {"extract", "b.cat"}, ExtractArgs{.inputs = {"b.cat"}}},
+    {"Everything",
+     {"extract", "-yo", "pics/sky", "--nonempty", "--format=png", "--look", "calculator", "--scale",
+      "2", "b.cat"},
+     ExtractArgs{.output = "pics/sky",
+                 .yes = true,
+                 .nonempty = true,
+                 .format = "png",
+                 .look = "calculator",
+                 .scale = 2,
+                 .inputs = {"b.cat"}}},
+    {"LookWithBitmapsNamedByOutput",
+     {"extract", "-o", "sky.BMP", "--look", "calculator", "b.cat"},
+     ExtractArgs{.output = "sky.BMP", .look = "calculator", .inputs = {"b.cat"}}},
+    {"Help", {"extract", "--help"}, ShowHelp{HelpTopic::kExtract}},
+    {"OutputWithTwoInputs",
+     {"extract", "-o", "x", "a.cat", "b.cat"},
+     UsageError{"-o/--output allows one input file only, not 2"}},
+    {"LookOfPictureFiles",
+     {"extract", "--look", "calculator", "b.cat"},
+     UsageError{"--look and --scale draw pictures: give --format bmp or png"}},
+    {"ScaleOfPictureFiles",
+     {"extract", "--format", "cat", "--scale", "2", "b.cat"},
+     UsageError{"--look and --scale draw pictures: give --format bmp or png"}},
+    {"BadFormat",
+     {"extract", "--format", "jpg", "b.cat"},
+     UsageError{"invalid format 'jpg' for --format (cat|bmp|png)"}},
+    {"NoInputs", {"extract", "-y"}, UsageError{"no input files"}},
+    {"NotAToBmpOption",
+     {"extract", "--keep-temp", "b.cat"},
+     UsageError{"unknown option '--keep-temp'"}},
+};
+INSTANTIATE_TEST_SUITE_P(Extract, ParseArgsTest, ::testing::ValuesIn(kExtractCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What -o and --format choose.
+struct KindCase {
+  const char* name;
+  std::vector<std::string> argv;
+  OutputKind kind;
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+class OutputKindTest : public ::testing::TestWithParam<KindCase> {};
+TEST_P(OutputKindTest, FollowsFormatThenName) {
+  const ParsedArgs parsed = ParseArgs(GetParam().argv);
+  if (const auto* to_bmp = std::get_if<ToBmpArgs>(&parsed))
+    EXPECT_EQ(OutputKindOf(*to_bmp), GetParam().kind);
+  else if (const auto* extract = std::get_if<ExtractArgs>(&parsed))
+    EXPECT_EQ(OutputKindOf(*extract), GetParam().kind);
+  else
+    ADD_FAILURE() << ::testing::PrintToString(parsed);
+}
+const KindCase kKindCases[] = {
+    {"ToBmpDefault", {"to-bmp", "a.cat"}, OutputKind::kBitmap},
+    {"ToBmpPngName", {"to-bmp", "-o", "sky.png", "a.cat"}, OutputKind::kPng},
+    {"ToBmpPngNameAnyCase", {"to-bmp", "-o", "sky.PnG", "a.cat"}, OutputKind::kPng},
+    {"ToBmpPngFolderIsNoName", {"to-bmp", "-o", "x.png/sky", "a.cat"}, OutputKind::kBitmap},
+    {"ToBmpFormatWinsOverName",
+     {"to-bmp", "--format", "bmp", "-o", "sky.png", "a.cat"},
+     OutputKind::kBitmap},
+    {"ToBmpFormatPng", {"to-bmp", "--format", "png", "-o", "sky", "a.cat"}, OutputKind::kPng},
+    {"ExtractDefault", {"extract", "b.cat"}, OutputKind::kPictureFile},
+    {"ExtractBmpName", {"extract", "-o", "sky.bmp", "b.cat"}, OutputKind::kBitmap},
+    {"ExtractPngName", {"extract", "-o", "sky.png", "b.cat"}, OutputKind::kPng},
+    {"ExtractCatName", {"extract", "-o", "sky.Cat", "b.cat"}, OutputKind::kPictureFile},
+    {"ExtractFormatWinsOverName",
+     {"extract", "--format=cat", "-o", "sky.png", "b.cat"},
+     OutputKind::kPictureFile},
+};
+INSTANTIATE_TEST_SUITE_P(Args, OutputKindTest, ::testing::ValuesIn(kKindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const ArgsCase kTopLevelCases[] = {
@@ -282,12 +416,19 @@ TEST(HelpText, NamesEveryOptionOfItsCommand) {
   for (const char* option : {"--memory", "--output", "--palette", "--black-to-blue", "--creator",
                              "--yes", "--ignore-invalid", "--help", "--version"})
     EXPECT_NE(HelpText(HelpTopic::kToCat).find(option), std::string_view::npos) << option;
-  for (const char* option : {"--output", "--yes", "--keep-temp", "--help"})
+  for (const char* option :
+       {"--output", "--yes", "--keep-temp", "--format", "--look", "--scale", "--help"})
     EXPECT_NE(HelpText(HelpTopic::kToBmp).find(option), std::string_view::npos) << option;
+  for (const HelpTopic topic : {HelpTopic::kInfo, HelpTopic::kCheck})
+    for (const char* option : {"--json", "--help", "--version"})
+      EXPECT_NE(HelpText(topic).find(option), std::string_view::npos) << option;
+  for (const char* option :
+       {"--output", "--yes", "--nonempty", "--format", "--look", "--scale", "--help", "--version"})
+    EXPECT_NE(HelpText(HelpTopic::kExtract).find(option), std::string_view::npos) << option;
   for (const char* option :
        {"--memory", "--output", "--creator", "--yes", "--bmp", "--fit", "--dither", "--look"})
     EXPECT_NE(HelpText(HelpTopic::kImport).find(option), std::string_view::npos) << option;
-  for (const char* command : {"to-cat", "to-bmp", "import"}) {
+  for (const char* command : {"to-cat", "to-bmp", "import", "info", "check", "extract"}) {
     EXPECT_NE(HelpText(HelpTopic::kGeneral).find(command), std::string_view::npos) << command;
     EXPECT_NE(UsageText().find(command), std::string_view::npos) << command;
   }

@@ -1,0 +1,451 @@
+// info, check and extract: .cat files read whole, through core's readers,
+// as to-bmp reads them.
+#include <algorithm>
+#include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <ostream>
+#include <span>
+#include <system_error>
+
+#include "cli/commands.h"
+#include "cli/drawing.h"
+#include "cli/json.h"
+#include "core/backup.h"
+#include "core/bmp_writer.h"
+#include "core/build_info.h"
+#include "core/cat_info.h"
+#include "core/cat_lint.h"
+#include "core/output_names.h"
+#include "core/picture_run.h"
+#include "core/picture_text.h"
+#include "core/system_text.h"
+
+namespace pixloom {
+namespace {
+
+// A backup's text may be far longer than its image; past this, a file is
+// not read at all.
+constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+
+constexpr std::array<std::string_view, 3> kPlaneNames = {"red", "blue", "green"};
+constexpr std::array<std::string_view, 4> kDrawnNames = {"white", "red", "blue", "green"};
+
+// A batch reads one file after another, each into memory of about the same
+// size: what one file freed is kept for the next instead of being handed
+// back to the system and asked for again, which costs more than reading the
+// file (glibc trims the heap's top at 128 kB by default).
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
+// A file read whole, or why it could not be.
+struct Input {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> error;  // one line
+};
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text;
+}
+
+Input ReadInput(const std::string& path, FileSystem& files) {
+  Input input;
+  if (!files.IsFile(path)) {
+    input.error = OneLine(PictureRefusalMessage(PictureRefusal::kInputMissing, path));
+    return input;
+  }
+  ReadResult read = files.ReadFile(path, kReadLimit);
+  if (read.status == ReadResult::Status::kTooBig) {
+    input.error =
+        "the file has more than " + std::to_string(kReadLimit >> 20) + " MB: it is not read";
+  } else if (read.status == ReadResult::Status::kFailed) {
+    input.error = read.error.Message();
+  } else {
+    input.bytes = std::move(read.bytes);
+  }
+  return input;
+}
+
+// The message to-bmp shows for a refusal, on one line.
+std::string RefusalText(PictureRefusal refusal, const BackupReading& backup) {
+  std::string text = PictureRefusalMessage(refusal, backup.bad_pair);
+  if (PictureRefusalKind(refusal) == MessageKind::kError) text = ErrorBoxText(text);
+  return OneLine(std::move(text));
+}
+
+// The line (from 1, at each LF) of character `position`.
+std::size_t LineOf(std::span<const std::uint8_t> bytes, std::size_t position) {
+  return 1 + static_cast<std::size_t>(std::count(
+                 bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+}
+
+std::string_view KindName(const CatReading& reading) {
+  if (reading.kind == CatKind::kBackup) return "backup";
+  return reading.refusal == PictureRefusal::kNoPicture ? "neither" : "picture_file";
+}
+
+// Writes out and empties `text`.
+void Emit(std::ostream& out, std::string& text) {
+  if (text.empty()) return;
+  out << text << std::flush;
+  text.clear();
+}
+
+// ---------------------------------------------------------------- info
+
+// "red 16, green 1024" (planes that set pixels), or "empty".
+std::string ColoursText(const PlaneCounts& counts) {
+  if (counts.empty()) return "empty";
+  std::string text;
+  for (std::size_t c = 0; c < 3; ++c) {
+    if (counts.set[c] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += kPlaneNames[c];
+    text += ' ';
+    text += std::to_string(counts.set[c]);
+  }
+  if (counts.overlap > 0)
+    text += " (" + std::to_string(counts.overlap) + (counts.overlap == 1 ? " pixel" : " pixels") +
+            " set in more than one plane, drawn in the highest one's colour)";
+  return text;
+}
+
+void JsonCounts(JsonWriter& json, const PlaneCounts& counts) {
+  json.Field("empty", counts.empty());
+  json.Key("colours");
+  json.BeginArray();
+  for (std::size_t c = 0; c < 3; ++c)
+    if (counts.set[c] > 0) json.String(kPlaneNames[c]);
+  json.EndArray();
+  json.Key("planes");
+  json.BeginObject();
+  for (std::size_t c = 0; c < 3; ++c) json.Field(kPlaneNames[c], counts.set[c]);
+  json.EndObject();
+  json.Key("drawn");
+  json.BeginObject();
+  for (std::size_t c = 0; c < 4; ++c) json.Field(kDrawnNames[c], counts.drawn[c]);
+  json.EndObject();
+  json.Field("overlap", counts.overlap);
+}
+
+void InfoText(std::string& out, const std::string& file, std::span<const std::uint8_t> bytes,
+              const CatReading& reading) {
+  out += file;
+  if (reading.kind == CatKind::kBackup) {
+    out += ": backup";
+    if (reading.refusal) {
+      out += " that to-bmp refuses: " + RefusalText(*reading.refusal, reading.backup) + "\n";
+      return;
+    }
+    out += ", image of " + std::to_string(reading.backup.image.size()) + " bytes\n";
+    for (const BackupMemory& memory : reading.memories) {
+      out += "  memory " + std::to_string(memory.memory) + " at " + std::to_string(memory.position);
+      if (!memory.complete) out += " (past the image's end: the missing bytes draw white)";
+      out += ": " + ColoursText(CountPlanes(memory.picture)) + "\n";
+    }
+    return;
+  }
+  if (reading.refusal == PictureRefusal::kNoPicture) {
+    out +=
+        ": neither a picture file nor a backup: " + RefusalText(*reading.refusal, reading.backup) +
+        "\n";
+    return;
+  }
+  if (reading.refusal) {
+    out += ": picture file that to-bmp refuses: " + RefusalText(*reading.refusal, reading.backup) +
+           "\n";
+    return;
+  }
+  const std::size_t count = reading.pictures.size();
+  out += ": picture file, " + std::to_string(count) + (count == 1 ? " picture\n" : " pictures\n");
+  int number = 0;
+  for (const PictureFileEntry& entry : reading.pictures) {
+    out += "  picture " + std::to_string(++number) + " (line " +
+           std::to_string(LineOf(bytes, entry.position)) + "): ";
+    out += entry.data_name ? "Data Name:" + *entry.data_name : std::string("no Data Name");
+    if (entry.memory) out += " (memory " + std::to_string(*entry.memory) + ")";
+    out += ": " + ColoursText(CountPlanes(entry.picture)) + "\n";
+  }
+}
+
+void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::uint8_t> bytes,
+              const CatReading& reading) {
+  json.BeginObject();
+  json.Field("file", file);
+  json.Field("kind", KindName(reading));
+  if (reading.refusal) json.Field("error", RefusalText(*reading.refusal, reading.backup));
+  if (reading.kind == CatKind::kBackup) {
+    if (!reading.refusal) {
+      json.Field("image_bytes", reading.backup.image.size());
+      json.Key("memories");
+      json.BeginArray();
+      for (const BackupMemory& memory : reading.memories) {
+        json.BeginObject();
+        json.Field("memory", memory.memory);
+        json.Field("position", memory.position);
+        json.Field("complete", memory.complete);
+        JsonCounts(json, CountPlanes(memory.picture));
+        json.EndObject();
+      }
+      json.EndArray();
+    }
+  } else if (!reading.refusal) {
+    json.Key("pictures");
+    json.BeginArray();
+    int number = 0;
+    for (const PictureFileEntry& entry : reading.pictures) {
+      json.BeginObject();
+      json.Field("number", ++number);
+      json.Field("line", LineOf(bytes, entry.position));
+      json.Key("data_name");
+      if (entry.data_name)
+        json.String(*entry.data_name);
+      else
+        json.Null();
+      json.Key("memory");
+      if (entry.memory)
+        json.Number(*entry.memory);
+      else
+        json.Null();
+      JsonCounts(json, CountPlanes(entry.picture));
+      json.EndObject();
+    }
+    json.EndArray();
+  }
+  json.EndObject();
+}
+
+void UnreadableJson(JsonWriter& json, const std::string& file, const std::string& error) {
+  json.BeginObject();
+  json.Field("file", file);
+  json.Field("kind", "unreadable");
+  json.Field("error", error);
+  json.EndObject();
+}
+
+// ---------------------------------------------------------------- extract
+
+// True when both names are one existing file, however spelled.
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto path = [](const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  };
+  std::error_code ignored;
+  return std::filesystem::equivalent(path(a), path(b), ignored);
+}
+
+std::string OverwriteQuestion(OutputKind kind, const std::string& path) {
+  return (kind == OutputKind::kPictureFile ? "CatFile: '" : "Bitmap '") + path +
+         "'\ralready exist, Overwrite?";
+}
+
+}  // namespace
+
+ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
+                   std::ostream& out) {
+  KeepFreedMemory();
+  std::string text;
+  JsonWriter json(text);
+  if (args.json) {
+    json.BeginObject();
+    json.Key("files");
+    json.BeginArray();
+  }
+  std::size_t failed = 0;
+  const std::size_t count = args.inputs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& file = args.inputs[i];
+    // What the files before gave goes out as it comes, so that memory stays
+    // flat however many files there are, in order with the messages.
+    Emit(out, text);
+    // Messages name the file; no progress line, as the report goes on below.
+    console.BeginInput(i + 1, 1, file);
+    const Input input = ReadInput(file, files);
+    if (input.error) {
+      ++failed;
+      if (args.json)
+        UnreadableJson(json, file, *input.error);
+      else
+        console.Report(*input.error);
+      continue;
+    }
+    const CatReading reading = ReadCat(input.bytes);
+    if (reading.refusal) ++failed;
+    if (args.json)
+      InfoJson(json, file, input.bytes, reading);
+    else
+      InfoText(text, file, input.bytes, reading);
+  }
+  console.EndBatch();
+  if (args.json) {
+    json.EndArray();
+    json.EndObject();
+  }
+  Emit(out, text);
+  return failed == 0 ? kExitOk : kExitFailed;
+}
+
+ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
+                    std::ostream& out) {
+  KeepFreedMemory();
+  std::string text;
+  JsonWriter json(text);
+  if (args.json) {
+    json.BeginObject();
+    json.Key("files");
+    json.BeginArray();
+  }
+  std::size_t failed = 0;
+  const std::size_t count = args.inputs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& file = args.inputs[i];
+    // What the files before gave goes out as it comes, so that memory stays
+    // flat however many files there are, in order with the messages.
+    Emit(out, text);
+    // Messages name the file; no progress line, as the report goes on below.
+    console.BeginInput(i + 1, 1, file);
+    const Input input = ReadInput(file, files);
+    if (input.error) {
+      ++failed;
+      if (args.json)
+        UnreadableJson(json, file, *input.error);
+      else
+        console.Report(*input.error);
+      continue;
+    }
+    const LintReport report = LintCat(input.bytes);
+    if (!report.findings.empty()) ++failed;
+    if (args.json) {
+      json.BeginObject();
+      json.Field("file", file);
+      json.Field("kind", report.kind == CatKind::kBackup ? "backup"
+                         : report.picture_found          ? "picture_file"
+                                                         : "neither");
+      json.Key("findings");
+      json.BeginArray();
+      for (const LintFinding& finding : report.findings) {
+        json.BeginObject();
+        json.Field("line", static_cast<std::int64_t>(finding.line));
+        json.Field("code", LintCodeName(finding.code));
+        json.Field("message", finding.message);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.EndObject();
+    } else if (!report.findings.empty()) {
+      for (const LintFinding& finding : report.findings) {
+        text += file;
+        text += ':';
+        if (finding.line > 0) {
+          text += std::to_string(finding.line);
+          text += ':';
+        }
+        text += ' ';
+        text += finding.message;
+        text += '\n';
+      }
+    }
+  }
+  console.EndBatch();
+  if (args.json) {
+    json.EndArray();
+    json.EndObject();
+  }
+  Emit(out, text);
+  return failed == 0 ? kExitOk : kExitFailed;
+}
+
+ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files) {
+  KeepFreedMemory();
+  const OutputKind kind = OutputKindOf(args);
+  if (kind == OutputKind::kPng && !PngSupported()) {
+    console.Report(kNoPngMessage);
+    return kExitUsage;
+  }
+  const std::string_view extension = ExtensionOf(kind);
+  // Drawn pictures; at scale 1 in the bitmaps' colours a bitmap is the very
+  // one to-bmp writes, so it is made by the same encoder.
+  const bool plain_bitmap = kind == OutputKind::kBitmap && args.look == "bitmap" && args.scale == 1;
+  const PictureEncoding drawing = DrawingEncoding(kind, args.look, args.scale);
+  // Picture files as to-cat writes them, with its default creator text.
+  const std::string creator = SystemEightBitText(DefaultCreator());
+
+  std::size_t failed = 0;
+  const std::size_t count = args.inputs.size();
+  std::string picture_text;
+  std::array<std::uint8_t, kOutputBitmapSize> bitmap{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& file = args.inputs[i];
+    console.BeginInput(i + 1, count, file);
+    const Input input = ReadInput(file, files);
+    if (input.error) {
+      console.Report(*input.error);
+      ++failed;
+      continue;
+    }
+    if (KindOf(input.bytes) != CatKind::kBackup) {
+      console.Report("not a backup: no line 'Data Name:Backup' among its first 21 lines");
+      ++failed;
+      continue;
+    }
+    const CatReading reading = ReadCat(input.bytes);
+    if (reading.refusal) {
+      console.ShowMessage(PictureRefusalKind(*reading.refusal),
+                          PictureRefusalMessage(*reading.refusal, reading.backup.bad_pair));
+      ++failed;
+      continue;
+    }
+    const std::string base = args.output ? *args.output : file;
+    const std::string date_time = FormatDateTime(console, console.Now());
+    bool all = true;
+    for (const BackupMemory& memory : reading.memories) {
+      if (args.nonempty && CountPlanes(memory.picture).empty()) continue;
+      const std::string name = BackupOutputName(base, memory.memory, extension);
+      if (files.IsFile(name)) {
+        if (SameFile(file, name)) {
+          console.Report("'" + name + "' is the backup itself; name another base with -o.");
+          all = false;
+          continue;
+        }
+        if (console.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(kind, name)) ==
+            ConfirmAnswer::kNo) {
+          all = false;
+          continue;
+        }
+      }
+      std::vector<std::uint8_t> drawn;
+      std::span<const std::uint8_t> bytes;
+      if (kind == OutputKind::kPictureFile) {
+        BuildPictureText(picture_text, memory.picture, memory.memory,
+                         PictureTrailer{FeedbackAddress(), date_time, creator});
+        bytes = std::span(reinterpret_cast<const std::uint8_t*>(picture_text.data()),
+                          picture_text.size());
+      } else if (plain_bitmap) {
+        EncodePictureInto(memory.picture, bitmap);
+        bytes = bitmap;
+      } else {
+        drawn = drawing.encode(memory.picture);
+        bytes = drawn;
+      }
+      if (const auto error = files.WriteFile(name, bytes)) {
+        console.ShowMessage(MessageKind::kError, error->Message());
+        all = false;
+        break;
+      }
+    }
+    if (!all) ++failed;
+  }
+  console.EndBatch();
+  if (failed == 0) return kExitOk;
+  if (count > 1)
+    console.Report(std::to_string(failed) + " of " + std::to_string(count) +
+                   " inputs not converted");
+  return kExitFailed;
+}
+
+}  // namespace pixloom

@@ -206,6 +206,9 @@ std::string SummaryByPython(const std::string& json_file) {
 class Json : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "no python3 for the Windows build's tests (the JSON is the Linux build's)";
+#endif
     if (Python().empty() || RunProgram(Python(), {"-c", "import json"}).status != 0)
       GTEST_SKIP() << "python3 is not installed; the JSON cannot be read independently";
     fs::copy_file(Data("corners.cat"), dir.File("corners.cat"));

@@ -246,20 +246,27 @@ std::string OverwriteQuestion(OutputKind kind, const std::string& path) {
 
 }  // namespace
 
-ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
-                   std::ostream& out) {
+namespace {
+
+// The loop info and check share: each input read and reported in turn,
+// text or one JSON document; `report` adds one readable file's report to
+// `text` (or `json`) and tells whether the file counts as failed.
+template <typename Report>
+ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
+                          ConsoleServices& console, FileSystem& files, std::ostream& out,
+                          Report report) {
   KeepFreedMemory();
   std::string text;
   JsonWriter json(text);
-  if (args.json) {
+  if (as_json) {
     json.BeginObject();
     json.Key("files");
     json.BeginArray();
   }
   std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
+  const std::size_t count = inputs.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& file = args.inputs[i];
+    const std::string& file = inputs[i];
     // What the files before gave goes out as it comes, so that memory stays
     // flat however many files there are, in order with the messages.
     Emit(out, text);
@@ -268,21 +275,16 @@ ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& f
     const Input input = ReadInput(file, files);
     if (input.error) {
       ++failed;
-      if (args.json)
+      if (as_json)
         UnreadableJson(json, file, *input.error);
       else
         console.Report(*input.error);
       continue;
     }
-    const CatReading reading = ReadCat(input.bytes);
-    if (reading.refusal) ++failed;
-    if (args.json)
-      InfoJson(json, file, input.bytes, reading);
-    else
-      InfoText(text, file, input.bytes, reading);
+    if (report(file, input, text, json)) ++failed;
   }
   console.EndBatch();
-  if (args.json) {
+  if (as_json) {
     json.EndArray();
     json.EndObject();
   }
@@ -290,74 +292,60 @@ ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& f
   return failed == 0 ? kExitOk : kExitFailed;
 }
 
+}  // namespace
+
+ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
+                   std::ostream& out) {
+  return ReportEachFile(
+      args.inputs, args.json, console, files, out,
+      [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
+        const CatReading reading = ReadCat(input.bytes);
+        if (args.json)
+          InfoJson(json, file, input.bytes, reading);
+        else
+          InfoText(text, file, input.bytes, reading);
+        return reading.refusal.has_value();
+      });
+}
+
 ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
                     std::ostream& out) {
-  KeepFreedMemory();
-  std::string text;
-  JsonWriter json(text);
-  if (args.json) {
-    json.BeginObject();
-    json.Key("files");
-    json.BeginArray();
-  }
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& file = args.inputs[i];
-    // What the files before gave goes out as it comes, so that memory stays
-    // flat however many files there are, in order with the messages.
-    Emit(out, text);
-    // Messages name the file; no progress line, as the report goes on below.
-    console.BeginInput(i + 1, 1, file);
-    const Input input = ReadInput(file, files);
-    if (input.error) {
-      ++failed;
-      if (args.json)
-        UnreadableJson(json, file, *input.error);
-      else
-        console.Report(*input.error);
-      continue;
-    }
-    const LintReport report = LintCat(input.bytes);
-    if (!report.findings.empty()) ++failed;
-    if (args.json) {
-      json.BeginObject();
-      json.Field("file", file);
-      json.Field("kind", report.kind == CatKind::kBackup ? "backup"
-                         : report.picture_found          ? "picture_file"
-                                                         : "neither");
-      json.Key("findings");
-      json.BeginArray();
-      for (const LintFinding& finding : report.findings) {
-        json.BeginObject();
-        json.Field("line", static_cast<std::int64_t>(finding.line));
-        json.Field("code", LintCodeName(finding.code));
-        json.Field("message", finding.message);
-        json.EndObject();
-      }
-      json.EndArray();
-      json.EndObject();
-    } else if (!report.findings.empty()) {
-      for (const LintFinding& finding : report.findings) {
-        text += file;
-        text += ':';
-        if (finding.line > 0) {
-          text += std::to_string(finding.line);
-          text += ':';
+  return ReportEachFile(
+      args.inputs, args.json, console, files, out,
+      [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
+        const LintReport report = LintCat(input.bytes);
+        if (args.json) {
+          json.BeginObject();
+          json.Field("file", file);
+          json.Field("kind", report.kind == CatKind::kBackup ? "backup"
+                             : report.picture_found          ? "picture_file"
+                                                             : "neither");
+          json.Key("findings");
+          json.BeginArray();
+          for (const LintFinding& finding : report.findings) {
+            json.BeginObject();
+            json.Field("line", static_cast<std::int64_t>(finding.line));
+            json.Field("code", LintCodeName(finding.code));
+            json.Field("message", finding.message);
+            json.EndObject();
+          }
+          json.EndArray();
+          json.EndObject();
+        } else if (!report.findings.empty()) {
+          for (const LintFinding& finding : report.findings) {
+            text += file;
+            text += ':';
+            if (finding.line > 0) {
+              text += std::to_string(finding.line);
+              text += ':';
+            }
+            text += ' ';
+            text += finding.message;
+            text += '\n';
+          }
         }
-        text += ' ';
-        text += finding.message;
-        text += '\n';
-      }
-    }
-  }
-  console.EndBatch();
-  if (args.json) {
-    json.EndArray();
-    json.EndObject();
-  }
-  Emit(out, text);
-  return failed == 0 ? kExitOk : kExitFailed;
+        return !report.findings.empty();
+      });
 }
 
 ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files) {

@@ -215,6 +215,16 @@ class Json : public ::testing::Test {
     // A name with a quote, a backslash and a byte that is no UTF-8.
     WriteText(dir.File(kOddName), BackupText(BackupImage(std::array<CalcPicture, 6>{})));
     WriteText(dir.File("short.cat"), ShortLinePictureFile());
+    // Two pictures: one red pixel for memory 2, a green top row for memory 5.
+    CalcPicture dot, row;
+    dot.SetPixelColour(3, 4, kRed);
+    for (int x = 0; x < 128; ++x) row.SetPixelColour(x, 0, kGreen);
+    const PictureTrailer trailer{"a@b.invalid", "1.1.2027", "me"};
+    WriteText(dir.File("two.Cat"), PictureText(dot, 2, trailer) + PictureText(row, 5, trailer));
+    // A backup whose memories 2 and 5 are empty.
+    std::array<CalcPicture, 6> pictures = SixPictures();
+    pictures[1] = pictures[4] = CalcPicture{};
+    WriteText(dir.File("gaps.cat"), BackupText(BackupImage(pictures)));
   }
   // Runs pixloom-cli and keeps its stdout in a file for Python.
   std::string RunToFile(const std::vector<std::string>& args, int status) {
@@ -241,6 +251,26 @@ TEST_F(Json, InfoIsOneDocument) {
             " memory 5 13339 True True []\n"
             " memory 6 16411 True True []\n"
             "'gone.cat' unreadable Input File: gone.cat Doesn't Exist.\n");
+}
+
+// A picture file of two pictures, each with its line, memory and colours;
+// a backup with two empty memories among four drawn ones.
+TEST_F(Json, InfoOfTwoPicturesAndTwoEmptyMemories) {
+  const std::string out = RunToFile({"info", "--json", "two.Cat", "gaps.cat"}, 0);
+  const std::string summary = SummaryByPython(out);
+  EXPECT_EQ(summary.substr(0, summary.find("'gaps.cat'")),
+            "'two.Cat' picture_file -\n"
+            " picture 1 21 Picture2 2 False ['red'] {'red': 1, 'blue': 0, 'green': 0} "
+            "{'white': 8191, 'red': 1, 'blue': 0, 'green': 0} 0\n"
+            " picture 2 308 Picture5 5 False ['green'] {'red': 0, 'blue': 0, 'green': 128} "
+            "{'white': 8064, 'red': 0, 'blue': 0, 'green': 128} 0\n");
+  for (int k = 1; k <= 6; ++k) {
+    const bool empty = k == 2 || k == 5;
+    const std::string line = " memory " + std::to_string(k) + " " +
+                             std::to_string(1051 + 3072 * (k - 1)) + " True " +
+                             (empty ? "True []" : "False [");
+    EXPECT_NE(summary.find(line), std::string::npos) << line << "\n" << summary;
+  }
 }
 
 TEST_F(Json, CheckIsOneDocument) {

@@ -13,7 +13,7 @@
 #
 # Target: at most 2x cat.
 #
-#   bash bench/cli_inspect.sh [PATH/TO/pixloom-cli]
+#   bash bench/cli_info_check.sh [PATH/TO/pixloom-cli]
 # The default binary is build-c-rel/cli/pixloom-cli; measure a Release build:
 #   cmake -S . -B build-c-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXLOOM_BUILD_UI=OFF
 #   cmake --build build-c-rel --target pixloom-cli
@@ -26,7 +26,7 @@ count=${PIXLOOM_BENCH_COUNT:-1000}
 reps=${PIXLOOM_BENCH_REPS:-7}
 
 if [ ! -x "$cli" ]; then
-  echo "cli_inspect: no pixloom-cli at $cli; build it first (see the top of this script)" >&2
+  echo "cli_info_check: no pixloom-cli at $cli; build it first (see the top of this script)" >&2
   exit 2
 fi
 cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
@@ -60,7 +60,7 @@ PY
 # Every file must be read as what it is, and be clean.
 for kind in pictures backups; do
   if ! "$cli" info -- "$work/$kind"/* >/dev/null || ! "$cli" check -- "$work/$kind"/* >/dev/null; then
-    echo "cli_inspect: info or check did not take every one of the $kind" >&2
+    echo "cli_info_check: info or check did not take every one of the $kind" >&2
     exit 1
   fi
 done

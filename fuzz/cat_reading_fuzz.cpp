@@ -1,11 +1,14 @@
 // Any bytes as a ".cat" file for info, check and extract: read whole, the
-// answer must be what the run's own streaming readers give (the backup's
-// image decoded in one piece from its data lines, every picture of a picture
-// file), and the findings must lie on the file's lines, in their order.
+// answer must be what the conversion itself does with the same file, run
+// through its own streaming readers (the backup's start line from the top,
+// its last line from the end, the data decoded into the temporary file, every
+// picture of a picture file), and the findings must lie on the file's lines,
+// in their order.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +16,8 @@
 #include "core/cat_info.h"
 #include "core/cat_lint.h"
 #include "core/cat_reader.h"
-#include "core/line_scanner.h"
 #include "core/picture_run.h"
+#include "fuzz/memory_host.h"
 #include "fuzz/reference_lines.h"
 
 namespace {
@@ -22,30 +25,37 @@ namespace {
 using namespace pixloom;
 using fuzzing::Check;
 
-// A backup's image as the run decodes it: the data lines' range handed over
-// in the run's chunks.
-struct RunDecoded {
-  bool found = false;
-  std::vector<std::uint8_t> image;
-  std::string bad_pair;
+// A picture as the run hands it to its encoding: its three planes' bytes.
+std::vector<std::uint8_t> PlaneBytes(const CalcPicture& picture) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(3 * kPlaneBytes);
+  for (int c = 1; c <= 3; ++c)
+    for (int n = 0; n < kPlaneBytes; ++n) bytes.push_back(picture.Plane(c).OrderByte(n));
+  return bytes;
+}
+
+struct Conversion {
+  RunResult result;
+  fuzzing::MemoryFiles files;
 };
-RunDecoded DecodeAsTheRun(std::span<const std::uint8_t> file, std::size_t chunk) {
-  RunDecoded decoded;
-  BackupDataLines data;
-  LineScanner scanner;
-  const auto take = [&data](const ScannedLine& line) { return data.Take(line); };
-  scanner.Feed(file, take);
-  scanner.Finish(take);
-  decoded.found = data.found();
-  if (!decoded.found) return decoded;
-  const auto begin = static_cast<std::size_t>(data.begin());
-  const auto end = static_cast<std::size_t>(data.End(LastLineBegin(file)));
-  BackupDataDecoder decoder;
-  fuzzing::FeedInChunks(
-      file.subspan(begin, end - begin), chunk,
-      [&](std::span<const std::uint8_t> bytes) { return decoder.Feed(bytes, decoded.image); });
-  decoded.bad_pair = std::string(decoder.BadPair());
-  return decoded;
+
+// The picture page's run over `file`, with the temporary file kept.
+void Convert(std::span<const std::uint8_t> file, Conversion& conversion) {
+  conversion.files.files["in.cat"].assign(file.begin(), file.end());
+  fuzzing::QuietServices services;
+  RunContext context{services, conversion.files};
+  PicturePageState page;
+  page.input_picture_path = "in.cat";
+  page.output_bitmap_path = "out.bmp";
+  PictureOptions options;
+  options.display_progress = false;
+  options.delete_temp_backup = false;
+  options.encoding = PictureEncoding{".bmp", PlaneBytes};
+  conversion.result = ConvertPictureFile(page, options, context);
+}
+
+const std::vector<std::uint8_t>& Written(const Conversion& conversion, std::size_t i) {
+  return conversion.files.files.at(conversion.result.written.at(i));
 }
 
 }  // namespace
@@ -55,24 +65,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CatReading reading = ReadCat(file);
   Check(reading.kind == KindOf(file));
 
+  Conversion run;
+  Convert(file, run);
+  Check(!run.result.error);
+  if (reading.refusal) {
+    Check(run.result.refusal && *run.result.refusal == Refusal{*reading.refusal});
+    Check(run.result.written.empty());
+  } else {
+    Check(run.result.done() && !run.result.refusal);
+  }
+
   if (reading.kind == CatKind::kBackup) {
-    const RunDecoded run = DecodeAsTheRun(file, fuzzing::ChunkFromFirstByte(file));
-    Check(reading.backup.found_start == run.found);
-    Check(reading.backup.image == run.image);
-    Check(reading.backup.bad_pair == run.bad_pair);
+    // The temporary file holds what was decoded: nothing without a start
+    // line, the bytes before a bad pair, a too-big image whole.
+    const auto temp = run.files.files.find("in.tmp");
+    Check(temp != run.files.files.end());
+    Check(temp->second == (reading.backup.found_start ? reading.backup.image
+                                                      : std::vector<std::uint8_t>{}));
     Check(reading.memories.size() == (reading.refusal ? 0u : 6u));
+    if (!reading.refusal) {
+      Check(run.result.written.size() == 6);
+      for (std::size_t k = 0; k < reading.memories.size(); ++k)
+        Check(Written(run, k) == PlaneBytes(reading.memories[k].picture));
+    }
   } else if (!reading.refusal) {
-    // Every "Color:1", each decoded from its own windows.
-    std::size_t c = 0;
-    for (const PictureFileEntry& entry : reading.pictures) {
-      c = FindPicture(file, c + (c == 0 ? 0 : 1));
-      Check(entry.position == c);
-      CalcPicture picture;
-      DecodePicture(file, c, picture);
-      Check(entry.picture == picture);
+    Check(run.result.written.size() == reading.pictures.size());
+    for (std::size_t i = 0; i < reading.pictures.size(); ++i) {
+      const PictureFileEntry& entry = reading.pictures[i];
+      Check(Written(run, i) == PlaneBytes(entry.picture));
       Check(!entry.memory || (*entry.memory >= 1 && *entry.memory <= 6));
     }
-    Check(FindPicture(file, c + 1) == std::string_view::npos);
   }
 
   const LintReport report = LintCat(file);

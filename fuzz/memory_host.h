@@ -1,0 +1,103 @@
+// A host for running the real runs inside a fuzz target: files that live in
+// memory, and services that answer nothing and show nothing. A run's
+// outcome and the files it leaves can then be compared with what the pure
+// readers say of the same bytes.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/files.h"
+#include "core/services.h"
+
+namespace pixloom::fuzzing {
+
+// Files by name. An output becomes the file's content at Commit, as the
+// real file system's does.
+class MemoryFiles final : public FileSystem {
+ public:
+  std::map<std::string, std::vector<std::uint8_t>> files;
+
+  bool IsFile(const std::string& path) override { return files.contains(path); }
+
+  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
+    const auto found = files.find(path);
+    if (found == files.end()) {
+      error = FileError{FileError::Action::kOpen, path, "No such file"};
+      return nullptr;
+    }
+    return std::make_unique<Input>(found->second);
+  }
+
+  std::optional<FileError> ProbeWritable(const std::string&) override { return std::nullopt; }
+
+  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError&) override {
+    return std::make_unique<Output>(files, path);
+  }
+
+  std::optional<FileError> RemoveFile(const std::string& path) override {
+    if (files.erase(path) == 0) return FileError{FileError::Action::kDelete, path, "No such file"};
+    return std::nullopt;
+  }
+
+ private:
+  class Input final : public InputFile {
+   public:
+    explicit Input(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      Chunk chunk;
+      if (offset >= bytes_.size()) return chunk;
+      chunk.size = std::min<std::size_t>(out.size(), bytes_.size() - offset);
+      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), chunk.size, out.begin());
+      return chunk;
+    }
+
+   private:
+    const std::vector<std::uint8_t>& bytes_;
+  };
+
+  class Output final : public OutputFile {
+   public:
+    Output(std::map<std::string, std::vector<std::uint8_t>>& files, std::string path)
+        : files_(files), path_(std::move(path)) {}
+    std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+      bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+      return std::nullopt;
+    }
+    std::optional<FileError> Commit() override {
+      files_[path_] = std::move(bytes_);
+      return std::nullopt;
+    }
+
+   private:
+    std::map<std::string, std::vector<std::uint8_t>>& files_;
+    std::string path_;
+    std::vector<std::uint8_t> bytes_;
+  };
+};
+
+// Shows nothing; any question is answered by closing its box.
+class QuietServices final : public ToolkitServices {
+ public:
+  std::vector<std::string> messages;
+
+  void ShowMessage(MessageKind, std::string_view text) override { messages.emplace_back(text); }
+  ConfirmAnswer Confirm(ConfirmButtons, std::string_view) override { return ConfirmAnswer::kClosed; }
+  void Beep() override {}
+  LocalDateTime Now() override { return LocalDateTime{2026, 12, 16, 12, 0, 0, 0}; }
+  std::string FormatShortDate(const LocalDateTime&) override { return "16.12.2026"; }
+  std::string FormatLongTime(const LocalDateTime&) override { return "12:00:00"; }
+  char DecimalSeparator() override { return '.'; }
+};
+
+}  // namespace pixloom::fuzzing

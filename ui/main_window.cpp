@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 
 #include "core/build_info.h"
 #include "core/output_names.h"
@@ -322,7 +323,11 @@ void TForm1::BuildSetupPage() {
           "will be added that opens Pixloom and loads your .bmp file.");
 
   Label9 = MakeLabel(page, "Label9", QStringLiteral("Creater Information:"), 4, 72);
-  CreatorInfo = Place(new QLineEdit(Utf8(DefaultCreator()), page), "CreatorInfo", 4, 88, 265, 21);
+  CreatorInfo = Place(new QLineEdit(page), "CreatorInfo", 4, 88, 265, 21);
+  // Any text the store holds, not the box's usual 32,767 characters: the next
+  // close stores it back as it was read.
+  CreatorInfo->setMaxLength(std::numeric_limits<int>::max());
+  CreatorInfo->setText(Utf8(DefaultCreator()));
   SetHint(CreatorInfo, "Extra info to include in the .Cat file.");
 
   GroupBox3 = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 133, 77,

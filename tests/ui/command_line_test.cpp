@@ -115,6 +115,19 @@ TEST_F(CommandLine, ABitmapAndANumberWriteThePictureFileForThatMemory) {
   }
 }
 
+// The run converts with the options read at the start: the stored creator
+// text is the one the picture file carries.
+TEST_F(CommandLine, ABitmapAndANumberConvertWithTheStoredOptions) {
+  fs::create_directories(config.path() / "pixloom");
+  WriteText(StoreFile(), kStoredOptions);
+  const std::string bitmap = Bitmap("sun.bmp");
+  ASSERT_TRUE(Run({bitmap, "3"}));
+  EXPECT_EQ(Shown(), "");
+  const std::string text = ReadText(dir.File("sun.Cat"));
+  EXPECT_NE(text.find("\r\nCreator: the test.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Creator: unknown."), std::string::npos);
+}
+
 TEST_F(CommandLine, ARelativePathIsResolvedAgainstTheCurrentFolder) {
   Bitmap("moon.bmp");
   ASSERT_TRUE(Run({"moon.bmp", "4"}));

@@ -196,6 +196,72 @@ QString CaptionOf(QWidget* widget) {
   return QString();
 }
 
+// Where the options live, named as a program reading the registry names it.
+constexpr char kOptionsKeyPath[] = "Software\\Varnholt\\Pixloom";
+
+// The seven options that are on or off, by their stored names, and the
+// setup-page control that holds each: checked means on. "Windows Colours" is
+// held by the first palette button, the second holding its opposite.
+struct StoredFlag {
+  const char* name;
+  const char* control;
+};
+constexpr StoredFlag kStoredFlags[] = {
+    {"Convert to 1-6", "CheckBox1"},
+    {"Convert to X", "CheckBox2"},
+    {"Windows Colours", "RadioButton1"},
+    {"Black to Blue", "CheckBox3"},
+    {"Unloom Display Progress", "UnloomDisplayProgressCheckBox"},
+    {"Convert to Bmp", "UnloomAssociateCatCheckBox"},
+    {"Delete Temporary Backup File", "DelTempBackupFileCheckBox"},
+};
+
+// A store over another that refuses to store one value of the options and
+// records whether the file-manager verbs' root was reached at all.
+class RefusingStore : public RegistryStore {
+ public:
+  RefusingStore(std::unique_ptr<RegistryStore> inner, std::string refused)
+      : inner_(std::move(inner)), refused_(std::move(refused)) {}
+
+  bool classes_root_used = false;
+
+  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+    Note(root);
+    return inner_->OpenKey(root, path, create);
+  }
+  std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
+                                         std::string_view name) override {
+    Note(root);
+    return inner_->ReadValue(root, path, name);
+  }
+  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                  const RegistryValue& value) override {
+    Note(root);
+    if (name == refused_) return false;
+    return inner_->WriteValue(root, path, name, value);
+  }
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
+    Note(root);
+    return inner_->SubKeys(root, path);
+  }
+  std::vector<std::pair<std::string, RegistryValue>> Values(RegistryRoot root,
+                                                            std::string_view path) override {
+    Note(root);
+    return inner_->Values(root, path);
+  }
+  bool DeleteKey(RegistryRoot root, std::string_view path) override {
+    Note(root);
+    return inner_->DeleteKey(root, path);
+  }
+  bool Commit() override { return inner_->Commit(); }
+
+ private:
+  void Note(RegistryRoot root) { classes_root_used |= root == RegistryRoot::kClassesRoot; }
+
+  std::unique_ptr<RegistryStore> inner_;
+  std::string refused_;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -251,6 +317,10 @@ class MainWindowTest : public QObject {
   void mailLink();
 
   void optionsStoredAtCloseAndReadAtStart();
+  void optionValueNames_data();
+  void optionValueNames();
+  void longCreatorTextKeptWhole();
+  void refusedOptionSkipsTheVerbs();
 
  private:
   template <typename T = QWidget>
@@ -268,6 +338,10 @@ class MainWindowTest : public QObject {
   Qt::DropAction DropFiles(const QStringList& paths);
   ScriptedMail* InstallMail();
   void ExpectBitmapPageCleared();
+  // The window made anew over `store` (by default the test's store file), as
+  // the next start of the program makes it, with scripted dialogs.
+  void StartAgain(std::unique_ptr<RegistryStore> store = nullptr);
+  QString StorePath() const { return dir_->filePath(QStringLiteral("registry.reg")); }
 
   std::unique_ptr<TForm1> form_;
   ScriptedDialogs* dialogs_ = nullptr;
@@ -908,6 +982,116 @@ void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));
+}
+
+void MainWindowTest::StartAgain(std::unique_ptr<RegistryStore> store) {
+  form_.reset();
+  WindowStartup startup;
+  startup.store = store ? std::move(store) : OpenFileStore(StorePath().toStdString());
+  form_ = std::make_unique<TForm1>(std::move(startup));
+  auto dialogs = std::make_unique<ScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  form_->SetDialogs(std::move(dialogs));
+}
+
+void MainWindowTest::optionValueNames_data() {
+  QTest::addColumn<QString>("on");  // the one option on
+  for (const StoredFlag& flag : kStoredFlags) QTest::newRow(flag.name) << QString(flag.name);
+}
+
+// Each control of the setup page is stored under its own name, and read back
+// from it: one option on and the others off at a time, and two texts that
+// differ.
+void MainWindowTest::optionValueNames() {
+  QFETCH(QString, on);
+  const QString creator = QStringLiteral("Creator: the names test.");
+  const QString last_dir = dir_->filePath(QStringLiteral("last/"));
+
+  // From the controls to the store.
+  for (const StoredFlag& flag : kStoredFlags) {
+    const bool checked = on == QLatin1String(flag.name);
+    if (QLatin1String(flag.control) == QLatin1String("RadioButton1"))
+      Find<QRadioButton>(checked ? "RadioButton1" : "RadioButton2")->setChecked(true);
+    else
+      Find<QCheckBox>(flag.control)->setChecked(checked);
+  }
+  Find<QLineEdit>("CreatorInfo")->setText(creator);
+  form_->last_dir_ = last_dir.toStdString();
+  QVERIFY(form_->close());
+  QVERIFY(dialogs_->messages.isEmpty());
+  {
+    const auto store = OpenFileStore(StorePath().toStdString());
+    const RegistryRoot hklm = RegistryRoot::kLocalMachine;
+    for (const StoredFlag& flag : kStoredFlags) {
+      const bool expected = on == QLatin1String(flag.name);
+      QVERIFY2(store->ReadValue(hklm, kOptionsKeyPath, flag.name) == DwordValue(expected),
+               flag.name);
+    }
+    QVERIFY(store->ReadValue(hklm, kOptionsKeyPath, "CreatorInfo") ==
+            TextValue(creator.toStdString()));
+    QVERIFY(store->ReadValue(hklm, kOptionsKeyPath, "LastDir") ==
+            TextValue(last_dir.toStdString()));
+  }
+
+  // From the store to the controls: the opposite of each, and other texts.
+  {
+    const auto store = OpenFileStore(StorePath().toStdString());
+    const RegistryRoot hklm = RegistryRoot::kLocalMachine;
+    QCOMPARE(store->OpenKey(hklm, kOptionsKeyPath, true), RegistryStore::Open::kOk);
+    for (const StoredFlag& flag : kStoredFlags)
+      QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, flag.name,
+                                DwordValue(on != QLatin1String(flag.name))));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "CreatorInfo", TextValue("Creator: read.")));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "LastDir", TextValue("/read/")));
+    QVERIFY(store->Commit());
+  }
+  StartAgain();
+  for (const StoredFlag& flag : kStoredFlags) {
+    const bool expected = on != QLatin1String(flag.name);
+    QVERIFY2(Find<QAbstractButton>(flag.control)->isChecked() == expected, flag.control);
+  }
+  QCOMPARE(Find<QRadioButton>("RadioButton2")->isChecked(),
+           !Find<QRadioButton>("RadioButton1")->isChecked());
+  QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: read."));
+  QCOMPARE(form_->last_dir_, std::string("/read/"));
+}
+
+// A creator text of any length the store holds comes back unchanged from a
+// start and a close.
+void MainWindowTest::longCreatorTextKeptWhole() {
+  std::string creator;
+  for (int i = 0; creator.size() < 70'000; ++i) creator += "Creator " + std::to_string(i) + ". ";
+  {
+    const auto store = OpenFileStore(StorePath().toStdString());
+    const RegistryRoot hklm = RegistryRoot::kLocalMachine;
+    QCOMPARE(store->OpenKey(hklm, kOptionsKeyPath, true), RegistryStore::Open::kOk);
+    for (const StoredFlag& flag : kStoredFlags)
+      QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, flag.name, DwordValue(true)));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "CreatorInfo", TextValue(creator)));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "LastDir", TextValue("")));
+    QVERIFY(store->Commit());
+  }
+  StartAgain();
+  QCOMPARE(Find<QLineEdit>("CreatorInfo")->text().toStdString(), creator);
+  QVERIFY(form_->close());
+  QVERIFY(dialogs_->messages.isEmpty());
+  const auto store = OpenFileStore(StorePath().toStdString());
+  QVERIFY(store->ReadValue(RegistryRoot::kLocalMachine, kOptionsKeyPath, "CreatorInfo") ==
+          TextValue(creator));
+}
+
+// An option that cannot be stored is told once, and the close then leaves the
+// file-manager verbs alone.
+void MainWindowTest::refusedOptionSkipsTheVerbs() {
+  auto store = std::make_unique<RefusingStore>(OpenFileStore(StorePath().toStdString()),
+                                               "Delete Temporary Backup File");
+  RefusingStore* refusing = store.get();
+  StartAgain(std::move(store));
+  QVERIFY(!refusing->classes_root_used);
+  QVERIFY(form_->close());
+  QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("Can't acces registry.")});
+  QCOMPARE(dialogs_->message_kinds, std::vector<MessageKind>{MessageKind::kInformation});
+  QVERIFY(!refusing->classes_root_used);
 }
 
 // The window's finish: group captions on their frame lines with every

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -287,6 +288,8 @@ class MainWindowTest : public QObject {
   void outputBoxesFollowEdits_data();
   void outputBoxesFollowEdits();
   void finish();
+  void oneLookThroughout();
+  void buttonsFitTheirGroups();
 
   void bitmapRunClickedThrough();
   void bitmapRunShowsTheBitmapMeanwhile();
@@ -473,9 +476,9 @@ void MainWindowTest::controls_data() {
       "If you check this box a item in the contextmenu of a .bmp file\r\n"
       "will be added that opens Pixloom and loads your .bmp file.");
   row("Label9", "QLabel", "TabSheet5", at(4, 72), "Creater Information:");
-  row("CreatorInfo", "QLineEdit", "TabSheet5", QRect(4, 88, 265, 21), "Creator: unknown.",
+  row("CreatorInfo", "QLineEdit", "TabSheet5", QRect(4, 88, 268, 21), "Creator: unknown.",
       "Extra info to include in the .Cat file.");
-  row("GroupBox3", "QGroupBox", "TabSheet5", QRect(136, 4, 133, 77), "Input Palette");
+  row("GroupBox3", "QGroupBox", "TabSheet5", QRect(136, 4, 136, 77), "Input Palette");
   row("RadioButton1", "QRadioButton", "GroupBox3", QRect(8, 16, 109, 17), "Windows palette",
       "Use this palette to convert normal\r\nWindows coloured bitmaps.");
   row("RadioButton2", "QRadioButton", "GroupBox3", QRect(8, 32, 109, 17), "Casio palette",
@@ -483,7 +486,7 @@ void MainWindowTest::controls_data() {
   row("CheckBox3", "QCheckBox", "GroupBox3", QRect(8, 52, 121, 17), "Convert black to blue",
       "Check this option if your picture contians black\r\n"
       "what's intended to be blue on the calculator.");
-  row("UnloomGroupBox", "QGroupBox", "TabSheet5", QRect(276, 4, 125, 105), "Unloom");
+  row("UnloomGroupBox", "QGroupBox", "TabSheet5", QRect(276, 4, 128, 105), "Unloom");
   row("UnloomDisplayProgressCheckBox", "QCheckBox", "UnloomGroupBox", QRect(8, 16, 97, 17),
       "Display Progress", "Display the pictures when converting.\r\nThis only works for backups.");
   row("UnloomAssociateCatLabel", "QLabel", "UnloomGroupBox", at(12, 37), ".Cat File Association");
@@ -1129,6 +1132,65 @@ void MainWindowTest::finish() {
                          QPoint(60, frame.height() - 1)})
     QVERIFY(frame.pixelColor(p) != face);
   QVERIFY(Contrast(Find("Label10")->palette().color(QPalette::WindowText), face) >= 4.5);
+}
+
+// Each check box and radio button in a group box lies inside the group's
+// frame, and has room for its whole focus frame, which the style would
+// otherwise cut off at the button's edge.
+void MainWindowTest::buttonsFitTheirGroups() {
+  int fitted = 0;
+  for (QGroupBox* group : form_->findChildren<QGroupBox*>()) {
+    for (QAbstractButton* button : group->findChildren<QAbstractButton*>()) {
+      const bool radio = qobject_cast<QRadioButton*>(button);
+      if (!radio && !qobject_cast<QCheckBox*>(button)) continue;
+      ++fitted;
+      const QByteArray name = button->objectName().toLatin1();
+      QVERIFY2(group->contentsRect().contains(button->geometry()), name);
+      // The focus frame on a button wide enough for anything, so that the
+      // style does not clip it.
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      option.rect.setWidth(10'000);
+      const QRect focus = button->style()->subElementRect(
+          radio ? QStyle::SE_RadioButtonFocusRect : QStyle::SE_CheckBoxFocusRect, &option, button);
+      QVERIFY2(button->rect().contains(focus), name);
+    }
+  }
+  QCOMPARE(fitted, 8);
+}
+
+// The window, its message boxes and its file dialogs share one classic
+// style, the button face and the window's font.
+void MainWindowTest::oneLookThroughout() {
+  QVERIFY(QApplication::style());
+  QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+  const QColor face = form_->palette().color(QPalette::Button);
+  QCOMPARE(form_->palette().color(QPalette::Window), face);
+  const QFont font = form_->font();
+
+  const auto box = ModalDialogs::MessageBox(MessageKind::kError, QStringLiteral("x"), form_.get());
+  const auto question =
+      ModalDialogs::ConfirmBox(ConfirmButtons::kYesNo, QStringLiteral("x"), form_.get());
+  std::vector<QWidget*> shown = {Find("Button3"), Find("PageControl1"), Find("RzSpinEdit1"),
+                                 Find("RzProgressBar1"), Find("Edit3"), box.get(),
+                                 question.get(), &form_->BitmapDialog(), &form_->CatFileDialog()};
+  // And what they hold: their buttons and boxes.
+  for (QWidget* top : {static_cast<QWidget*>(box.get()), static_cast<QWidget*>(question.get()),
+                       static_cast<QWidget*>(&form_->CatFileDialog())}) {
+    for (QPushButton* button : top->findChildren<QPushButton*>()) shown.push_back(button);
+    for (QLineEdit* edit : top->findChildren<QLineEdit*>()) shown.push_back(edit);
+  }
+  for (QWidget* widget : shown) {
+    widget->ensurePolished();
+    const QByteArray what = widget->metaObject()->className() + QByteArray(" ") +
+                            widget->objectName().toLatin1();
+    QVERIFY2(widget->style()->name().toLower() == QLatin1String("windows"), what);
+    QVERIFY2(widget->palette().color(QPalette::Button) == face, what);
+    QVERIFY2(widget->palette().color(QPalette::Window) == face, what);
+    QVERIFY2(widget->font().family() == font.family(), what);
+    QVERIFY2(widget->font().pixelSize() == font.pixelSize(), what);
+  }
 }
 
 // ---------------------------------------------------------------------------

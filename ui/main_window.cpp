@@ -280,6 +280,8 @@ void TForm1::BuildBitmapPage() {
 
   Button3 = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212, 68,
                   193, 21);
+  // Enter presses it while it has the focus, as Space does.
+  Button3->setAutoDefault(true);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
   RzProgressBar1 = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
@@ -304,6 +306,7 @@ void TForm1::BuildPicturePage() {
 
   UnloomConvertButton = Place(new QPushButton(QStringLiteral("Convert .Cat to .Bmp"), page),
                               "UnloomConvertButton", 0, 88, 197, 21);
+  UnloomConvertButton->setAutoDefault(true);
   connect(UnloomConvertButton, &QPushButton::clicked, this, &TForm1::UnloomConvertButtonClick);
 
   PicturePageSeparator = MakeSeparator(page, "PicturePageSeparator");

@@ -285,6 +285,8 @@ class MainWindowTest : public QObject {
   void tabOrder_data();
   void tabOrder();
   void paletteButtonsMoveWithArrows();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
   void outputBoxesFollowEdits_data();
   void outputBoxesFollowEdits();
   void finish();
@@ -708,6 +710,36 @@ void MainWindowTest::paletteButtonsMoveWithArrows() {
   QTest::keyClick(casio, Qt::Key_Up);
   QVERIFY(windows->isChecked());
   QVERIFY(!casio->isChecked());
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  for (const char* button : {"Button3", "UnloomConvertButton"}) {
+    QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::addRow("%s, keypad Enter", button)
+        << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
+}
+
+// Enter presses the push button that has the focus, as Space does.
+void MainWindowTest::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  auto* pressed = Find<QPushButton>(button.toLatin1().constData());
+  Find<QTabWidget>("PageControl1")->setCurrentWidget(pressed->parentWidget());
+  QApplication::setActiveWindow(form_.get());
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  pressed->setFocus(Qt::TabFocusReason);
+  QCOMPARE(QApplication::focusWidget(), pressed);
+  // The bitmap page's run asks for a bitmap first: cancelled.
+  if (button == QLatin1String("Button3")) dialogs_->files.push_back(QString());
+  QSignalSpy clicks(pressed, &QPushButton::clicked);
+  QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(clicks.count(), 1);
+  if (button == QLatin1String("Button3")) QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{1});
 }
 
 void MainWindowTest::outputBoxesFollowEdits_data() {

@@ -4,8 +4,10 @@
 #include "ui/main_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -33,6 +35,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -310,6 +313,8 @@ class MainWindowTest : public QObject {
   void browseCatFile_data();
   void browseCatFile();
   void catFileDialogListsEveryCase();
+  void typedNameLeavesNoCompletionOpen_data();
+  void typedNameLeavesNoCompletionOpen();
   void drops_data();
   void drops();
   void dragsOffered_data();
@@ -1406,6 +1411,63 @@ void MainWindowTest::catFileDialogListsEveryCase() {
       shown(),
       (QStringList{QStringLiteral("B.CAT"), QStringLiteral("a.cat"), QStringLiteral("c.Cat")}),
       10'000);
+}
+
+void MainWindowTest::typedNameLeavesNoCompletionOpen_data() {
+  QTest::addColumn<QString>("dialog");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("bitmap") << "OpenPictureDialog1"
+                          << "logo.bmp";
+  QTest::newRow("picture file") << "UnloomOpenCatFileDialog"
+                                << "lake.cat";
+}
+
+// A name typed into the real dialog with its completion list open, then
+// Enter: the dialog closes with that file, and so does the list, which would
+// otherwise stay on the screen and take the next click. Twice, as the dialog
+// is kept for the next browse.
+void MainWindowTest::typedNameLeavesNoCompletionOpen() {
+  QFETCH(QString, dialog);
+  QFETCH(QString, name);
+  for (const char* file : {"logo.bmp", "lamp.bmp", "lake.cat", "lane.cat"})
+    QVERIFY(WriteFile(dir_->filePath(QLatin1String(file)), "x"));
+  QFileDialog& shown = dialog == QLatin1String("OpenPictureDialog1") ? form_->BitmapDialog()
+                                                                     : form_->CatFileDialog();
+  ModalDialogs modal(form_.get());
+  for (int round = 0; round < 2; ++round) {
+    shown.setDirectory(dir_->path());
+    bool popup_was_open = false;
+    QTimer::singleShot(0, &shown, [&] {
+      QVERIFY(QTest::qWaitForWindowExposed(&shown));
+      auto* name_box = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name_box);
+      name_box->setFocus();
+      // The name of the last time, if any, typed over.
+      name_box->selectAll();
+      // Typed into the dialog's window, as the keyboard types: once the list
+      // is open, it gets the keys.
+      for (const QChar c : name) {
+        QTest::keyClick(shown.windowHandle(), c.toLatin1());
+        QTest::qWait(20);
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(name_box->completer() && name_box->completer()->popup() &&
+                                   name_box->completer()->popup()->isVisible(),
+                               5'000);
+      popup_was_open = true;
+      QTest::keyClick(shown.windowHandle(), Qt::Key_Return);
+      // A dialog still open here has not taken the name: closed, the test
+      // fails below.
+      QTimer::singleShot(2'000, &shown, [&shown] { shown.reject(); });
+    });
+    const std::optional<QString> chosen = modal.ChooseFile(shown);
+    QVERIFY(popup_was_open);
+    QCOMPARE(chosen, std::optional<QString>(dir_->filePath(name)));
+    QTest::qWait(50);
+    auto* name_box = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name_box->completer());
+    QVERIFY2(!name_box->completer()->popup()->isVisible(), "round " + QByteArray::number(round));
+    QVERIFY(!QApplication::activePopupWidget());
+  }
 }
 
 // ---------------------------------------------------------------------------

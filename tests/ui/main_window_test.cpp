@@ -1220,8 +1220,8 @@ void MainWindowTest::oneLookThroughout() {
   }
   for (QWidget* widget : shown) {
     widget->ensurePolished();
-    const QByteArray what = widget->metaObject()->className() + QByteArray(" ") +
-                            widget->objectName().toLatin1();
+    const QByteArray what =
+        widget->metaObject()->className() + QByteArray(" ") + widget->objectName().toLatin1();
     QVERIFY2(widget->style()->name().toLower() == QLatin1String("windows"), what);
     QVERIFY2(widget->palette().color(QPalette::Button) == face, what);
     QVERIFY2(widget->palette().color(QPalette::Window) == face, what);
@@ -1437,6 +1437,12 @@ void MainWindowTest::typedNameLeavesNoCompletionOpen() {
   for (int round = 0; round < 2; ++round) {
     shown.setDirectory(dir_->path());
     bool popup_was_open = false;
+    // A dialog still open after this has not taken the name (or a step below
+    // failed): it is closed, and the test fails.
+    QTimer give_up;
+    give_up.setSingleShot(true);
+    connect(&give_up, &QTimer::timeout, &shown, &QDialog::reject);
+    give_up.start(10'000);
     QTimer::singleShot(0, &shown, [&] {
       QVERIFY(QTest::qWaitForWindowExposed(&shown));
       auto* name_box = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -1455,11 +1461,9 @@ void MainWindowTest::typedNameLeavesNoCompletionOpen() {
                                5'000);
       popup_was_open = true;
       QTest::keyClick(shown.windowHandle(), Qt::Key_Return);
-      // A dialog still open here has not taken the name: closed, the test
-      // fails below.
-      QTimer::singleShot(2'000, &shown, [&shown] { shown.reject(); });
     });
     const std::optional<QString> chosen = modal.ChooseFile(shown);
+    give_up.stop();
     QVERIFY(popup_was_open);
     QCOMPARE(chosen, std::optional<QString>(dir_->filePath(name)));
     QTest::qWait(50);

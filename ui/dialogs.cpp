@@ -1,6 +1,8 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -91,7 +93,13 @@ ConfirmAnswer ModalDialogs::Confirm(ConfirmButtons buttons, const QString& text)
 }
 
 std::optional<QString> ModalDialogs::ChooseFile(QFileDialog& dialog) {
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const int result = dialog.exec();
+  // A name typed and taken with Enter leaves the name box's completion list
+  // open: the dialog, kept for the next time, only hides. A list left on the
+  // screen would take the next click meant for the window.
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+    if (QAbstractItemView* list = completer->popup()) list->hide();
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 

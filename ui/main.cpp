@@ -7,19 +7,28 @@
 #include "ui/startup_hooks.h"
 
 int main(int argc, char* argv[]) {
+#ifdef SIGPIPE
   // A FIFO whose reader has gone fails the write, which the run reports.
   std::signal(SIGPIPE, SIG_IGN);
-  QApplication app(argc, argv);
+#endif
+#ifdef SIGXFSZ
+  // A write past the user's file-size limit fails as on a full disk, and the
+  // run reports it, rather than ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  // Every argument is the program's own: a file may be named "-reverse" or
+  // "-style". Qt gets the program's path alone, so that it takes none of them
+  // for one of its options (its settings come from the environment instead).
+  pixloom::WindowStartup startup;
+  startup.args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int qt_argc = argc > 0 ? 1 : 0;
+  QApplication app(qt_argc, argv);
   // The application title: the caption of the plain and error boxes. Set as
   // the name rather than the display name, which the window system would
   // append to the window's own caption.
   QApplication::setApplicationName(QStringLiteral("Pixloom Converter"));
   QApplication::setWindowIcon(pixloom::ApplicationIcon());
 
-  // QApplication has taken its own options out of argv: what is left is the
-  // program's.
-  pixloom::WindowStartup startup;
-  startup.args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   startup.dialogs = pixloom::DialogsFromEnvironment();
   pixloom::TForm1 window(std::move(startup));
   pixloom::ApplyStartupHooks(window);

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 
 #include "core/build_info.h"
 #include "core/output_names.h"
@@ -44,6 +45,7 @@
 #include "ui/picture_view.h"
 #include "ui/step_spin_box.h"
 #include "ui/window_fonts.h"
+#include "ui/window_look.h"
 #include "ui/window_palette.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
@@ -104,19 +106,25 @@ QFrame* MakeSeparator(QWidget* parent, const char* name) {
 }
 
 // Our sans is a little wider than the face the form was laid out for: a
-// check box or radio button whose caption would be clipped grows to the
-// right, just enough to show it whole.
-void WidenToCaption(QAbstractButton* button, QStyle::SubElement contents_element) {
+// check box or radio button whose caption, or the focus frame around it,
+// would be clipped grows to the right, just enough to show both whole.
+void WidenToCaption(QAbstractButton* button, QStyle::SubElement contents_element,
+                    QStyle::SubElement focus_element) {
   button->ensurePolished();
   QStyleOptionButton option;
   option.initFrom(button);
   option.text = button->text();
   const QRect contents = button->style()->subElementRect(contents_element, &option, button);
+  // The style clips the focus frame to the button: measured on one wide
+  // enough for anything, it shows where the frame wants to end.
+  option.rect.setWidth(10'000);
+  const QRect focus = button->style()->subElementRect(focus_element, &option, button);
   // Without a caption only the indicator needs room.
   const int needed =
       button->text().isEmpty()
           ? button->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, button)
-          : contents.left() + button->fontMetrics().horizontalAdvance(button->text()) + 1;
+          : std::max(contents.left() + button->fontMetrics().horizontalAdvance(button->text()) + 1,
+                     focus.right() + 1);
   if (needed > button->width()) button->resize(needed, button->height());
 }
 
@@ -160,7 +168,7 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& captio
                         int top, int width, int height, bool checked) {
   auto* box = Place(new QCheckBox(caption, parent), name, left, top, width, height);
   box->setChecked(checked);
-  WidenToCaption(box, QStyle::SE_CheckBoxContents);
+  WidenToCaption(box, QStyle::SE_CheckBoxContents, QStyle::SE_CheckBoxFocusRect);
   return box;
 }
 
@@ -184,6 +192,8 @@ TForm1::TForm1(WindowStartup startup, QWidget* parent)
       request_end_(std::move(startup.request_end)),
       mail_(startup.mail ? std::move(startup.mail) : std::make_unique<DesktopMail>()) {
   InitPixloomResources();
+  // Its boxes and dialogs look as the window does.
+  UseWindowLookThroughout();
   setObjectName(QStringLiteral("Form1"));
   setPalette(WindowPalette());
   setWindowTitle(QStringLiteral("Pixloom. Version 2.6"));
@@ -270,6 +280,8 @@ void TForm1::BuildBitmapPage() {
 
   Button3 = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212, 68,
                   193, 21);
+  // Enter presses it while it has the focus, as Space does.
+  Button3->setAutoDefault(true);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
   RzProgressBar1 = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
@@ -294,6 +306,7 @@ void TForm1::BuildPicturePage() {
 
   UnloomConvertButton = Place(new QPushButton(QStringLiteral("Convert .Cat to .Bmp"), page),
                               "UnloomConvertButton", 0, 88, 197, 21);
+  UnloomConvertButton->setAutoDefault(true);
   connect(UnloomConvertButton, &QPushButton::clicked, this, &TForm1::UnloomConvertButtonClick);
 
   PicturePageSeparator = MakeSeparator(page, "PicturePageSeparator");
@@ -322,10 +335,18 @@ void TForm1::BuildSetupPage() {
           "will be added that opens Pixloom and loads your .bmp file.");
 
   Label9 = MakeLabel(page, "Label9", QStringLiteral("Creater Information:"), 4, 72);
-  CreatorInfo = Place(new QLineEdit(Utf8(DefaultCreator()), page), "CreatorInfo", 4, 88, 265, 21);
+  // As wide as to end where the palette group above it ends.
+  CreatorInfo = Place(new QLineEdit(page), "CreatorInfo", 4, 88, 268, 21);
+  // Any text the store holds, not the box's usual 32,767 characters: the next
+  // close stores it back as it was read.
+  CreatorInfo->setMaxLength(std::numeric_limits<int>::max());
+  CreatorInfo->setText(Utf8(DefaultCreator()));
   SetHint(CreatorInfo, "Extra info to include in the .Cat file.");
 
-  GroupBox3 = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 133, 77,
+  // The two groups on the right are a few pixels wider than the form had
+  // them: in our sans, "Convert black to blue" and "Convert to .Bmp" need
+  // that room for their focus frames inside the group's frame.
+  GroupBox3 = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 136, 77,
                            group_style_);
   RadioButton1 = Place(new QRadioButton(QStringLiteral("Windows palette"), GroupBox3),
                        "RadioButton1", 8, 16, 109, 17);
@@ -333,8 +354,8 @@ void TForm1::BuildSetupPage() {
   RadioButton2 = Place(new QRadioButton(QStringLiteral("Casio palette"), GroupBox3), "RadioButton2",
                        8, 32, 109, 17);
   SetHint(RadioButton2, "Use this palette if it is a direct Fa-12X screenshot.");
-  WidenToCaption(RadioButton1, QStyle::SE_RadioButtonContents);
-  WidenToCaption(RadioButton2, QStyle::SE_RadioButtonContents);
+  WidenToCaption(RadioButton1, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
+  WidenToCaption(RadioButton2, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
   RadioButton1->setChecked(true);
   connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::PaletteChoiceChanged);
   PaletteChoiceChanged();
@@ -344,7 +365,7 @@ void TForm1::BuildSetupPage() {
           "Check this option if your picture contians black\r\n"
           "what's intended to be blue on the calculator.");
 
-  UnloomGroupBox = MakeGroupBox(page, "UnloomGroupBox", QStringLiteral("Unloom"), 276, 4, 125, 105,
+  UnloomGroupBox = MakeGroupBox(page, "UnloomGroupBox", QStringLiteral("Unloom"), 276, 4, 128, 105,
                                 group_style_);
   UnloomDisplayProgressCheckBox =
       MakeCheckBox(UnloomGroupBox, "UnloomDisplayProgressCheckBox",

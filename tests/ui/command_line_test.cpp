@@ -2,7 +2,13 @@
 // verbs start it: the real binary, offscreen, its message boxes written to a
 // log (PIXLOOM_DIALOG_LOG) and its store file in a folder of the test's own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +16,8 @@
 #include "tests/support/builders.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
+
+extern char** environ;
 
 namespace pixloom::testing {
 namespace {
@@ -53,6 +61,40 @@ class CommandLine : public ::testing::Test {
     return dir.File(name);
   }
   std::string StoreFile() const { return (config.path() / "pixloom" / "registry.reg").string(); }
+  // Runs the window program as Run does, but with the size of the files it
+  // writes limited to `limit` bytes and SIGXFSZ as a process starts with it,
+  // as under `ulimit -f`. The exit status; -1 when a signal ended it.
+  int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit) {
+    std::vector<std::string> argv_text{PIXLOOM_WINDOW_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text = {"QT_QPA_PLATFORM=offscreen",
+                                         "XDG_CONFIG_HOME=" + config.path().string(),
+                                         "PIXLOOM_DIALOG_LOG=" + log,
+                                         "PIXLOOM_EXIT_AFTER_FIRST_PAINT=1"};
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    for (std::string& e : env_text) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const std::string cwd = dir.path().string();
+    const rlimit file_size{limit, limit};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only what is safe between fork and exec.
+      if (::setrlimit(RLIMIT_FSIZE, &file_size) != 0 || std::signal(SIGXFSZ, SIG_DFL) == SIG_ERR ||
+          ::chdir(cwd.c_str()) != 0)
+        ::_exit(127);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid < 0) return -2;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return -2;
+    if (WIFSIGNALED(status)) ADD_FAILURE() << "ended by signal " << WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
   TempDir dir, config, logs;
   std::string log = logs.File("dialogs.log");
@@ -71,6 +113,19 @@ TEST_F(CommandLine, ABitmapAndANumberWriteThePictureFileForThatMemory) {
     EXPECT_NE(text.find(std::string(kDataName) + c.memory + "\r\n"), std::string::npos) << c.number;
     EXPECT_EQ(Shown(), "") << c.number;
   }
+}
+
+// The run converts with the options read at the start: the stored creator
+// text is the one the picture file carries.
+TEST_F(CommandLine, ABitmapAndANumberConvertWithTheStoredOptions) {
+  fs::create_directories(config.path() / "pixloom");
+  WriteText(StoreFile(), kStoredOptions);
+  const std::string bitmap = Bitmap("sun.bmp");
+  ASSERT_TRUE(Run({bitmap, "3"}));
+  EXPECT_EQ(Shown(), "");
+  const std::string text = ReadText(dir.File("sun.Cat"));
+  EXPECT_NE(text.find("\r\nCreator: the test.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Creator: unknown."), std::string::npos);
 }
 
 TEST_F(CommandLine, ARelativePathIsResolvedAgainstTheCurrentFolder) {
@@ -99,6 +154,41 @@ TEST_F(CommandLine, AWrongArgumentShowsItsMessageAndEnds) {
   }
 }
 
+// Every argument is the program's own, even one that reads like an option of
+// the toolkit's.
+TEST_F(CommandLine, ArgumentsLikeToolkitOptionsAreThePrograms) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* shown;
+    const char* written;  // the picture file the run writes; empty: none
+  } cases[] = {
+      {{"sun.bmp", "-reverse"}, "plain: Invalid 2nd parameter: Not a integer.\n", ""},
+      {{"sun.bmp", "-session"}, "plain: Invalid 2nd parameter: Not a integer.\n", ""},
+      // A file and two more: the window opens with nothing loaded.
+      {{"notes.bmp", "-style", "3"}, "", ""},
+      {{"notes.bmp", "-platform", "minimal"}, "", ""},
+      // A bitmap whose name starts with "-".
+      {{"-reverse", "3"}, "", "-reverse.Cat"},
+      {{"-style", "2"}, "", "-style.Cat"},
+  };
+  Bitmap("sun.bmp");
+  Bitmap("-reverse");
+  Bitmap("-style");
+  WriteText(dir.File("notes.bmp"), "not a bitmap");
+  for (const Case& c : cases) {
+    fs::remove(log);
+    ASSERT_TRUE(Run(c.args)) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(Shown(), c.shown) << c.args[0] << " " << c.args[1];
+    if (*c.written) {
+      const std::string text = ReadText(dir.File(c.written));
+      EXPECT_NE(text.find(std::string(kDataName) + c.args[1] + "\r\n"), std::string::npos)
+          << c.args[0];
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.File("sun.Cat")));
+  EXPECT_FALSE(fs::exists(dir.File("notes.Cat")));
+}
+
 TEST_F(CommandLine, ABackupAnd2bmpConvertsItAndStoresNothing) {
   fs::create_directories(config.path() / "pixloom");
   WriteText(StoreFile(), kStoredOptions);
@@ -109,6 +199,17 @@ TEST_F(CommandLine, ABackupAnd2bmpConvertsItAndStoresNothing) {
   EXPECT_EQ(Shown(), "");
   // Display Progress was switched off for the run only: the store is as it was.
   EXPECT_EQ(ReadText(StoreFile()), kStoredOptions);
+}
+
+// On a full disk, or past the user's file-size limit, the run says which
+// write failed and why; the limit's signal does not end the program.
+TEST_F(CommandLine, A2bmpRunPastTheFileSizeLimitShowsTheError) {
+  WriteText(dir.File("backup.cat"), BackupText(BackupImage(SixPictures())));
+  ASSERT_EQ(RunWithFileSizeLimit({"backup.cat", "2bmp"}, 1000), 0);
+  const std::string shown = Shown();
+  EXPECT_EQ(shown.rfind("error: ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("File too large"), std::string::npos) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 }
 
 TEST_F(CommandLine, A2bmpRunAsksBeforeReplacingTheFirstBitmap) {

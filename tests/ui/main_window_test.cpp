@@ -4,8 +4,10 @@
 #include "ui/main_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -17,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +35,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -196,6 +200,72 @@ QString CaptionOf(QWidget* widget) {
   return QString();
 }
 
+// Where the options live, named as a program reading the registry names it.
+constexpr char kOptionsKeyPath[] = "Software\\Varnholt\\Pixloom";
+
+// The seven options that are on or off, by their stored names, and the
+// setup-page control that holds each: checked means on. "Windows Colours" is
+// held by the first palette button, the second holding its opposite.
+struct StoredFlag {
+  const char* name;
+  const char* control;
+};
+constexpr StoredFlag kStoredFlags[] = {
+    {"Convert to 1-6", "CheckBox1"},
+    {"Convert to X", "CheckBox2"},
+    {"Windows Colours", "RadioButton1"},
+    {"Black to Blue", "CheckBox3"},
+    {"Unloom Display Progress", "UnloomDisplayProgressCheckBox"},
+    {"Convert to Bmp", "UnloomAssociateCatCheckBox"},
+    {"Delete Temporary Backup File", "DelTempBackupFileCheckBox"},
+};
+
+// A store over another that refuses to store one value of the options and
+// records whether the file-manager verbs' root was reached at all.
+class RefusingStore : public RegistryStore {
+ public:
+  RefusingStore(std::unique_ptr<RegistryStore> inner, std::string refused)
+      : inner_(std::move(inner)), refused_(std::move(refused)) {}
+
+  bool classes_root_used = false;
+
+  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+    Note(root);
+    return inner_->OpenKey(root, path, create);
+  }
+  std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
+                                         std::string_view name) override {
+    Note(root);
+    return inner_->ReadValue(root, path, name);
+  }
+  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                  const RegistryValue& value) override {
+    Note(root);
+    if (name == refused_) return false;
+    return inner_->WriteValue(root, path, name, value);
+  }
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
+    Note(root);
+    return inner_->SubKeys(root, path);
+  }
+  std::vector<std::pair<std::string, RegistryValue>> Values(RegistryRoot root,
+                                                            std::string_view path) override {
+    Note(root);
+    return inner_->Values(root, path);
+  }
+  bool DeleteKey(RegistryRoot root, std::string_view path) override {
+    Note(root);
+    return inner_->DeleteKey(root, path);
+  }
+  bool Commit() override { return inner_->Commit(); }
+
+ private:
+  void Note(RegistryRoot root) { classes_root_used |= root == RegistryRoot::kClassesRoot; }
+
+  std::unique_ptr<RegistryStore> inner_;
+  std::string refused_;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -218,9 +288,13 @@ class MainWindowTest : public QObject {
   void tabOrder_data();
   void tabOrder();
   void paletteButtonsMoveWithArrows();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
   void outputBoxesFollowEdits_data();
   void outputBoxesFollowEdits();
   void finish();
+  void oneLookThroughout();
+  void buttonsFitTheirGroups();
 
   void bitmapRunClickedThrough();
   void bitmapRunShowsTheBitmapMeanwhile();
@@ -239,6 +313,8 @@ class MainWindowTest : public QObject {
   void browseCatFile_data();
   void browseCatFile();
   void catFileDialogListsEveryCase();
+  void typedNameLeavesNoCompletionOpen_data();
+  void typedNameLeavesNoCompletionOpen();
   void drops_data();
   void drops();
   void dragsOffered_data();
@@ -251,6 +327,10 @@ class MainWindowTest : public QObject {
   void mailLink();
 
   void optionsStoredAtCloseAndReadAtStart();
+  void optionValueNames_data();
+  void optionValueNames();
+  void longCreatorTextKeptWhole();
+  void refusedOptionSkipsTheVerbs();
 
  private:
   template <typename T = QWidget>
@@ -268,6 +348,10 @@ class MainWindowTest : public QObject {
   Qt::DropAction DropFiles(const QStringList& paths);
   ScriptedMail* InstallMail();
   void ExpectBitmapPageCleared();
+  // The window made anew over `store` (by default the test's store file), as
+  // the next start of the program makes it, with scripted dialogs.
+  void StartAgain(std::unique_ptr<RegistryStore> store = nullptr);
+  QString StorePath() const { return dir_->filePath(QStringLiteral("registry.reg")); }
 
   std::unique_ptr<TForm1> form_;
   ScriptedDialogs* dialogs_ = nullptr;
@@ -399,9 +483,9 @@ void MainWindowTest::controls_data() {
       "If you check this box a item in the contextmenu of a .bmp file\r\n"
       "will be added that opens Pixloom and loads your .bmp file.");
   row("Label9", "QLabel", "TabSheet5", at(4, 72), "Creater Information:");
-  row("CreatorInfo", "QLineEdit", "TabSheet5", QRect(4, 88, 265, 21), "Creator: unknown.",
+  row("CreatorInfo", "QLineEdit", "TabSheet5", QRect(4, 88, 268, 21), "Creator: unknown.",
       "Extra info to include in the .Cat file.");
-  row("GroupBox3", "QGroupBox", "TabSheet5", QRect(136, 4, 133, 77), "Input Palette");
+  row("GroupBox3", "QGroupBox", "TabSheet5", QRect(136, 4, 136, 77), "Input Palette");
   row("RadioButton1", "QRadioButton", "GroupBox3", QRect(8, 16, 109, 17), "Windows palette",
       "Use this palette to convert normal\r\nWindows coloured bitmaps.");
   row("RadioButton2", "QRadioButton", "GroupBox3", QRect(8, 32, 109, 17), "Casio palette",
@@ -409,7 +493,7 @@ void MainWindowTest::controls_data() {
   row("CheckBox3", "QCheckBox", "GroupBox3", QRect(8, 52, 121, 17), "Convert black to blue",
       "Check this option if your picture contians black\r\n"
       "what's intended to be blue on the calculator.");
-  row("UnloomGroupBox", "QGroupBox", "TabSheet5", QRect(276, 4, 125, 105), "Unloom");
+  row("UnloomGroupBox", "QGroupBox", "TabSheet5", QRect(276, 4, 128, 105), "Unloom");
   row("UnloomDisplayProgressCheckBox", "QCheckBox", "UnloomGroupBox", QRect(8, 16, 97, 17),
       "Display Progress", "Display the pictures when converting.\r\nThis only works for backups.");
   row("UnloomAssociateCatLabel", "QLabel", "UnloomGroupBox", at(12, 37), ".Cat File Association");
@@ -631,6 +715,36 @@ void MainWindowTest::paletteButtonsMoveWithArrows() {
   QTest::keyClick(casio, Qt::Key_Up);
   QVERIFY(windows->isChecked());
   QVERIFY(!casio->isChecked());
+}
+
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  for (const char* button : {"Button3", "UnloomConvertButton"}) {
+    QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::addRow("%s, keypad Enter", button)
+        << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
+}
+
+// Enter presses the push button that has the focus, as Space does.
+void MainWindowTest::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  auto* pressed = Find<QPushButton>(button.toLatin1().constData());
+  Find<QTabWidget>("PageControl1")->setCurrentWidget(pressed->parentWidget());
+  QApplication::setActiveWindow(form_.get());
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  pressed->setFocus(Qt::TabFocusReason);
+  QCOMPARE(QApplication::focusWidget(), pressed);
+  // The bitmap page's run asks for a bitmap first: cancelled.
+  if (button == QLatin1String("Button3")) dialogs_->files.push_back(QString());
+  QSignalSpy clicks(pressed, &QPushButton::clicked);
+  QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(clicks.count(), 1);
+  if (button == QLatin1String("Button3")) QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{1});
 }
 
 void MainWindowTest::outputBoxesFollowEdits_data() {
@@ -910,6 +1024,116 @@ void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
   form_->SetDialogs(std::move(dialogs));
 }
 
+void MainWindowTest::StartAgain(std::unique_ptr<RegistryStore> store) {
+  form_.reset();
+  WindowStartup startup;
+  startup.store = store ? std::move(store) : OpenFileStore(StorePath().toStdString());
+  form_ = std::make_unique<TForm1>(std::move(startup));
+  auto dialogs = std::make_unique<ScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  form_->SetDialogs(std::move(dialogs));
+}
+
+void MainWindowTest::optionValueNames_data() {
+  QTest::addColumn<QString>("on");  // the one option on
+  for (const StoredFlag& flag : kStoredFlags) QTest::newRow(flag.name) << QString(flag.name);
+}
+
+// Each control of the setup page is stored under its own name, and read back
+// from it: one option on and the others off at a time, and two texts that
+// differ.
+void MainWindowTest::optionValueNames() {
+  QFETCH(QString, on);
+  const QString creator = QStringLiteral("Creator: the names test.");
+  const QString last_dir = dir_->filePath(QStringLiteral("last/"));
+
+  // From the controls to the store.
+  for (const StoredFlag& flag : kStoredFlags) {
+    const bool checked = on == QLatin1String(flag.name);
+    if (QLatin1String(flag.control) == QLatin1String("RadioButton1"))
+      Find<QRadioButton>(checked ? "RadioButton1" : "RadioButton2")->setChecked(true);
+    else
+      Find<QCheckBox>(flag.control)->setChecked(checked);
+  }
+  Find<QLineEdit>("CreatorInfo")->setText(creator);
+  form_->last_dir_ = last_dir.toStdString();
+  QVERIFY(form_->close());
+  QVERIFY(dialogs_->messages.isEmpty());
+  {
+    const auto store = OpenFileStore(StorePath().toStdString());
+    const RegistryRoot hklm = RegistryRoot::kLocalMachine;
+    for (const StoredFlag& flag : kStoredFlags) {
+      const bool expected = on == QLatin1String(flag.name);
+      QVERIFY2(store->ReadValue(hklm, kOptionsKeyPath, flag.name) == DwordValue(expected),
+               flag.name);
+    }
+    QVERIFY(store->ReadValue(hklm, kOptionsKeyPath, "CreatorInfo") ==
+            TextValue(creator.toStdString()));
+    QVERIFY(store->ReadValue(hklm, kOptionsKeyPath, "LastDir") ==
+            TextValue(last_dir.toStdString()));
+  }
+
+  // From the store to the controls: the opposite of each, and other texts.
+  {
+    const auto store = OpenFileStore(StorePath().toStdString());
+    const RegistryRoot hklm = RegistryRoot::kLocalMachine;
+    QCOMPARE(store->OpenKey(hklm, kOptionsKeyPath, true), RegistryStore::Open::kOk);
+    for (const StoredFlag& flag : kStoredFlags)
+      QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, flag.name,
+                                DwordValue(on != QLatin1String(flag.name))));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "CreatorInfo", TextValue("Creator: read.")));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "LastDir", TextValue("/read/")));
+    QVERIFY(store->Commit());
+  }
+  StartAgain();
+  for (const StoredFlag& flag : kStoredFlags) {
+    const bool expected = on != QLatin1String(flag.name);
+    QVERIFY2(Find<QAbstractButton>(flag.control)->isChecked() == expected, flag.control);
+  }
+  QCOMPARE(Find<QRadioButton>("RadioButton2")->isChecked(),
+           !Find<QRadioButton>("RadioButton1")->isChecked());
+  QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: read."));
+  QCOMPARE(form_->last_dir_, std::string("/read/"));
+}
+
+// A creator text of any length the store holds comes back unchanged from a
+// start and a close.
+void MainWindowTest::longCreatorTextKeptWhole() {
+  std::string creator;
+  for (int i = 0; creator.size() < 70'000; ++i) creator += "Creator " + std::to_string(i) + ". ";
+  {
+    const auto store = OpenFileStore(StorePath().toStdString());
+    const RegistryRoot hklm = RegistryRoot::kLocalMachine;
+    QCOMPARE(store->OpenKey(hklm, kOptionsKeyPath, true), RegistryStore::Open::kOk);
+    for (const StoredFlag& flag : kStoredFlags)
+      QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, flag.name, DwordValue(true)));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "CreatorInfo", TextValue(creator)));
+    QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "LastDir", TextValue("")));
+    QVERIFY(store->Commit());
+  }
+  StartAgain();
+  QCOMPARE(Find<QLineEdit>("CreatorInfo")->text().toStdString(), creator);
+  QVERIFY(form_->close());
+  QVERIFY(dialogs_->messages.isEmpty());
+  const auto store = OpenFileStore(StorePath().toStdString());
+  QVERIFY(store->ReadValue(RegistryRoot::kLocalMachine, kOptionsKeyPath, "CreatorInfo") ==
+          TextValue(creator));
+}
+
+// An option that cannot be stored is told once, and the close then leaves the
+// file-manager verbs alone.
+void MainWindowTest::refusedOptionSkipsTheVerbs() {
+  auto store = std::make_unique<RefusingStore>(OpenFileStore(StorePath().toStdString()),
+                                               "Delete Temporary Backup File");
+  RefusingStore* refusing = store.get();
+  StartAgain(std::move(store));
+  QVERIFY(!refusing->classes_root_used);
+  QVERIFY(form_->close());
+  QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("Can't acces registry.")});
+  QCOMPARE(dialogs_->message_kinds, std::vector<MessageKind>{MessageKind::kInformation});
+  QVERIFY(!refusing->classes_root_used);
+}
+
 // The window's finish: group captions on their frame lines with every
 // control inside the frame, pages in the button face, and a version line
 // that reads well on it.
@@ -945,6 +1169,65 @@ void MainWindowTest::finish() {
                          QPoint(60, frame.height() - 1)})
     QVERIFY(frame.pixelColor(p) != face);
   QVERIFY(Contrast(Find("Label10")->palette().color(QPalette::WindowText), face) >= 4.5);
+}
+
+// Each check box and radio button in a group box lies inside the group's
+// frame, and has room for its whole focus frame, which the style would
+// otherwise cut off at the button's edge.
+void MainWindowTest::buttonsFitTheirGroups() {
+  int fitted = 0;
+  for (QGroupBox* group : form_->findChildren<QGroupBox*>()) {
+    for (QAbstractButton* button : group->findChildren<QAbstractButton*>()) {
+      const bool radio = qobject_cast<QRadioButton*>(button);
+      if (!radio && !qobject_cast<QCheckBox*>(button)) continue;
+      ++fitted;
+      const QByteArray name = button->objectName().toLatin1();
+      QVERIFY2(group->contentsRect().contains(button->geometry()), name);
+      // The focus frame on a button wide enough for anything, so that the
+      // style does not clip it.
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      option.rect.setWidth(10'000);
+      const QRect focus = button->style()->subElementRect(
+          radio ? QStyle::SE_RadioButtonFocusRect : QStyle::SE_CheckBoxFocusRect, &option, button);
+      QVERIFY2(button->rect().contains(focus), name);
+    }
+  }
+  QCOMPARE(fitted, 8);
+}
+
+// The window, its message boxes and its file dialogs share one classic
+// style, the button face and the window's font.
+void MainWindowTest::oneLookThroughout() {
+  QVERIFY(QApplication::style());
+  QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+  const QColor face = form_->palette().color(QPalette::Button);
+  QCOMPARE(form_->palette().color(QPalette::Window), face);
+  const QFont font = form_->font();
+
+  const auto box = ModalDialogs::MessageBox(MessageKind::kError, QStringLiteral("x"), form_.get());
+  const auto question =
+      ModalDialogs::ConfirmBox(ConfirmButtons::kYesNo, QStringLiteral("x"), form_.get());
+  std::vector<QWidget*> shown = {Find("Button3"), Find("PageControl1"), Find("RzSpinEdit1"),
+                                 Find("RzProgressBar1"), Find("Edit3"), box.get(),
+                                 question.get(), &form_->BitmapDialog(), &form_->CatFileDialog()};
+  // And what they hold: their buttons and boxes.
+  for (QWidget* top : {static_cast<QWidget*>(box.get()), static_cast<QWidget*>(question.get()),
+                       static_cast<QWidget*>(&form_->CatFileDialog())}) {
+    for (QPushButton* button : top->findChildren<QPushButton*>()) shown.push_back(button);
+    for (QLineEdit* edit : top->findChildren<QLineEdit*>()) shown.push_back(edit);
+  }
+  for (QWidget* widget : shown) {
+    widget->ensurePolished();
+    const QByteArray what =
+        widget->metaObject()->className() + QByteArray(" ") + widget->objectName().toLatin1();
+    QVERIFY2(widget->style()->name().toLower() == QLatin1String("windows"), what);
+    QVERIFY2(widget->palette().color(QPalette::Button) == face, what);
+    QVERIFY2(widget->palette().color(QPalette::Window) == face, what);
+    QVERIFY2(widget->font().family() == font.family(), what);
+    QVERIFY2(widget->font().pixelSize() == font.pixelSize(), what);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -1128,6 +1411,67 @@ void MainWindowTest::catFileDialogListsEveryCase() {
       shown(),
       (QStringList{QStringLiteral("B.CAT"), QStringLiteral("a.cat"), QStringLiteral("c.Cat")}),
       10'000);
+}
+
+void MainWindowTest::typedNameLeavesNoCompletionOpen_data() {
+  QTest::addColumn<QString>("dialog");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("bitmap") << "OpenPictureDialog1"
+                          << "logo.bmp";
+  QTest::newRow("picture file") << "UnloomOpenCatFileDialog"
+                                << "lake.cat";
+}
+
+// A name typed into the real dialog with its completion list open, then
+// Enter: the dialog closes with that file, and so does the list, which would
+// otherwise stay on the screen and take the next click. Twice, as the dialog
+// is kept for the next browse.
+void MainWindowTest::typedNameLeavesNoCompletionOpen() {
+  QFETCH(QString, dialog);
+  QFETCH(QString, name);
+  for (const char* file : {"logo.bmp", "lamp.bmp", "lake.cat", "lane.cat"})
+    QVERIFY(WriteFile(dir_->filePath(QLatin1String(file)), "x"));
+  QFileDialog& shown = dialog == QLatin1String("OpenPictureDialog1") ? form_->BitmapDialog()
+                                                                     : form_->CatFileDialog();
+  ModalDialogs modal(form_.get());
+  for (int round = 0; round < 2; ++round) {
+    shown.setDirectory(dir_->path());
+    bool popup_was_open = false;
+    // A dialog still open after this has not taken the name (or a step below
+    // failed): it is closed, and the test fails.
+    QTimer give_up;
+    give_up.setSingleShot(true);
+    connect(&give_up, &QTimer::timeout, &shown, &QDialog::reject);
+    give_up.start(10'000);
+    QTimer::singleShot(0, &shown, [&] {
+      QVERIFY(QTest::qWaitForWindowExposed(&shown));
+      auto* name_box = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name_box);
+      name_box->setFocus();
+      // The name of the last time, if any, typed over.
+      name_box->selectAll();
+      // Typed into the dialog's window, as the keyboard types: once the list
+      // is open, it gets the keys.
+      for (const QChar c : name) {
+        QTest::keyClick(shown.windowHandle(), c.toLatin1());
+        QTest::qWait(20);
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(name_box->completer() && name_box->completer()->popup() &&
+                                   name_box->completer()->popup()->isVisible(),
+                               5'000);
+      popup_was_open = true;
+      QTest::keyClick(shown.windowHandle(), Qt::Key_Return);
+    });
+    const std::optional<QString> chosen = modal.ChooseFile(shown);
+    give_up.stop();
+    QVERIFY(popup_was_open);
+    QCOMPARE(chosen, std::optional<QString>(dir_->filePath(name)));
+    QTest::qWait(50);
+    auto* name_box = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name_box->completer());
+    QVERIFY2(!name_box->completer()->popup()->isVisible(), "round " + QByteArray::number(round));
+    QVERIFY(!QApplication::activePopupWidget());
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,12 @@ int main(int argc, char** argv) {
   // error the run reports, rather than ending the whole batch.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+  // A write past the file-size limit fails with "File too large", which the
+  // run reports for that file, rather than ending the whole batch and
+  // leaving its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const pixloom::Terminals terminals{IsTerminal(stdin), IsTerminal(stderr)};
   return pixloom::RunCli(Arguments(argc, argv), std::cin, std::cout, std::cerr, terminals,
                          pixloom::RealFileSystem());

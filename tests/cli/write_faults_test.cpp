@@ -113,6 +113,26 @@ const FullDiskCase kFullDiskCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, FullDisk, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A full disk fails each input of a batch in turn, as a user's shell runs
+// it: the program, not the test, keeps the limit from ending the batch.
+TEST(FullDiskBatch, EveryInputIsTriedAndReported) {
+  TempDir dir;
+  WriteBytes(dir.File("pic.bmp"), Striped().bytes());
+  for (const char* name : {"a.Cat", "b.Cat"})
+    ASSERT_EQ(RunPixloomCli({"to-cat", "-o", dir.File(name), dir.File("pic.bmp")}).status, 0);
+  fs::remove(dir.File("pic.bmp"));
+  const std::vector<std::string> before = Names(dir.path());
+
+  // 16 blocks of 1024 bytes, as `ulimit -f 16`: less than a bitmap.
+  const ProcessResult r = RunProgramWithFileSizeLimit(kCli, {"to-bmp", "-y", "a.Cat", "b.Cat"},
+                                                      dir.path().string(), 16 * 1024);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* failed : {"a.bmp", "b.bmp"})
+    EXPECT_TRUE(Contains(r.err, std::string(failed) + "\": File too large")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "2 of 2 inputs not converted")) << r.err;
+  EXPECT_EQ(Names(dir.path()), before);
+}
+
 // A batch whose second output folder is removed while the batch asks whether
 // to replace that output: the first and the third are written, the second is
 // reported, and the exit status says that one failed.

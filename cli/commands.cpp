@@ -1,8 +1,11 @@
 #include "cli/commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 #include <type_traits>
 
 #include "cli/drawing.h"
@@ -30,7 +33,70 @@ ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t cou
   return kExitFailed;
 }
 
+// Standard output as the commands write it: each write passed on to the
+// real stream's buffer at once, and the system's reason (errno) kept when
+// the first one fails, before anything else can change it.
+class CheckedOutput final : public std::streambuf {
+ public:
+  explicit CheckedOutput(std::streambuf* target) : target_(target) {}
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (failed_ || target_ == nullptr) return Fail();
+    errno = 0;
+    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)),
+                                 traits_type::eof()))
+      return Fail();
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (failed_ || target_ == nullptr) {
+      Fail();
+      return 0;
+    }
+    errno = 0;
+    const std::streamsize written = target_->sputn(text, count);
+    if (written != count) Fail();
+    return written;
+  }
+  int sync() override {
+    if (failed_) return -1;
+    if (target_ == nullptr) return 0;  // nothing was written
+    errno = 0;
+    if (target_->pubsync() != 0) {
+      Fail();
+      return -1;
+    }
+    return 0;
+  }
+
+ private:
+  int_type Fail() {
+    if (!failed_) {
+      failed_ = true;
+      error_ = target_ == nullptr ? 0 : errno;
+    }
+    return traits_type::eof();
+  }
+
+  std::streambuf* target_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
 }  // namespace
+
+std::string StandardOutputError(int error) {
+  std::string message = "pixloom-cli: cannot write to standard output";
+  if (error != 0) {
+    message += ": ";
+    message += std::strerror(error);
+  }
+  return message + '\n';
+}
 
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
@@ -183,9 +249,10 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   return Summary(console, failed, count);
 }
 
-ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
-                  std::ostream& err, Terminals terminals, FileSystem& files) {
-  const ParsedArgs parsed = ParseArgs(args);
+namespace {
+
+ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
+                      std::ostream& err, Terminals terminals, FileSystem& files) {
   return std::visit(
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
@@ -220,6 +287,22 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
         }
       },
       parsed);
+}
+
+}  // namespace
+
+ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                  std::ostream& err, Terminals terminals, FileSystem& files) {
+  const ParsedArgs parsed = ParseArgs(args);
+  // Help, the version and the reports of info and check: a report that did
+  // not reach standard output (a full disk, /dev/full) fails the command.
+  CheckedOutput checked_buffer(out.rdbuf());
+  std::ostream checked(&checked_buffer);
+  const ExitStatus status = RunCommand(parsed, in, checked, err, terminals, files);
+  checked.flush();
+  if (!checked_buffer.failed() && checked) return status;
+  err << StandardOutputError(checked_buffer.error()) << std::flush;
+  return kExitFailed;
 }
 
 }  // namespace pixloom

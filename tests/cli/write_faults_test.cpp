@@ -133,6 +133,38 @@ TEST(FullDiskBatch, EveryInputIsTriedAndReported) {
   EXPECT_EQ(Names(dir.path()), before);
 }
 
+// Standard output on a full device: whatever a command writes there, it
+// says that the writing failed, and why, and exits 1.
+struct FullOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class FullStandardOutput : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullStandardOutput, FailsTheCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempDir dir;
+  fs::copy_file(std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat", dir.File("s.Cat"));
+  const ProcessResult r = RunProgramWithStdout(kCli, GetParam().args, dir.path().string(),
+                                               "/dev/full", {"LC_ALL=C"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "pixloom-cli: cannot write to standard output: No space left on device\n");
+}
+
+const FullOutputCase kFullOutputCases[] = {
+    {"InfoJson", {"info", "--json", "s.Cat"}},
+    {"InfoText", {"info", "s.Cat"}},
+    {"CheckJson", {"check", "--json", "s.Cat"}},
+    {"Help", {"--help"}},
+    {"CommandHelp", {"extract", "--help"}},
+    {"Version", {"--version"}},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, FullStandardOutput, ::testing::ValuesIn(kFullOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A batch whose second output folder is removed while the batch asks whether
 // to replace that output: the first and the third are written, the second is
 // reported, and the exit status says that one failed.

@@ -145,11 +145,17 @@ int WaitProgram(pid_t pid, int timeout_ms) {
   }
 }
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::vector<std::string>& env) {
+namespace {
+
+// RunProgram, its standard output to `stdout_path` when that is not empty
+// (and then not read back).
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::vector<std::string>& env,
+                  const std::string& stdout_path) {
   ProcessResult result;
   TempDir capture;
-  const std::string out_path = capture.File("stdout"), err_path = capture.File("stderr");
+  const std::string out_path = stdout_path.empty() ? capture.File("stdout") : stdout_path;
+  const std::string err_path = capture.File("stderr");
 
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -167,7 +173,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                   stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -188,9 +195,23 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     }
   }
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = ReadText(out_path);
+  if (stdout_path.empty()) result.out = ReadText(out_path);
   result.err = ReadText(err_path);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::vector<std::string>& env) {
+  return Run(program, args, cwd, env, "");
+}
+
+ProcessResult RunProgramWithStdout(const std::string& program,
+                                   const std::vector<std::string>& args, const std::string& cwd,
+                                   const std::string& stdout_path,
+                                   const std::vector<std::string>& env) {
+  return Run(program, args, cwd, env, stdout_path);
 }
 
 }  // namespace pixloom::testing

@@ -34,6 +34,13 @@ ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
                                           const std::vector<std::string>& args,
                                           const std::string& cwd, std::uint64_t file_size_limit);
 
+// RunProgram with standard output opened on an existing `stdout_path`,
+// such as /dev/full; `out` stays empty.
+ProcessResult RunProgramWithStdout(const std::string& program,
+                                   const std::vector<std::string>& args, const std::string& cwd,
+                                   const std::string& stdout_path,
+                                   const std::vector<std::string>& env = {});
+
 // Starts `program` without waiting for it, its output thrown away; the
 // process id, or -1 when it cannot start.
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args);

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/drawing.h"
 #include "cli/json.h"
+#include "cli/same_file.h"
 #include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/build_info.h"
@@ -229,15 +230,6 @@ void UnreadableJson(JsonWriter& json, const std::string& file, const std::string
 }
 
 // ---------------------------------------------------------------- extract
-
-// True when both names are one existing file, however spelled.
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto path = [](const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-  };
-  std::error_code ignored;
-  return std::filesystem::equivalent(path(a), path(b), ignored);
-}
 
 std::string OverwriteQuestion(OutputKind kind, const std::string& path) {
   return (kind == OutputKind::kPictureFile ? "CatFile: '" : "Bitmap '") + path +

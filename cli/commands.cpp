@@ -4,13 +4,20 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
+#include <system_error>
 #include <type_traits>
 
 #include "cli/drawing.h"
+#include "cli/same_file.h"
+#include "core/backup.h"
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
+#include "core/cat_info.h"
+#include "core/cat_reader.h"
 #include "core/options.h"
 #include "core/output_names.h"
 #include "core/paths.h"
@@ -23,6 +30,52 @@
 
 namespace pixloom {
 namespace {
+
+// The start of a .cat file, up to one byte past the most a picture file may
+// hold: the whole of any picture file to-bmp converts, and the first lines
+// that tell a backup. Empty when it cannot be read; the run then says why.
+std::vector<std::uint8_t> CatFileStart(const std::string& path, FileSystem& files) {
+  std::vector<std::uint8_t> start;
+  FileError error;
+  const std::unique_ptr<InputFile> file = files.OpenInput(path, error);
+  if (!file) return start;
+  start.resize(kCatFileLimit + 1);
+  std::size_t got = 0;
+  while (got < start.size()) {
+    const InputFile::Chunk chunk = file->ReadAt(got, std::span(start).subspan(got));
+    if (chunk.error) return {};
+    if (chunk.size == 0) break;
+    got += chunk.size;
+  }
+  start.resize(got);
+  return start;
+}
+
+// The first file to-bmp would write for `input` that is `input` itself: a
+// picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
+// BASE6 (`extension` ending the numbered names). Nullopt when none is; an
+// input that is no regular file is read by the run alone.
+std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, const std::string& base,
+                                                  std::string_view extension, FileSystem& files) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(std::u8string(input.begin(), input.end()), ignored))
+    return std::nullopt;
+  const std::vector<std::uint8_t> start = CatFileStart(input, files);
+  std::vector<std::string> outputs;
+  if (KindOf(start) == CatKind::kBackup) {
+    for (int k = 1; k <= kBackupPictures; ++k)
+      outputs.push_back(BackupOutputName(base, k, extension));
+  } else if (start.size() <= kCatFileLimit) {
+    // A larger picture file is refused before anything is written.
+    int k = 0;
+    for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
+         c = FindPicture(start, c + 1))
+      outputs.push_back(PictureFileOutputName(base, ++k, extension));
+  }
+  for (const std::string& output : outputs)
+    if (SameFile(input, output)) return output;
+  return std::nullopt;
+}
 
 ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t count) {
   console.EndBatch();
@@ -114,6 +167,12 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+      console.Report(
+          "The picture file would replace the bitmap it is made from; name another with -o.");
+      ++failed;
+      continue;
+    }
     page.input_bitmap_path = input;
     if (!LoadBitmap(page, run, args.output).done()) {
       ++failed;
@@ -138,15 +197,6 @@ ImportOptions ChosenImportOptions(const ImportArgs& args) {
                                             : Dither::kDiffusion;
   options.look = args.look == "calculator" ? Look::kCalculator : Look::kBitmap;
   return options;
-}
-
-// True when both names are one existing file, however spelled.
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto path = [](const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-  };
-  std::error_code ignored;
-  return std::filesystem::equivalent(path(a), path(b), ignored);
 }
 
 // Writes `bitmap` as a 16-colour bitmap file, asking before an existing one
@@ -244,6 +294,14 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     page.output_bitmap_path = args.output                   ? *args.output
                               : kind == OutputKind::kBitmap ? BitmapPathFor(input)
                                                             : ReplaceExtension(input, extension);
+    if (const auto output = ToBmpOutputThatIsInput(
+            input, page.output_bitmap_path,
+            options.encoding ? std::string_view(options.encoding->extension) : ".bmp", files)) {
+      console.Report("'" + *output +
+                     "' would replace the file it is made from; name another with -o.");
+      ++failed;
+      continue;
+    }
     if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
   return Summary(console, failed, count);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom::testing {
 namespace {
@@ -484,6 +486,171 @@ TEST(ToBmpBatch, ABrokenBackupKeepsItsTemporaryFile) {
   EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
   EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), (std::vector<std::uint8_t>{0x0A, 0x1B}));
 }
+
+// ---------------------------------------------------------------- own input
+
+// An output that is the command's own input, under its own name, another
+// spelling or a link, is refused before anything is written: the input
+// stays whole, the run counts it as not converted.
+enum class InputKind { kBitmap, kPictureFile, kTwoPictures, kBackup };
+
+struct OwnInputCase {
+  const char* name;
+  InputKind kind;
+  const char* input;
+  const char* link;  // another name for the input, "" for none
+  bool symbolic;     // a symbolic link rather than a hard one
+  std::vector<std::string> args;
+  int status;
+  const char* err;  // the whole of stderr
+  bool refused;     // nothing at all written
+};
+
+void PrintTo(const OwnInputCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnInput : public ::testing::TestWithParam<OwnInputCase> {};
+
+TEST_P(OwnInput, IsNeverWrittenOver) {
+  const OwnInputCase& c = GetParam();
+#ifdef _WIN32
+  if (c.symbolic) GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
+  TempDir dir;
+  const std::string input = dir.File(c.input);
+  switch (c.kind) {
+    case InputKind::kBitmap:
+      WriteBytes(input, Bitmap16(kRedIndex).bytes());
+      break;
+    case InputKind::kPictureFile:
+      WriteText(input, PictureFileText(RandomPlanes(1)));
+      break;
+    case InputKind::kTwoPictures:
+      WriteText(input, PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)));
+      break;
+    case InputKind::kBackup:
+      WriteText(input, BackupText(BackupImage(SixPictures())));
+      break;
+  }
+  std::vector<std::string> names{c.input};
+  if (*c.link) {
+    if (c.symbolic)
+      fs::create_symlink(c.input, dir.path() / c.link);
+    else
+      fs::create_hard_link(input, dir.path() / c.link);
+    names.push_back(c.link);
+    std::sort(names.begin(), names.end());
+  }
+  const std::vector<std::uint8_t> before = ReadBytes(input);
+
+  const ProcessResult r = RunPixloomCli(c.args, dir.path().string());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(ReadBytes(input), before);
+  if (c.refused) {
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+  }
+}
+
+const OwnInputCase kOwnInputCases[] = {
+    {"ToCatWithItsInputAsOutput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"to-cat", "-y", "-o", "in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the bitmap it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ToCatWithItsInputSpelledOtherwise",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"to-cat", "-y", "-o", "./in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the bitmap it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ToCatOntoAHardLinkOfItsInput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "in.Cat",
+     false,
+     {"to-cat", "-y", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the bitmap it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ToBmpWithItsInputAsOutput",
+     InputKind::kPictureFile,
+     "in.Cat",
+     "",
+     false,
+     {"to-bmp", "-y", "-o", "in.Cat", "in.Cat"},
+     1,
+     "pixloom-cli: in.Cat: 'in.Cat' would replace the file it is made from; name another "
+     "with -o.\n",
+     true},
+    {"ToBmpSecondPictureOntoALinkOfItsInput",
+     InputKind::kTwoPictures,
+     "two.cat",
+     "out[2].bmp",
+     true,
+     {"to-bmp", "-y", "-o", "out.bmp", "two.cat"},
+     1,
+     "pixloom-cli: two.cat: 'out[2].bmp' would replace the file it is made from; name another "
+     "with -o.\n",
+     true},
+    {"ToBmpBackupMemoryOntoItsInput",
+     InputKind::kBackup,
+     "b3.bmp",
+     "",
+     false,
+     {"to-bmp", "-y", "-o", "b.bmp", "b3.bmp"},
+     1,
+     "pixloom-cli: b3.bmp: 'b3.bmp' would replace the file it is made from; name another "
+     "with -o.\n",
+     true},
+    // A backup's base names none of its outputs: it converts.
+    {"ToBmpBackupBaseIsNoOutput",
+     InputKind::kBackup,
+     "calc.cat",
+     "",
+     false,
+     {"to-bmp", "-y", "-o", "calc.cat", "calc.cat"},
+     0,
+     "",
+     false},
+    // The other five memories are written.
+    {"ExtractMemoryOntoItsInput",
+     InputKind::kBackup,
+     "b3.Cat",
+     "",
+     false,
+     {"extract", "-y", "-o", "b.Cat", "b3.Cat"},
+     1,
+     "pixloom-cli: b3.Cat: 'b3.Cat' is the backup itself; name another base with -o.\n",
+     false},
+#ifdef PIXLOOM_IMPORT
+    {"ImportBitmapWithItsInputAsOutput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"import", "-y", "--bmp", "-o", "./in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The bitmap would replace the picture it is made from; name another "
+     "with -o.\n",
+     true},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Commands, OwnInput, ::testing::ValuesIn(kOwnInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pixloom::testing

@@ -13,6 +13,7 @@
 #include "cli/drawing.h"
 #include "cli/json.h"
 #include "cli/same_file.h"
+#include "cli/visible_text.h"
 #include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/build_info.h"
@@ -136,11 +137,12 @@ void JsonCounts(JsonWriter& json, const PlaneCounts& counts) {
 
 void InfoText(std::string& out, const std::string& file, std::span<const std::uint8_t> bytes,
               const CatReading& reading) {
-  out += file;
+  out += VisibleText(file);
   if (reading.kind == CatKind::kBackup) {
     out += ": backup";
     if (reading.refusal) {
-      out += " that to-bmp refuses: " + RefusalText(*reading.refusal, reading.backup) + "\n";
+      out += " that to-bmp refuses: " + VisibleText(RefusalText(*reading.refusal, reading.backup)) +
+             "\n";
       return;
     }
     out += ", image of " + std::to_string(reading.backup.image.size()) + " bytes\n";
@@ -152,14 +154,13 @@ void InfoText(std::string& out, const std::string& file, std::span<const std::ui
     return;
   }
   if (reading.refusal == PictureRefusal::kNoPicture) {
-    out +=
-        ": neither a picture file nor a backup: " + RefusalText(*reading.refusal, reading.backup) +
-        "\n";
+    out += ": neither a picture file nor a backup: " +
+           VisibleText(RefusalText(*reading.refusal, reading.backup)) + "\n";
     return;
   }
   if (reading.refusal) {
-    out += ": picture file that to-bmp refuses: " + RefusalText(*reading.refusal, reading.backup) +
-           "\n";
+    out += ": picture file that to-bmp refuses: " +
+           VisibleText(RefusalText(*reading.refusal, reading.backup)) + "\n";
     return;
   }
   const std::size_t count = reading.pictures.size();
@@ -168,7 +169,8 @@ void InfoText(std::string& out, const std::string& file, std::span<const std::ui
   for (const PictureFileEntry& entry : reading.pictures) {
     out += "  picture " + std::to_string(++number) + " (line " +
            std::to_string(LineOf(bytes, entry.position)) + "): ";
-    out += entry.data_name ? "Data Name:" + *entry.data_name : std::string("no Data Name");
+    out += entry.data_name ? "Data Name:" + VisibleText(*entry.data_name)
+                           : std::string("no Data Name");
     if (entry.memory) out += " (memory " + std::to_string(*entry.memory) + ")";
     out += ": " + ColoursText(CountPlanes(entry.picture)) + "\n";
   }
@@ -177,7 +179,7 @@ void InfoText(std::string& out, const std::string& file, std::span<const std::ui
 void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::uint8_t> bytes,
               const CatReading& reading) {
   json.BeginObject();
-  json.Field("file", file);
+  json.NameField("file", file);
   json.Field("kind", KindName(reading));
   if (reading.refusal) json.Field("error", RefusalText(*reading.refusal, reading.backup));
   if (reading.kind == CatKind::kBackup) {
@@ -203,11 +205,12 @@ void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::ui
       json.BeginObject();
       json.Field("number", ++number);
       json.Field("line", LineOf(bytes, entry.position));
-      json.Key("data_name");
-      if (entry.data_name)
-        json.String(*entry.data_name);
-      else
+      if (entry.data_name) {
+        json.NameField("data_name", *entry.data_name);
+      } else {
+        json.Key("data_name");
         json.Null();
+      }
       json.Key("memory");
       if (entry.memory)
         json.Number(*entry.memory);
@@ -223,7 +226,7 @@ void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::ui
 
 void UnreadableJson(JsonWriter& json, const std::string& file, const std::string& error) {
   json.BeginObject();
-  json.Field("file", file);
+  json.NameField("file", file);
   json.Field("kind", "unreadable");
   json.Field("error", error);
   json.EndObject();
@@ -308,7 +311,7 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
         const LintReport report = LintCat(input.bytes);
         if (args.json) {
           json.BeginObject();
-          json.Field("file", file);
+          json.NameField("file", file);
           json.Field("kind", report.kind == CatKind::kBackup ? "backup"
                              : report.picture_found          ? "picture_file"
                                                              : "neither");
@@ -325,14 +328,14 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
           json.EndObject();
         } else if (!report.findings.empty()) {
           for (const LintFinding& finding : report.findings) {
-            text += file;
+            text += VisibleText(file);
             text += ':';
             if (finding.line > 0) {
               text += std::to_string(finding.line);
               text += ':';
             }
             text += ' ';
-            text += finding.message;
+            text += VisibleText(finding.message);
             text += '\n';
           }
         }

@@ -13,6 +13,7 @@
 
 #include "cli/drawing.h"
 #include "cli/same_file.h"
+#include "cli/visible_text.h"
 #include "core/backup.h"
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
@@ -315,7 +316,8 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, UsageError>) {
-          err << "pixloom-cli: " << value.message << '\n' << UsageText() << std::flush;
+          err << "pixloom-cli: " << VisibleText(value.message) << '\n'
+              << UsageText() << std::flush;
           return kExitUsage;
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
           out << HelpText(value.topic) << std::flush;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/args.h"
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
@@ -651,6 +652,82 @@ const OwnInputCase kOwnInputCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Commands, OwnInput, ::testing::ValuesIn(kOwnInputCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- names with escapes
+
+#ifndef _WIN32
+// Names Windows does not allow, so POSIX's only.
+
+// A name that sets the terminal's title, one that clears the screen.
+constexpr char kTitleName[] = "\x1b]0;pwned\x07.Cat";
+constexpr char kClearName[] = "\x1b[2J.Cat";
+
+struct EscapedNameCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // the whole of stdout
+  std::string err;  // the whole of stderr
+};
+
+void PrintTo(const EscapedNameCase& c, std::ostream* os) { *os << c.name; }
+
+class EscapedNames : public ::testing::TestWithParam<EscapedNameCase> {};
+
+// Whatever goes to the console shows each control character of a name as
+// \xNN; the program's own texts stay as they are.
+TEST_P(EscapedNames, ShowOnTheConsole) {
+  const EscapedNameCase& c = GetParam();
+  TempDir dir;
+  fs::copy_file(std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat", dir.File(kTitleName));
+  WriteText(dir.File("\x1b]0;pwned\x07.bmp"), "an old bitmap");
+  // Data line 9 a digit short: a finding at line 30 and one at line 87.
+  std::string text = PictureFileText(RandomPlanes(1));
+  WriteText(dir.File(kClearName), text.erase(300 + 34 * 8, 1));
+  const ProcessResult r = RunPixloomCli(c.args, dir.path().string());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
+const EscapedNameCase kEscapedNameCases[] = {
+    {"Info",
+     {"info", kTitleName},
+     0,
+     "\\x1b]0;pwned\\x07.Cat: picture file, 1 picture\n"
+     "  picture 1 (line 21): Data Name:Picture1 (memory 1): red 1, blue 1, green 2\n",
+     ""},
+    {"Check",
+     {"check", kClearName},
+     1,
+     "\\x1b[2J.Cat:30: data line of 31 characters, not 32: the conversions read the digits at "
+     "fixed places, so those after it are read shifted\n"
+     "\\x1b[2J.Cat:87: the digits of colour block 'Color:2' start 1 character earlier than the "
+     "conversions read them: its plane, and any after it, is read shifted\n",
+     ""},
+    {"AMissingInput",
+     {"to-cat", "\x1b]0;pwned\x07\x7f\xc2\x9b.bmp"},
+     1,
+     "",
+     "pixloom-cli: \\x1b]0;pwned\\x07\\x7f\\xc2\\x9b.bmp: Inputfile doesn't exist.\n"},
+    // The name within the question as well as before it.
+    {"TheQuestion",
+     {"to-bmp", kTitleName},
+     1,
+     "",
+     "pixloom-cli: \\x1b]0;pwned\\x07.Cat: Bitmap '\\x1b]0;pwned\\x07.bmp'\n"
+     "already exist, Overwrite?\n"
+     "pixloom-cli: \\x1b]0;pwned\\x07.Cat: answered No: no terminal to ask (-y replaces "
+     "existing files)\n"},
+    {"AUsageError",
+     {"\x1b[2J"},
+     2,
+     "",
+     "pixloom-cli: unknown command '\\x1b[2J'\n" + std::string(UsageText())},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, EscapedNames, ::testing::ValuesIn(kEscapedNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace pixloom::testing

@@ -1,7 +1,6 @@
 // info, check and extract: .cat files read whole, through core's readers,
 // as to-bmp reads them.
 #include <algorithm>
-#include <filesystem>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

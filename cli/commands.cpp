@@ -101,8 +101,7 @@ class CheckedOutput final : public std::streambuf {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     if (failed_ || target_ == nullptr) return Fail();
     errno = 0;
-    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)),
-                                 traits_type::eof()))
+    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)), traits_type::eof()))
       return Fail();
     return c;
   }
@@ -316,8 +315,7 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, UsageError>) {
-          err << "pixloom-cli: " << VisibleText(value.message) << '\n'
-              << UsageText() << std::flush;
+          err << "pixloom-cli: " << VisibleText(value.message) << '\n' << UsageText() << std::flush;
           return kExitUsage;
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
           out << HelpText(value.topic) << std::flush;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 #endif
   const pixloom::Terminals terminals{IsTerminal(stdin), IsTerminal(stderr)};
   int status = pixloom::RunCli(Arguments(argc, argv), std::cin, std::cout, std::cerr, terminals,
-                              pixloom::RealFileSystem());
+                               pixloom::RealFileSystem());
   // A failed write that RunCli saw has been reported already.
   const bool reported = std::ferror(stdout) != 0 && status != pixloom::kExitOk;
   if (!FinishStandardOutput() && !reported) {

@@ -199,9 +199,8 @@ TEST_P(FullOutputStream, FailsTheCommandWithTheReason) {
   std::ostringstream err;
   const ExitStatus status = RunCli(args, in, out, err, {}, RealFileSystem());
   EXPECT_EQ(status, kExitFailed);
-  EXPECT_EQ(err.str(),
-            "pixloom-cli: cannot write to standard output: " + std::string(std::strerror(ENOSPC)) +
-                "\n");
+  EXPECT_EQ(err.str(), "pixloom-cli: cannot write to standard output: " +
+                           std::string(std::strerror(ENOSPC)) + "\n");
   EXPECT_EQ(full.taken.size(), c.room);
 }
 

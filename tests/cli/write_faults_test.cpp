@@ -148,8 +148,8 @@ TEST_P(FullStandardOutput, FailsTheCommand) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   TempDir dir;
   fs::copy_file(std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat", dir.File("s.Cat"));
-  const ProcessResult r = RunProgramWithStdout(kCli, GetParam().args, dir.path().string(),
-                                               "/dev/full", {"LC_ALL=C"});
+  const ProcessResult r =
+      RunProgramWithStdout(kCli, GetParam().args, dir.path().string(), "/dev/full", {"LC_ALL=C"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "pixloom-cli: cannot write to standard output: No space left on device\n");
 }

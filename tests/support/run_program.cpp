@@ -207,9 +207,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   return Run(program, args, cwd, env, "");
 }
 
-ProcessResult RunProgramWithStdout(const std::string& program,
-                                   const std::vector<std::string>& args, const std::string& cwd,
-                                   const std::string& stdout_path,
+ProcessResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, const std::string& stdout_path,
                                    const std::vector<std::string>& env) {
   return Run(program, args, cwd, env, stdout_path);
 }

@@ -36,9 +36,8 @@ ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
 
 // RunProgram with standard output opened on an existing `stdout_path`,
 // such as /dev/full; `out` stays empty.
-ProcessResult RunProgramWithStdout(const std::string& program,
-                                   const std::vector<std::string>& args, const std::string& cwd,
-                                   const std::string& stdout_path,
+ProcessResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, const std::string& stdout_path,
                                    const std::vector<std::string>& env = {});
 
 // Starts `program` without waiting for it, its output thrown away; the

@@ -1,7 +1,6 @@
 // info, check and extract: .cat files read whole, through core's readers,
 // as to-bmp reads them.
 #include <algorithm>
-#include <filesystem>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -12,6 +11,8 @@
 #include "cli/commands.h"
 #include "cli/drawing.h"
 #include "cli/json.h"
+#include "cli/same_file.h"
+#include "cli/visible_text.h"
 #include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/build_info.h"
@@ -135,11 +136,12 @@ void JsonCounts(JsonWriter& json, const PlaneCounts& counts) {
 
 void InfoText(std::string& out, const std::string& file, std::span<const std::uint8_t> bytes,
               const CatReading& reading) {
-  out += file;
+  out += VisibleText(file);
   if (reading.kind == CatKind::kBackup) {
     out += ": backup";
     if (reading.refusal) {
-      out += " that to-bmp refuses: " + RefusalText(*reading.refusal, reading.backup) + "\n";
+      out += " that to-bmp refuses: " + VisibleText(RefusalText(*reading.refusal, reading.backup)) +
+             "\n";
       return;
     }
     out += ", image of " + std::to_string(reading.backup.image.size()) + " bytes\n";
@@ -151,14 +153,13 @@ void InfoText(std::string& out, const std::string& file, std::span<const std::ui
     return;
   }
   if (reading.refusal == PictureRefusal::kNoPicture) {
-    out +=
-        ": neither a picture file nor a backup: " + RefusalText(*reading.refusal, reading.backup) +
-        "\n";
+    out += ": neither a picture file nor a backup: " +
+           VisibleText(RefusalText(*reading.refusal, reading.backup)) + "\n";
     return;
   }
   if (reading.refusal) {
-    out += ": picture file that to-bmp refuses: " + RefusalText(*reading.refusal, reading.backup) +
-           "\n";
+    out += ": picture file that to-bmp refuses: " +
+           VisibleText(RefusalText(*reading.refusal, reading.backup)) + "\n";
     return;
   }
   const std::size_t count = reading.pictures.size();
@@ -167,7 +168,8 @@ void InfoText(std::string& out, const std::string& file, std::span<const std::ui
   for (const PictureFileEntry& entry : reading.pictures) {
     out += "  picture " + std::to_string(++number) + " (line " +
            std::to_string(LineOf(bytes, entry.position)) + "): ";
-    out += entry.data_name ? "Data Name:" + *entry.data_name : std::string("no Data Name");
+    out += entry.data_name ? "Data Name:" + VisibleText(*entry.data_name)
+                           : std::string("no Data Name");
     if (entry.memory) out += " (memory " + std::to_string(*entry.memory) + ")";
     out += ": " + ColoursText(CountPlanes(entry.picture)) + "\n";
   }
@@ -176,7 +178,7 @@ void InfoText(std::string& out, const std::string& file, std::span<const std::ui
 void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::uint8_t> bytes,
               const CatReading& reading) {
   json.BeginObject();
-  json.Field("file", file);
+  json.NameField("file", file);
   json.Field("kind", KindName(reading));
   if (reading.refusal) json.Field("error", RefusalText(*reading.refusal, reading.backup));
   if (reading.kind == CatKind::kBackup) {
@@ -202,11 +204,12 @@ void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::ui
       json.BeginObject();
       json.Field("number", ++number);
       json.Field("line", LineOf(bytes, entry.position));
-      json.Key("data_name");
-      if (entry.data_name)
-        json.String(*entry.data_name);
-      else
+      if (entry.data_name) {
+        json.NameField("data_name", *entry.data_name);
+      } else {
+        json.Key("data_name");
         json.Null();
+      }
       json.Key("memory");
       if (entry.memory)
         json.Number(*entry.memory);
@@ -222,22 +225,13 @@ void InfoJson(JsonWriter& json, const std::string& file, std::span<const std::ui
 
 void UnreadableJson(JsonWriter& json, const std::string& file, const std::string& error) {
   json.BeginObject();
-  json.Field("file", file);
+  json.NameField("file", file);
   json.Field("kind", "unreadable");
   json.Field("error", error);
   json.EndObject();
 }
 
 // ---------------------------------------------------------------- extract
-
-// True when both names are one existing file, however spelled.
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto path = [](const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-  };
-  std::error_code ignored;
-  return std::filesystem::equivalent(path(a), path(b), ignored);
-}
 
 std::string OverwriteQuestion(OutputKind kind, const std::string& path) {
   return (kind == OutputKind::kPictureFile ? "CatFile: '" : "Bitmap '") + path +
@@ -316,7 +310,7 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
         const LintReport report = LintCat(input.bytes);
         if (args.json) {
           json.BeginObject();
-          json.Field("file", file);
+          json.NameField("file", file);
           json.Field("kind", report.kind == CatKind::kBackup ? "backup"
                              : report.picture_found          ? "picture_file"
                                                              : "neither");
@@ -333,14 +327,14 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
           json.EndObject();
         } else if (!report.findings.empty()) {
           for (const LintFinding& finding : report.findings) {
-            text += file;
+            text += VisibleText(file);
             text += ':';
             if (finding.line > 0) {
               text += std::to_string(finding.line);
               text += ':';
             }
             text += ' ';
-            text += finding.message;
+            text += VisibleText(finding.message);
             text += '\n';
           }
         }

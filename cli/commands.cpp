@@ -1,13 +1,24 @@
 #include "cli/commands.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <streambuf>
+#include <system_error>
 #include <type_traits>
 
 #include "cli/drawing.h"
+#include "cli/same_file.h"
+#include "cli/visible_text.h"
+#include "core/backup.h"
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
+#include "core/cat_info.h"
+#include "core/cat_reader.h"
 #include "core/options.h"
 #include "core/output_names.h"
 #include "core/paths.h"
@@ -21,6 +32,52 @@
 namespace pixloom {
 namespace {
 
+// The start of a .cat file, up to one byte past the most a picture file may
+// hold: the whole of any picture file to-bmp converts, and the first lines
+// that tell a backup. Empty when it cannot be read; the run then says why.
+std::vector<std::uint8_t> CatFileStart(const std::string& path, FileSystem& files) {
+  std::vector<std::uint8_t> start;
+  FileError error;
+  const std::unique_ptr<InputFile> file = files.OpenInput(path, error);
+  if (!file) return start;
+  start.resize(kCatFileLimit + 1);
+  std::size_t got = 0;
+  while (got < start.size()) {
+    const InputFile::Chunk chunk = file->ReadAt(got, std::span(start).subspan(got));
+    if (chunk.error) return {};
+    if (chunk.size == 0) break;
+    got += chunk.size;
+  }
+  start.resize(got);
+  return start;
+}
+
+// The first file to-bmp would write for `input` that is `input` itself: a
+// picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
+// BASE6 (`extension` ending the numbered names). Nullopt when none is; an
+// input that is no regular file is read by the run alone.
+std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, const std::string& base,
+                                                  std::string_view extension, FileSystem& files) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(std::u8string(input.begin(), input.end()), ignored))
+    return std::nullopt;
+  const std::vector<std::uint8_t> start = CatFileStart(input, files);
+  std::vector<std::string> outputs;
+  if (KindOf(start) == CatKind::kBackup) {
+    for (int k = 1; k <= kBackupPictures; ++k)
+      outputs.push_back(BackupOutputName(base, k, extension));
+  } else if (start.size() <= kCatFileLimit) {
+    // A larger picture file is refused before anything is written.
+    int k = 0;
+    for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
+         c = FindPicture(start, c + 1))
+      outputs.push_back(PictureFileOutputName(base, ++k, extension));
+  }
+  for (const std::string& output : outputs)
+    if (SameFile(input, output)) return output;
+  return std::nullopt;
+}
+
 ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t count) {
   console.EndBatch();
   if (failed == 0) return kExitOk;
@@ -30,7 +87,69 @@ ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t cou
   return kExitFailed;
 }
 
+// Standard output as the commands write it: each write passed on to the
+// real stream's buffer at once, and the system's reason (errno) kept when
+// the first one fails, before anything else can change it.
+class CheckedOutput final : public std::streambuf {
+ public:
+  explicit CheckedOutput(std::streambuf* target) : target_(target) {}
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (failed_ || target_ == nullptr) return Fail();
+    errno = 0;
+    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)), traits_type::eof()))
+      return Fail();
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (failed_ || target_ == nullptr) {
+      Fail();
+      return 0;
+    }
+    errno = 0;
+    const std::streamsize written = target_->sputn(text, count);
+    if (written != count) Fail();
+    return written;
+  }
+  int sync() override {
+    if (failed_) return -1;
+    if (target_ == nullptr) return 0;  // nothing was written
+    errno = 0;
+    if (target_->pubsync() != 0) {
+      Fail();
+      return -1;
+    }
+    return 0;
+  }
+
+ private:
+  int_type Fail() {
+    if (!failed_) {
+      failed_ = true;
+      error_ = target_ == nullptr ? 0 : errno;
+    }
+    return traits_type::eof();
+  }
+
+  std::streambuf* target_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
 }  // namespace
+
+std::string StandardOutputError(int error) {
+  std::string message = "pixloom-cli: cannot write to standard output";
+  if (error != 0) {
+    message += ": ";
+    message += std::strerror(error);
+  }
+  return message + '\n';
+}
 
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
@@ -48,6 +167,12 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+      console.Report(
+          "The picture file would replace the bitmap it is made from; name another with -o.");
+      ++failed;
+      continue;
+    }
     page.input_bitmap_path = input;
     if (!LoadBitmap(page, run, args.output).done()) {
       ++failed;
@@ -72,15 +197,6 @@ ImportOptions ChosenImportOptions(const ImportArgs& args) {
                                             : Dither::kDiffusion;
   options.look = args.look == "calculator" ? Look::kCalculator : Look::kBitmap;
   return options;
-}
-
-// True when both names are one existing file, however spelled.
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto path = [](const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-  };
-  std::error_code ignored;
-  return std::filesystem::equivalent(path(a), path(b), ignored);
 }
 
 // Writes `bitmap` as a 16-colour bitmap file, asking before an existing one
@@ -178,19 +294,28 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     page.output_bitmap_path = args.output                   ? *args.output
                               : kind == OutputKind::kBitmap ? BitmapPathFor(input)
                                                             : ReplaceExtension(input, extension);
+    if (const auto output = ToBmpOutputThatIsInput(
+            input, page.output_bitmap_path,
+            options.encoding ? std::string_view(options.encoding->extension) : ".bmp", files)) {
+      console.Report("'" + *output +
+                     "' would replace the file it is made from; name another with -o.");
+      ++failed;
+      continue;
+    }
     if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
   return Summary(console, failed, count);
 }
 
-ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
-                  std::ostream& err, Terminals terminals, FileSystem& files) {
-  const ParsedArgs parsed = ParseArgs(args);
+namespace {
+
+ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
+                      std::ostream& err, Terminals terminals, FileSystem& files) {
   return std::visit(
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, UsageError>) {
-          err << "pixloom-cli: " << value.message << '\n' << UsageText() << std::flush;
+          err << "pixloom-cli: " << VisibleText(value.message) << '\n' << UsageText() << std::flush;
           return kExitUsage;
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
           out << HelpText(value.topic) << std::flush;
@@ -220,6 +345,22 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
         }
       },
       parsed);
+}
+
+}  // namespace
+
+ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                  std::ostream& err, Terminals terminals, FileSystem& files) {
+  const ParsedArgs parsed = ParseArgs(args);
+  // Help, the version and the reports of info and check: a report that did
+  // not reach standard output (a full disk, /dev/full) fails the command.
+  CheckedOutput checked_buffer(out.rdbuf());
+  std::ostream checked(&checked_buffer);
+  const ExitStatus status = RunCommand(parsed, in, checked, err, terminals, files);
+  checked.flush();
+  if (!checked_buffer.failed() && checked) return status;
+  err << StandardOutputError(checked_buffer.error()) << std::flush;
+  return kExitFailed;
 }
 
 }  // namespace pixloom

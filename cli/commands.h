@@ -52,9 +52,15 @@ struct Terminals {
 };
 
 // The whole program after start-up: parses `args` (without the program's
-// name), runs the command and returns the exit status. Help and the version
-// go to `out`; everything else to `err`.
+// name), runs the command and returns the exit status. Help, the version and
+// the reports of info and check go to `out`; everything else to `err`. When
+// a write to `out` fails, that is said on `err` and the status is
+// kExitFailed.
 ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
                   std::ostream& err, Terminals terminals, FileSystem& files);
+
+// "pixloom-cli: cannot write to standard output: REASON\n", REASON being the
+// system's words for `error` (errno), left out when it is 0.
+std::string StandardOutputError(int error);
 
 }  // namespace pixloom

@@ -4,6 +4,8 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/visible_text.h"
+
 namespace pixloom {
 namespace {
 
@@ -60,7 +62,7 @@ ConsoleServices::ConsoleServices(std::istream& in, std::ostream& err, ConsoleOpt
 void ConsoleServices::BeginInput(std::size_t index, std::size_t count, std::string_view file) {
   file_ = file;
   if (!options_.errors_is_terminal || count < 2) return;
-  err_ << kClearLine << '[' << index << '/' << count << "] " << file << std::flush;
+  err_ << kClearLine << '[' << index << '/' << count << "] " << VisibleText(file) << std::flush;
   progress_shown_ = true;
 }
 
@@ -79,11 +81,15 @@ std::string ConsoleServices::Prefixed(std::string_view text) const {
   std::string line(kProgram);
   line += ": ";
   if (!file_.empty()) {
-    line += file_;
+    line += VisibleText(file_);
     line += ": ";
   }
-  for (char c : text) line += c == '\r' ? '\n' : c;
-  return line;
+  // The texts' own line breaks stay; any other control character, such as
+  // the escape sequence of a name within a question, shows as "\xNN".
+  std::string body(text);
+  for (char& c : body)
+    if (c == '\r') c = '\n';
+  return line + VisibleText(body, true);
 }
 
 void ConsoleServices::Report(std::string_view text) {

@@ -1,5 +1,6 @@
 // The toolkit services on a console. Messages go to the error stream as
-// "pixloom-cli: FILE: text", a "\r" in a text becoming a line break.
+// "pixloom-cli: FILE: text", a "\r" in a text becoming a line break and any
+// other control character written visibly (VisibleText).
 // Questions are answered from the flags, else asked on the terminal, else
 // given the safe answer (No, Abort), which is reported with the flag that
 // changes it. The clock and the formats are the C library's, in the user's

@@ -1,47 +1,33 @@
 #include "cli/json.h"
 
+#include "cli/visible_text.h"
+
 namespace pixloom {
 namespace {
 
-// The length of the valid UTF-8 sequence at `text[i]`, or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  std::size_t length;
-  unsigned min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  unsigned code = c & (0x7Fu >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+constexpr char kHex[] = "0123456789abcdef";
+
+// A control character as "\u00XX".
+void AppendControl(std::string& out, unsigned char c) {
+  out += "\\u00";
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
 }
 
-void AppendCodePoint(std::string& out, unsigned code) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  if (code < 0x80) {
-    out += "\\u00";
-    out += kHex[code >> 4];
-    out += kHex[code & 15];
-    return;
+// U+FFFD, the replacement character, in UTF-8.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+    } else if (const std::size_t length = Utf8SequenceLength(text, i)) {
+      i += length;
+    } else {
+      return false;
+    }
   }
-  // A byte that is no UTF-8, as the character of its number.
-  out += static_cast<char>(0xC0 | code >> 6);
-  out += static_cast<char>(0x80 | (code & 0x3F));
+  return true;
 }
 
 }  // namespace
@@ -51,11 +37,11 @@ std::string JsonString(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      if (const std::size_t length = Utf8Length(text, i)) {
+      if (const std::size_t length = Utf8SequenceLength(text, i)) {
         out.append(text.substr(i, length));
         i += length;
       } else {
-        AppendCodePoint(out, c);
+        out += kReplacement;
         ++i;
       }
       continue;
@@ -78,7 +64,7 @@ std::string JsonString(std::string_view text) {
         break;
       default:
         if (c < 0x20 || c == 0x7F)
-          AppendCodePoint(out, c);
+          AppendControl(out, c);
         else
           out += static_cast<char>(c);
     }
@@ -124,6 +110,18 @@ void JsonWriter::Key(std::string_view key) {
   out_ += JsonString(key);
   out_ += ": ";
   after_key_ = true;
+}
+
+void JsonWriter::NameField(std::string_view key, std::string_view name) {
+  Field(key, name);
+  if (IsUtf8(name)) return;
+  std::string hex;
+  hex.reserve(2 * name.size());
+  for (const char c : name) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  Field(std::string(key) + "_bytes", hex);
 }
 
 void JsonWriter::String(std::string_view text) {

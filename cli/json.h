@@ -25,6 +25,11 @@ class JsonWriter {
   void Bool(bool value);
   void Null();
 
+  // A name (a file's, a picture's) under `key`; one that is no UTF-8 also
+  // byte for byte under `key` + "_bytes", as a string of two lower-case hex
+  // digits a byte.
+  void NameField(std::string_view key, std::string_view name);
+
   // Key and value at once.
   template <typename T>
   void Field(std::string_view key, const T& value) {
@@ -53,8 +58,8 @@ class JsonWriter {
   bool after_key_ = false;
 };
 
-// `text` as a JSON string with its quotes. Valid UTF-8 is kept; every other
-// byte is read as the character of the same number (as Latin-1 would).
+// `text` as a JSON string with its quotes. Valid UTF-8 is kept; every byte
+// that is no UTF-8 becomes U+FFFD, the replacement character.
 std::string JsonString(std::string_view text);
 
 }  // namespace pixloom

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -51,6 +52,20 @@ bool IsTerminal(std::FILE* stream) {
 #endif
 }
 
+// What standard output still holds, then its closing, where some file
+// systems first report a failed write. False with errno set when either
+// failed; a standard output that was never open is no failure.
+bool FinishStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return false;
+#ifndef _WIN32
+  // The stream stays open for the library's own flush at exit, which then
+  // has nothing to write.
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF) return false;
+#endif
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +76,20 @@ int main(int argc, char** argv) {
   // error the run reports, rather than ending the whole batch.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+  // A write past the file-size limit fails with "File too large", which the
+  // run reports for that file, rather than ending the whole batch and
+  // leaving its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const pixloom::Terminals terminals{IsTerminal(stdin), IsTerminal(stderr)};
-  return pixloom::RunCli(Arguments(argc, argv), std::cin, std::cout, std::cerr, terminals,
-                         pixloom::RealFileSystem());
+  int status = pixloom::RunCli(Arguments(argc, argv), std::cin, std::cout, std::cerr, terminals,
+                               pixloom::RealFileSystem());
+  // A failed write that RunCli saw has been reported already.
+  const bool reported = std::ferror(stdout) != 0 && status != pixloom::kExitOk;
+  if (!FinishStandardOutput() && !reported) {
+    std::cerr << pixloom::StandardOutputError(errno) << std::flush;
+    status = pixloom::kExitFailed;
+  }
+  return status;
 }

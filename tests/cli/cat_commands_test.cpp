@@ -180,9 +180,11 @@ constexpr char kJsonSummary[] =
     "doc = json.load(open(sys.argv[1], encoding='utf-8'))\n"
     "for f in doc['files']:\n"
     "    print(repr(f['file']), f['kind'], f.get('error', '-'))\n"
+    "    if 'file_bytes' in f: print(' bytes', f['file_bytes'])\n"
     "    for p in f.get('pictures', []):\n"
     "        print(' picture', p['number'], p['line'], p['data_name'], p['memory'], p['empty'],\n"
     "              p['colours'], p['planes'], p['drawn'], p['overlap'])\n"
+    "        if 'data_name_bytes' in p: print(' data name bytes', p['data_name_bytes'])\n"
     "    for m in f.get('memories', []):\n"
     "        print(' memory', m['memory'], m['position'], m['complete'], m['empty'], "
     "m['colours'])\n"
@@ -243,7 +245,8 @@ TEST_F(Json, InfoIsOneDocument) {
             "'corners.cat' picture_file -\n"
             " picture 1 21 Picture1 1 False ['red', 'blue', 'green'] "
             "{'red': 1, 'blue': 1, 'green': 2} {'white': 8188, 'red': 1, 'blue': 1, 'green': 2} 0\n"
-            "'we\"ird\\\\\xC3\xA9.cat' backup -\n"
+            "'we\"ird\\\\\xEF\xBF\xBD.cat' backup -\n"
+            " bytes 7765226972645ce92e636174\n"
             " memory 1 1051 True True []\n"
             " memory 2 4123 True True []\n"
             " memory 3 7195 True True []\n"
@@ -280,6 +283,35 @@ TEST_F(Json, CheckIsOneDocument) {
             "'short.cat' picture_file -\n"
             " finding 30 data-length data line of 31 char\n"
             " finding 87 shifted the digits of colour\n");
+}
+
+// Names that are no UTF-8 read as U+FFFD, with their bytes beside them in
+// hex; control characters as JSON escapes; other names as before.
+TEST_F(Json, NamesKeepTheirBytes) {
+  std::string corners = ReadText(Data("corners.cat"));
+  const std::string data_name = "Data Name:Picture1";
+  corners.replace(corners.find(data_name), data_name.size(), "Data Name:Caf\xE9");
+  const std::string odd = "x\xFF\xFE.Cat", title = "\x1b]0;pwned\x07.Cat";
+  WriteText(dir.File(odd), corners);
+  fs::copy_file(Data("corners.cat"), dir.File(title));
+  const std::string counts =
+      "['red', 'blue', 'green'] {'red': 1, 'blue': 1, 'green': 2} "
+      "{'white': 8188, 'red': 1, 'blue': 1, 'green': 2} 0\n";
+  EXPECT_EQ(SummaryByPython(RunToFile({"info", "--json", odd, title}, 0)),
+            "'x\xEF\xBF\xBD\xEF\xBF\xBD.Cat' picture_file -\n"
+            " bytes 78fffe2e436174\n"
+            " picture 1 21 Caf\xEF\xBF\xBD None False " +
+                counts +
+                " data name bytes 436166e9\n"
+                "'\\x1b]0;pwned\\x07.Cat' picture_file -\n"
+                " picture 1 21 Picture1 1 False " +
+                counts);
+  EXPECT_EQ(SummaryByPython(RunToFile({"check", "--json", odd, "gone\xFF.cat"}, 1)),
+            "'x\xEF\xBF\xBD\xEF\xBF\xBD.Cat' picture_file -\n"
+            " bytes 78fffe2e436174\n"
+            " finding 7 header-line 'Data Name:Caf\xEF\xBF\xBD' nam\n"
+            "'gone\xEF\xBF\xBD.cat' unreadable Input File: gone\xEF\xBF\xBD.cat Doesn't Exist.\n"
+            " bytes 676f6e65ff2e636174\n");
 }
 
 // ---------------------------------------------------------------- extract

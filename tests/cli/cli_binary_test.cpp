@@ -9,16 +9,19 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/args.h"
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_pictures.h"
 
 namespace pixloom::testing {
 namespace {
@@ -484,6 +487,247 @@ TEST(ToBmpBatch, ABrokenBackupKeepsItsTemporaryFile) {
   EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
   EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), (std::vector<std::uint8_t>{0x0A, 0x1B}));
 }
+
+// ---------------------------------------------------------------- own input
+
+// An output that is the command's own input, under its own name, another
+// spelling or a link, is refused before anything is written: the input
+// stays whole, the run counts it as not converted.
+enum class InputKind { kBitmap, kPictureFile, kTwoPictures, kBackup };
+
+struct OwnInputCase {
+  const char* name;
+  InputKind kind;
+  const char* input;
+  const char* link;  // another name for the input, "" for none
+  bool symbolic;     // a symbolic link rather than a hard one
+  std::vector<std::string> args;
+  int status;
+  const char* err;  // the whole of stderr
+  bool refused;     // nothing at all written
+};
+
+void PrintTo(const OwnInputCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnInput : public ::testing::TestWithParam<OwnInputCase> {};
+
+TEST_P(OwnInput, IsNeverWrittenOver) {
+  const OwnInputCase& c = GetParam();
+#ifdef _WIN32
+  if (c.symbolic) GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
+  TempDir dir;
+  const std::string input = dir.File(c.input);
+  switch (c.kind) {
+    case InputKind::kBitmap:
+      WriteBytes(input, Bitmap16(kRedIndex).bytes());
+      break;
+    case InputKind::kPictureFile:
+      WriteText(input, PictureFileText(RandomPlanes(1)));
+      break;
+    case InputKind::kTwoPictures:
+      WriteText(input, PictureFileText(RandomPlanes(1)) + PictureFileText(RandomPlanes(2)));
+      break;
+    case InputKind::kBackup:
+      WriteText(input, BackupText(BackupImage(SixPictures())));
+      break;
+  }
+  std::vector<std::string> names{c.input};
+  if (*c.link) {
+    if (c.symbolic)
+      fs::create_symlink(c.input, dir.path() / c.link);
+    else
+      fs::create_hard_link(input, dir.path() / c.link);
+    names.push_back(c.link);
+    std::sort(names.begin(), names.end());
+  }
+  const std::vector<std::uint8_t> before = ReadBytes(input);
+
+  const ProcessResult r = RunPixloomCli(c.args, dir.path().string());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(ReadBytes(input), before);
+  if (c.refused) {
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
+  }
+}
+
+const OwnInputCase kOwnInputCases[] = {
+    {"ToCatWithItsInputAsOutput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"to-cat", "-y", "-o", "in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the bitmap it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ToCatWithItsInputSpelledOtherwise",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"to-cat", "-y", "-o", "./in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the bitmap it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ToCatOntoAHardLinkOfItsInput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "in.Cat",
+     false,
+     {"to-cat", "-y", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the bitmap it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ToBmpWithItsInputAsOutput",
+     InputKind::kPictureFile,
+     "in.Cat",
+     "",
+     false,
+     {"to-bmp", "-y", "-o", "in.Cat", "in.Cat"},
+     1,
+     "pixloom-cli: in.Cat: 'in.Cat' would replace the file it is made from; name another "
+     "with -o.\n",
+     true},
+    {"ToBmpSecondPictureOntoALinkOfItsInput",
+     InputKind::kTwoPictures,
+     "two.cat",
+     "out[2].bmp",
+     true,
+     {"to-bmp", "-y", "-o", "out.bmp", "two.cat"},
+     1,
+     "pixloom-cli: two.cat: 'out[2].bmp' would replace the file it is made from; name another "
+     "with -o.\n",
+     true},
+    {"ToBmpBackupMemoryOntoItsInput",
+     InputKind::kBackup,
+     "b3.bmp",
+     "",
+     false,
+     {"to-bmp", "-y", "-o", "b.bmp", "b3.bmp"},
+     1,
+     "pixloom-cli: b3.bmp: 'b3.bmp' would replace the file it is made from; name another "
+     "with -o.\n",
+     true},
+    // A backup's base names none of its outputs: it converts.
+    {"ToBmpBackupBaseIsNoOutput",
+     InputKind::kBackup,
+     "calc.cat",
+     "",
+     false,
+     {"to-bmp", "-y", "-o", "calc.cat", "calc.cat"},
+     0,
+     "",
+     false},
+    // The other five memories are written.
+    {"ExtractMemoryOntoItsInput",
+     InputKind::kBackup,
+     "b3.Cat",
+     "",
+     false,
+     {"extract", "-y", "-o", "b.Cat", "b3.Cat"},
+     1,
+     "pixloom-cli: b3.Cat: 'b3.Cat' is the backup itself; name another base with -o.\n",
+     false},
+#ifdef PIXLOOM_IMPORT
+    {"ImportBitmapWithItsInputAsOutput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"import", "-y", "--bmp", "-o", "./in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The bitmap would replace the picture it is made from; name another "
+     "with -o.\n",
+     true},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Commands, OwnInput, ::testing::ValuesIn(kOwnInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- names with escapes
+
+#ifndef _WIN32
+// Names Windows does not allow, so POSIX's only.
+
+// A name that sets the terminal's title, one that clears the screen.
+constexpr char kTitleName[] = "\x1b]0;pwned\x07.Cat";
+constexpr char kClearName[] = "\x1b[2J.Cat";
+
+struct EscapedNameCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // the whole of stdout
+  std::string err;  // the whole of stderr
+};
+
+void PrintTo(const EscapedNameCase& c, std::ostream* os) { *os << c.name; }
+
+class EscapedNames : public ::testing::TestWithParam<EscapedNameCase> {};
+
+// Whatever goes to the console shows each control character of a name as
+// \xNN; the program's own texts stay as they are.
+TEST_P(EscapedNames, ShowOnTheConsole) {
+  const EscapedNameCase& c = GetParam();
+  TempDir dir;
+  fs::copy_file(std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat", dir.File(kTitleName));
+  WriteText(dir.File("\x1b]0;pwned\x07.bmp"), "an old bitmap");
+  // Data line 9 a digit short: a finding at line 30 and one at line 87.
+  std::string text = PictureFileText(RandomPlanes(1));
+  WriteText(dir.File(kClearName), text.erase(300 + 34 * 8, 1));
+  const ProcessResult r = RunPixloomCli(c.args, dir.path().string());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
+const EscapedNameCase kEscapedNameCases[] = {
+    {"Info",
+     {"info", kTitleName},
+     0,
+     "\\x1b]0;pwned\\x07.Cat: picture file, 1 picture\n"
+     "  picture 1 (line 21): Data Name:Picture1 (memory 1): red 1, blue 1, green 2\n",
+     ""},
+    {"Check",
+     {"check", kClearName},
+     1,
+     "\\x1b[2J.Cat:30: data line of 31 characters, not 32: the conversions read the digits at "
+     "fixed places, so those after it are read shifted\n"
+     "\\x1b[2J.Cat:87: the digits of colour block 'Color:2' start 1 character earlier than the "
+     "conversions read them: its plane, and any after it, is read shifted\n",
+     ""},
+    {"AMissingInput",
+     {"to-cat", "\x1b]0;pwned\x07\x7f\xc2\x9b.bmp"},
+     1,
+     "",
+     "pixloom-cli: \\x1b]0;pwned\\x07\\x7f\\xc2\\x9b.bmp: Inputfile doesn't exist.\n"},
+    // The name within the question as well as before it.
+    {"TheQuestion",
+     {"to-bmp", kTitleName},
+     1,
+     "",
+     "pixloom-cli: \\x1b]0;pwned\\x07.Cat: Bitmap '\\x1b]0;pwned\\x07.bmp'\n"
+     "already exist, Overwrite?\n"
+     "pixloom-cli: \\x1b]0;pwned\\x07.Cat: answered No: no terminal to ask (-y replaces "
+     "existing files)\n"},
+    {"AUsageError",
+     {"\x1b[2J"},
+     2,
+     "",
+     "pixloom-cli: unknown command '\\x1b[2J'\n" + std::string(UsageText())},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, EscapedNames, ::testing::ValuesIn(kEscapedNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace pixloom::testing

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,67 @@ TEST(FailedReads, AnUnreadableInputIsReportedAndSkipped) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.Cat")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("b.Cat")));
 }
+
+// An output that takes `room` bytes and then fails as a full disk does.
+class FullOutput final : public std::streambuf {
+ public:
+  explicit FullOutput(std::size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    const auto n = static_cast<std::streamsize>(
+        std::min<std::size_t>(room_ - taken.size(), static_cast<std::size_t>(count)));
+    taken.append(text, static_cast<std::size_t>(n));
+    if (n < count) errno = ENOSPC;
+    return n;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+struct FullOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::size_t room;
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class FullOutputStream : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullOutputStream, FailsTheCommandWithTheReason) {
+  const FullOutputCase& c = GetParam();
+  const std::string picture = std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat";
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args)
+    if (arg == "PICTURE") arg = picture;
+  std::istringstream in;
+  FullOutput full(c.room);
+  std::ostream out(&full);
+  std::ostringstream err;
+  const ExitStatus status = RunCli(args, in, out, err, {}, RealFileSystem());
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(err.str(), "pixloom-cli: cannot write to standard output: " +
+                           std::string(std::strerror(ENOSPC)) + "\n");
+  EXPECT_EQ(full.taken.size(), c.room);
+}
+
+const FullOutputCase kFullOutputCases[] = {
+    {"Version", {"--version"}, 0},
+    {"Help", {"to-cat", "--help"}, 100},
+    {"Info", {"info", "PICTURE"}, 0},
+    {"InfoJsonOfTwoFiles", {"info", "--json", "PICTURE", "PICTURE"}, 300},
+    {"Check", {"check", "--json", "PICTURE"}, 10},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, FullOutputStream, ::testing::ValuesIn(kFullOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelpAndVersion, GoToStandardOutput) {
   const CliRun help = RunInProcess({"to-cat", "--help"}, RealFileSystem());

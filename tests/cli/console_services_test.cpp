@@ -120,6 +120,15 @@ const MessageCase kMessageCases[] = {
      "pixloom-cli: dir/b.bmp: Cannot open.\n"},
     {"ErrorAfterAQuoteStaysAsItIs", MessageKind::kError, "Cannot open \"x\"",
      "pixloom-cli: dir/b.bmp: Cannot open \"x\"\n"},
+    // A name within a text: its escape sequences, other C0 controls, DEL and
+    // C1 controls (in UTF-8 or as a lone byte) show; line breaks and other
+    // characters stay.
+    {"ControlCharactersShowVisibly", MessageKind::kPlain,
+     "Bitmap '\x1b]0;pwned\x07\x1b[2J\t\x7f\xc2\x9b\x9b\xc3\xa9\xe9'"
+     "\ralready exist,\nOverwrite?",
+     "pixloom-cli: dir/b.bmp: Bitmap "
+     "'\\x1b]0;pwned\\x07\\x1b[2J\\x09\\x7f\\xc2\\x9b\\x9b\xc3\xa9\xe9'"
+     "\nalready exist,\nOverwrite?\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Messages, ConsoleMessage, ::testing::ValuesIn(kMessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -145,6 +154,24 @@ TEST(ConsoleProgress, ShowsTheBatchOnATerminalOnly) {
                 "\r\x1b[K[3/3] c.bmp\r\x1b[K");
     }
   }
+}
+
+// The name of the input, on the progress line and before each message: any
+// control character shows, a line break too.
+TEST(ConsoleProgress, ShowsNamesVisibly) {
+  std::istringstream in;
+  std::ostringstream err;
+  ConsoleServices console(in, err, ConsoleOptions{.errors_is_terminal = true});
+  console.BeginInput(1, 2, "\x1b]0;pwned\x07.bmp");
+  console.ShowMessage(MessageKind::kPlain, "Inputfile doesn't exist.");
+  console.BeginInput(2, 2, "line\nbreak\x1b[2J.bmp");
+  console.ShowMessage(MessageKind::kPlain, "Inputfile doesn't exist.");
+  console.EndBatch();
+  EXPECT_EQ(err.str(),
+            "\r\x1b[K[1/2] \\x1b]0;pwned\\x07.bmp\r\x1b[K"
+            "pixloom-cli: \\x1b]0;pwned\\x07.bmp: Inputfile doesn't exist.\n"
+            "\r\x1b[K[2/2] line\\x0abreak\\x1b[2J.bmp\r\x1b[K"
+            "pixloom-cli: line\\x0abreak\\x1b[2J.bmp: Inputfile doesn't exist.\n");
 }
 
 TEST(ConsoleProgress, NoLineForASingleInput) {

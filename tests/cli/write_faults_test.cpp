@@ -113,6 +113,58 @@ const FullDiskCase kFullDiskCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, FullDisk, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A full disk fails each input of a batch in turn, as a user's shell runs
+// it: the program, not the test, keeps the limit from ending the batch.
+TEST(FullDiskBatch, EveryInputIsTriedAndReported) {
+  TempDir dir;
+  WriteBytes(dir.File("pic.bmp"), Striped().bytes());
+  for (const char* name : {"a.Cat", "b.Cat"})
+    ASSERT_EQ(RunPixloomCli({"to-cat", "-o", dir.File(name), dir.File("pic.bmp")}).status, 0);
+  fs::remove(dir.File("pic.bmp"));
+  const std::vector<std::string> before = Names(dir.path());
+
+  // 16 blocks of 1024 bytes, as `ulimit -f 16`: less than a bitmap.
+  const ProcessResult r = RunProgramWithFileSizeLimit(kCli, {"to-bmp", "-y", "a.Cat", "b.Cat"},
+                                                      dir.path().string(), 16 * 1024);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* failed : {"a.bmp", "b.bmp"})
+    EXPECT_TRUE(Contains(r.err, std::string(failed) + "\": File too large")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "2 of 2 inputs not converted")) << r.err;
+  EXPECT_EQ(Names(dir.path()), before);
+}
+
+// Standard output on a full device: whatever a command writes there, it
+// says that the writing failed, and why, and exits 1.
+struct FullOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class FullStandardOutput : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullStandardOutput, FailsTheCommand) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  TempDir dir;
+  fs::copy_file(std::string(PIXLOOM_TEST_DATA) + "/cat/corners.cat", dir.File("s.Cat"));
+  const ProcessResult r =
+      RunProgramWithStdout(kCli, GetParam().args, dir.path().string(), "/dev/full", {"LC_ALL=C"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "pixloom-cli: cannot write to standard output: No space left on device\n");
+}
+
+const FullOutputCase kFullOutputCases[] = {
+    {"InfoJson", {"info", "--json", "s.Cat"}},
+    {"InfoText", {"info", "s.Cat"}},
+    {"CheckJson", {"check", "--json", "s.Cat"}},
+    {"Help", {"--help"}},
+    {"CommandHelp", {"extract", "--help"}},
+    {"Version", {"--version"}},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, FullStandardOutput, ::testing::ValuesIn(kFullOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A batch whose second output folder is removed while the batch asks whether
 // to replace that output: the first and the third are written, the second is
 // reported, and the exit status says that one failed.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +30,42 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// The signals whose disposition a program inherits and may rely on: the
+// child starts with both at their defaults and unblocked, as from a shell,
+// whatever this test process did with them.
+constexpr int kInheritedSignals[] = {SIGPIPE, SIGXFSZ};
+
+// Spawn attributes that give the child those defaults.
+class DefaultSignals {
+ public:
+  DefaultSignals() {
+    posix_spawnattr_init(&attr_);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int signal : kInheritedSignals) sigaddset(&defaults, signal);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr_, &defaults);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~DefaultSignals() { posix_spawnattr_destroy(&attr_); }
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+// The same in a forked child, before exec; false when it could not be done.
+bool RestoreDefaultSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  for (const int signal : kInheritedSignals)
+    if (std::signal(signal, SIG_DFL) == SIG_ERR) return false;
+  return ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
 int WaitFor(pid_t pid) {
@@ -57,7 +94,7 @@ ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
   const pid_t pid = ::fork();
   if (pid == 0) {
     const rlimit limit{file_size_limit, file_size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || !RestoreDefaultSignals() ||
         ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
         ::dup2(err, STDERR_FILENO) < 0 || (!cwd.empty() && ::chdir(cwd.c_str()) != 0))
       ::_exit(127);
@@ -84,8 +121,10 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const DefaultSignals signals;
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, signals.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
 }
@@ -106,11 +145,17 @@ int WaitProgram(pid_t pid, int timeout_ms) {
   }
 }
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::vector<std::string>& env) {
+namespace {
+
+// RunProgram, its standard output to `stdout_path` when that is not empty
+// (and then not read back).
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::vector<std::string>& env,
+                  const std::string& stdout_path) {
   ProcessResult result;
   TempDir capture;
-  const std::string out_path = capture.File("stdout"), err_path = capture.File("stderr");
+  const std::string out_path = stdout_path.empty() ? capture.File("stdout") : stdout_path;
+  const std::string err_path = capture.File("stderr");
 
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -128,13 +173,15 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                   stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const DefaultSignals signals;
   pid_t pid = 0;
   const int spawned =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid, program.c_str(), &actions, signals.get(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << program;
@@ -148,9 +195,22 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     }
   }
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = ReadText(out_path);
+  if (stdout_path.empty()) result.out = ReadText(out_path);
   result.err = ReadText(err_path);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::vector<std::string>& env) {
+  return Run(program, args, cwd, env, "");
+}
+
+ProcessResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, const std::string& stdout_path,
+                                   const std::vector<std::string>& env) {
+  return Run(program, args, cwd, env, stdout_path);
 }
 
 }  // namespace pixloom::testing

@@ -19,17 +19,26 @@ struct ProcessResult {
 
 // Runs `program` with `args`, stdin from /dev/null, in `cwd` (when not
 // empty), with the environment plus `env` ("NAME=value" each); no shell is
-// involved, so names arrive as given. Waits for it to end.
+// involved, so names arrive as given. Waits for it to end. On POSIX the
+// child starts with SIGPIPE and SIGXFSZ at their defaults, as from a shell:
+// what the program does about them is its own.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd = "", const std::vector<std::string>& env = {});
 
 #ifndef _WIN32
 // The same with the size of the files the child writes limited to
-// `file_size_limit` bytes, as on a full disk: a write past it fails with
-// EFBIG (SIGXFSZ is ignored in the child).
+// `file_size_limit` bytes, as on a full disk: a write past it raises
+// SIGXFSZ, which ends the child unless the program ignores it, and then
+// fails with EFBIG.
 ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
                                           const std::vector<std::string>& args,
                                           const std::string& cwd, std::uint64_t file_size_limit);
+
+// RunProgram with standard output opened on an existing `stdout_path`,
+// such as /dev/full; `out` stays empty.
+ProcessResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, const std::string& stdout_path,
+                                   const std::vector<std::string>& env = {});
 
 // Starts `program` without waiting for it, its output thrown away; the
 // process id, or -1 when it cannot start.

@@ -237,6 +237,14 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    // The picture file would take the picture's place: refused before
+    // anything is read, as to-cat refuses it.
+    if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+      console.Report(
+          "The picture file would replace the picture it is made from; name another with -o.");
+      ++failed;
+      continue;
+    }
     const ImportOutcome imported = ImportPictureFile(input, import, files);
     if (!imported.ok()) {
       console.Report(imported.error);

@@ -648,6 +648,26 @@ const OwnInputCase kOwnInputCases[] = {
      "pixloom-cli: in.bmp: The bitmap would replace the picture it is made from; name another "
      "with -o.\n",
      true},
+    {"ImportPictureFileWithItsInputAsOutput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "",
+     false,
+     {"import", "-y", "-o", "in.bmp", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the picture it is made from; name "
+     "another with -o.\n",
+     true},
+    {"ImportPictureFileOntoAHardLinkOfItsInput",
+     InputKind::kBitmap,
+     "in.bmp",
+     "in.Cat",
+     false,
+     {"import", "-y", "in.bmp"},
+     1,
+     "pixloom-cli: in.bmp: The picture file would replace the picture it is made from; name "
+     "another with -o.\n",
+     true},
 #endif
 };
 INSTANTIATE_TEST_SUITE_P(Commands, OwnInput, ::testing::ValuesIn(kOwnInputCases),

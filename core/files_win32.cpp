@@ -107,10 +107,14 @@ class ReplacingOutput final : public OutputFile {
 
   std::optional<FileError> Commit() override {
     if (!handle_.valid()) return Ended(path_);
-    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close() ||
-        !::MoveFileExW(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close()) {
       const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
+      GiveUp();
+      return error;
+    }
+    if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const FileError error = Error(FileError::Action::kCreate, path_, ::GetLastError());
       GiveUp();
       return error;
     }
@@ -177,6 +181,43 @@ class Win32FileSystem final : public FileSystem {
       // move either.
       if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
     }
+    return ReplaceBeside(path, target, error);
+  }
+
+  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+    const auto fail = [&](DWORD code) {
+      error = Error(FileError::Action::kCreate, path, code);
+      return nullptr;
+    };
+    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    const std::wstring name = WideFromUtf8(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A symbolic link or a junction of that name: the link itself goes,
+        // never what it points to.
+        const BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? ::RemoveDirectoryW(name.c_str())
+                                 : ::DeleteFileW(name.c_str());
+        if (!removed) return fail(::GetLastError());
+      } else {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(ERROR_DIRECTORY);
+        if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+      }
+    }
+    return ReplaceBeside(path, name, error);
+  }
+
+  std::optional<FileError> RemoveFile(const std::string& path) override {
+    if (!::DeleteFileW(WideFromUtf8(path).c_str()))
+      return Error(FileError::Action::kDelete, path, ::GetLastError());
+    return std::nullopt;
+  }
+
+ private:
+  // Starts writing a temporary file beside `target`, to be moved over it.
+  static std::unique_ptr<OutputFile> ReplaceBeside(const std::string& path,
+                                                   const std::wstring& target, FileError& error) {
     static std::minstd_rand random(std::random_device{}() ^ ::GetCurrentProcessId());
     static constexpr char kNameChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -190,15 +231,13 @@ class Win32FileSystem final : public FileSystem {
       if (handle.valid())
         return std::make_unique<ReplacingOutput>(path, target, std::move(wide_temp),
                                                  std::move(handle));
-      if (::GetLastError() != ERROR_FILE_EXISTS) return fail(::GetLastError());
+      if (::GetLastError() != ERROR_FILE_EXISTS) {
+        error = Error(FileError::Action::kCreate, path, ::GetLastError());
+        return nullptr;
+      }
     }
-    return fail(ERROR_FILE_EXISTS);
-  }
-
-  std::optional<FileError> RemoveFile(const std::string& path) override {
-    if (!::DeleteFileW(WideFromUtf8(path).c_str()))
-      return Error(FileError::Action::kDelete, path, ::GetLastError());
-    return std::nullopt;
+    error = Error(FileError::Action::kCreate, path, ERROR_FILE_EXISTS);
+    return nullptr;
   }
 };
 

@@ -676,7 +676,7 @@ TEST_P(FileOwnName, ReplacesWhateverHoldsTheNameAndNothingElse) {
   EXPECT_EQ(report, "");
 
   const struct stat st = Stat(name);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_TRUE(ReadBytes(name) == bytes);
   EXPECT_EQ(ReadBytes(victim), victim_bytes);

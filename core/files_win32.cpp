@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "core/files.h"
@@ -134,6 +138,140 @@ class ReplacingOutput final : public OutputFile {
   Handle handle_;
 };
 
+// A file written in place keeps the old bytes its new content covers, so that
+// it can be put back when the output is given up, as long as no more than
+// this is covered. Every output this program makes is smaller.
+constexpr std::uint64_t kRestorableBytes = 64 * 1024;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Writes all of `bytes` at `offset`; false with the error in GetLastError.
+bool WriteAt(HANDLE handle, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD put = 0;
+    OVERLAPPED at = At(offset);
+    if (!::WriteFile(handle, bytes.data(), wanted, &put, &at)) return false;
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes = bytes.subspan(put);
+    offset += put;
+  }
+  return true;
+}
+
+// Reads up to `out.size()` bytes at `offset`, stopping early only at the end
+// of the file; false with the error in GetLastError.
+bool ReadFully(HANDLE handle, std::span<std::uint8_t> out, std::uint64_t offset,
+               std::size_t& got) {
+  got = 0;
+  while (got < out.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
+    DWORD read = 0;
+    OVERLAPPED at = At(offset + got);
+    if (!::ReadFile(handle, out.data() + got, wanted, &read, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return true;
+}
+
+bool SetSize(HANDLE handle, std::uint64_t size) {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+}
+
+// Writes a file of several names (hard links) over its old content, so that
+// every name shows the new content. The old bytes each write covers are kept
+// first, so that a failed or given-up output puts the file back as it was,
+// up to kRestorableBytes of them.
+class InPlaceOutput final : public OutputFile {
+ public:
+  InPlaceOutput(std::string path, Handle handle, std::uint64_t old_size)
+      : path_(std::move(path)), handle_(std::move(handle)), old_size_(old_size) {}
+  ~InPlaceOutput() override {
+    if (handle_.valid()) Restore();
+  }
+
+  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!handle_.valid()) return ended_;
+    const std::uint64_t end = written_ + bytes.size();
+    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
+    if (restorable_ && covered > kRestorableBytes) {
+      restorable_ = false;
+      saved_ = {};
+    }
+    if (restorable_ && covered > saved_.size()) {
+      const std::size_t from = saved_.size();
+      saved_.resize(static_cast<std::size_t>(covered));
+      std::size_t got = 0;
+      if (!ReadFully(handle_.get(), std::span(saved_).subspan(from), from, got)) {
+        const DWORD error = ::GetLastError();
+        saved_.resize(from);
+        return Fail(error);
+      }
+      if (from + got < saved_.size()) {
+        // Another program shortened the file meanwhile; it ends here now.
+        saved_.resize(from + got);
+        old_size_ = saved_.size();
+      }
+    }
+    if (!WriteAt(handle_.get(), bytes, written_)) return Fail(::GetLastError());
+    written_ = end;
+    return std::nullopt;
+  }
+
+  std::optional<FileError> Commit() override {
+    if (!handle_.valid()) return ended_;
+    if (!SetSize(handle_.get(), written_) || !::FlushFileBuffers(handle_.get()))
+      return Fail(::GetLastError());
+    if (!handle_.Close()) {
+      ended_ = Error(FileError::Action::kWrite, path_, ::GetLastError());
+      return ended_;
+    }
+    ended_ = Ended(path_);
+    return std::nullopt;
+  }
+
+ private:
+  FileError Fail(DWORD error) {
+    Restore();
+    ended_ = Error(FileError::Action::kWrite, path_, error);
+    return ended_;
+  }
+
+  // Puts the old bytes back and the old length, then closes. Nothing else
+  // can be done when that fails too, or when too much was written to keep.
+  void Restore() {
+    if (restorable_) {
+      const bool put_back = WriteAt(handle_.get(), saved_, 0);
+      if (!SetSize(handle_.get(), old_size_) || !put_back) {
+        // Nothing more can be done; the file holds what the failure left.
+      }
+    }
+    handle_.Close();
+  }
+
+  std::string path_;
+  Handle handle_;
+  std::uint64_t old_size_;
+  std::uint64_t written_ = 0;
+  bool restorable_ = true;
+  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
+  FileError ended_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   bool IsFile(const std::string& path) override {
@@ -180,6 +318,20 @@ class Win32FileSystem final : public FileSystem {
       // A file whose content could not be replaced is not replaced by a
       // move either.
       if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+      // A file of several names keeps them all: a move would part this name
+      // from the others, which would keep the old content. It is written in
+      // place, through a handle that can also read the old bytes to put them
+      // back.
+      Handle handle(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) &&
+          info.nNumberOfLinks > 1 && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::uint64_t size =
+            (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        return std::make_unique<InPlaceOutput>(path, std::move(handle), size);
+      }
     }
     return ReplaceBeside(path, target, error);
   }

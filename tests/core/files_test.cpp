@@ -720,13 +720,18 @@ TEST(FileOwnNameOfAFolder, IsAnError) {
 }
 
 // --- A program killed while it writes ----------------------------------------
+// A batch writing new files, killed at a random moment, leaves whole files
+// and nothing else: no hidden temporary file, no part of a file.
 
 TEST(FileKilledWriter, LeavesNoTemporaryFileAndNoPartOfAFile) {
   constexpr int kRounds = 100;
   TempDir dir;
+  // Only a file system that makes files without a name can keep that promise.
+  const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "no file without a name here: " << std::strerror(errno);
+  ::close(probe);
   const Bytes bytes = Pattern(24'630, 7);
   std::minstd_rand random(12345);
-  int killed_writing = 0;
   for (int round = 0; round < kRounds; ++round) {
     const std::string folder = dir.File(std::to_string(round));
     std::filesystem::create_directory(folder);
@@ -754,7 +759,6 @@ TEST(FileKilledWriter, LeavesNoTemporaryFileAndNoPartOfAFile) {
     }
     ASSERT_TRUE(started) << "the writer stopped before its first output";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
-    ++killed_writing;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string file = entry.path().filename().string();
       ASSERT_TRUE(file.starts_with("out-")) << "round " << round << " left " << file;
@@ -762,7 +766,6 @@ TEST(FileKilledWriter, LeavesNoTemporaryFileAndNoPartOfAFile) {
           << "round " << round << ": " << file;
     }
   }
-  EXPECT_EQ(killed_writing, kRounds);
 }
 
 // --- Reading ----------------------------------------------------------------

@@ -125,6 +125,27 @@ TEST_F(Win32FilesTest, RefusalsNameTheFile) {
   EXPECT_TRUE(files_.RemoveFile(Name(L"missing.bmp")).has_value());
 }
 
+// A file of two names keeps both: the new content shows under each, and an
+// output given up leaves both as they were.
+TEST_F(Win32FilesTest, AFileOfTwoNamesIsReplacedUnderBoth) {
+  Write(Path(L"h1.Cat"), "old content");
+  ASSERT_TRUE(::CreateHardLinkW(Path(L"h2.Cat").c_str(), Path(L"h1.Cat").c_str(), nullptr))
+      << ::GetLastError();
+  FileError error;
+  {
+    const std::unique_ptr<OutputFile> output = files_.CreateOutput(Name(L"h1.Cat"), error);
+    ASSERT_TRUE(output) << error.Message();
+    EXPECT_EQ(output->Write(Bytes("new, half")), std::nullopt);
+  }
+  EXPECT_EQ(Read(Path(L"h1.Cat")), "old content");
+  EXPECT_EQ(Read(Path(L"h2.Cat")), "old content");
+
+  EXPECT_EQ(files_.WriteFile(Name(L"h1.Cat"), Bytes("new")), std::nullopt);
+  EXPECT_EQ(Read(Path(L"h1.Cat")), "new");
+  EXPECT_EQ(Read(Path(L"h2.Cat")), "new");
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"h1.Cat", L"h2.Cat"}));
+}
+
 // Makes `link` a junction to the folder `target`, as mklink /J does. False
 // with the error in GetLastError when the system cannot.
 bool MakeJunction(const fs::path& link, const fs::path& target) {

@@ -141,23 +141,70 @@ int FollowLinks(std::string& path, struct stat& st) {
   }
 }
 
+// A name of its own for a new file in `folder`, hidden and random.
+std::string RandomNameIn(const std::string& folder) {
+  static constexpr std::string_view kNameChars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  std::string name = folder + ".pixloom-";
+  for (int i = 0; i < 6; ++i) name += kNameChars[random() % kNameChars.size()];
+  return name;
+}
+
 // Makes a new empty file with a name of its own in the folder of `target`,
 // so that a rename over `target` stays on one file system and replaces it in
 // one step. It is made with `mode` less what the process's umask takes away,
 // as any new file would be. The descriptor, or -1 with errno set.
 int MakeTempBeside(const std::string& target, std::string& temp, mode_t mode) {
-  static constexpr std::string_view kNameChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
   const std::string folder = FolderOf(target);
   for (int tries = 0; tries < 100; ++tries) {
-    temp = folder + ".pixloom-";
-    for (int i = 0; i < 6; ++i) temp += kNameChars[random() % kNameChars.size()];
+    temp = RandomNameIn(folder);
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// A file made without a name is given one through its descriptor's entry
+// under /proc, which must be there.
+bool CanNameNamelessFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+// Gives the nameless file open as `fd` the name `name`, which must be free.
+// False with errno set: EEXIST when the name is taken.
+bool NameNamelessFile(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A new file being made beside its target: its descriptor, and the name it
+// has, empty while it has none.
+struct NewFile {
+  Fd fd;
+  std::string temp;
+};
+
+// Makes a new empty file in the folder of `target`, as MakeTempBeside does,
+// but without a name where the system can make one so: a program killed
+// before the file is complete then leaves nothing behind. False with errno
+// set.
+bool MakeNewBeside(const std::string& target, mode_t mode, NewFile& file) {
+#ifdef O_TMPFILE
+  if (CanNameNamelessFiles()) {
+    const std::string folder = FolderOf(target);
+    file.fd = Fd(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                        mode));
+    file.temp.clear();
+    if (file.fd.valid()) return true;
+    // A file system or a kernel without nameless files: a named one then.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+#endif
+  file.fd = Fd(MakeTempBeside(target, file.temp, mode));
+  return file.fd.valid();
 }
 
 // What an output answers to Write and Commit once it is over.
@@ -203,17 +250,20 @@ class PosixInput final : public InputFile {
 };
 
 // Replaces a file: everything goes to a temporary file beside it, which
-// Commit gives `mode` and renames over it. Given up, the temporary file is
-// removed.
+// Commit gives `mode` and renames over it. A temporary file made without a
+// name gets one only at Commit: a new target's own straight away, otherwise
+// one of its own to be renamed over the target. Given up, the temporary file
+// is removed.
 class ReplacingOutput final : public OutputFile {
  public:
-  ReplacingOutput(std::string path, std::string target, std::string temp, Fd fd,
-                  std::optional<mode_t> mode)
+  ReplacingOutput(std::string path, std::string target, NewFile file, std::optional<mode_t> mode,
+                  bool target_exists)
       : path_(std::move(path)),
         target_(std::move(target)),
-        temp_(std::move(temp)),
-        fd_(std::move(fd)),
-        mode_(mode) {}
+        temp_(std::move(file.temp)),
+        fd_(std::move(file.fd)),
+        mode_(mode),
+        target_exists_(target_exists) {}
   ~ReplacingOutput() override { GiveUp(); }
 
   std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
@@ -229,6 +279,24 @@ class ReplacingOutput final : public OutputFile {
     if (mode_ && ::fchmod(fd_.get(), *mode_) != 0) {
       // The file keeps the temporary file's own mode, 0600.
     }
+    if (temp_.empty()) {
+      // Complete now, the nameless file takes the name of a new target
+      // itself; if that name was taken meanwhile, it is replaced as an
+      // existing one is.
+      if (!target_exists_) {
+        if (NameNamelessFile(fd_.get(), target_)) {
+          if (!fd_.Close()) {
+            const int err = errno;
+            ::unlink(target_.c_str());
+            return Fail(FileError::Action::kWrite, err);
+          }
+          ended_ = Ended(path_);
+          return std::nullopt;
+        }
+        if (errno != EEXIST) return Fail(FileError::Action::kCreate, errno);
+      }
+      if (!NameBeside()) return Fail(FileError::Action::kCreate, errno);
+    }
     // No fsync, so that a batch of thousands of files does not wait on the
     // disk; the rename alone makes the replacement all or nothing for every
     // reader.
@@ -241,23 +309,40 @@ class ReplacingOutput final : public OutputFile {
   }
 
  private:
+  // Gives the nameless file a name of its own beside the target. False with
+  // errno set.
+  bool NameBeside() {
+    const std::string folder = FolderOf(target_);
+    for (int tries = 0; tries < 100; ++tries) {
+      std::string temp = RandomNameIn(folder);
+      if (NameNamelessFile(fd_.get(), temp)) {
+        temp_ = std::move(temp);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+  }
+
   FileError Fail(FileError::Action action, int err) {
     GiveUp();
     ended_ = Error(action, path_, err);
     return ended_;
   }
   void GiveUp() {
-    if (temp_.empty()) return;
     fd_.reset();
+    if (temp_.empty()) return;
     ::unlink(temp_.c_str());
     temp_.clear();
   }
 
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file replaced, links followed
-  std::string temp_;    // empty once removed or renamed
+  std::string temp_;    // empty while nameless, and once removed or renamed
   Fd fd_;
   std::optional<mode_t> mode_;  // none for a new file, made in its own mode
+  bool target_exists_;          // false: the target's name was free when the output began
   FileError ended_;             // what Write and Commit answer once the output is over
 };
 
@@ -291,8 +376,8 @@ class DirectOutput final : public OutputFile {
   FileError ended_;
 };
 
-// Writes a regular file over its old content, for a file in a folder where
-// no temporary file can be made. The old bytes each write covers are kept
+// Writes a regular file over its old content, for a file of several names or
+// in a folder where no temporary file can be made. The old bytes each write covers are kept
 // first, so that a failed or given-up output puts the file back as it was.
 // At most kRestorableBytes of them are kept: once more of the old file than
 // that has been written over, it cannot be put back, and a failure leaves it
@@ -373,6 +458,21 @@ class InPlaceOutput final : public OutputFile {
   FileError ended_;
 };
 
+// Starts writing `target` (`path` with its links followed) over its old
+// content, through a descriptor that can also read the old bytes to put them
+// back. A file that cannot be read cannot be put back, and is refused.
+std::unique_ptr<OutputFile> WriteInPlace(const std::string& path, const std::string& target,
+                                         FileError& error) {
+  Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+    error = Error(FileError::Action::kCreate, path, errno);
+    return nullptr;
+  }
+  return std::make_unique<InPlaceOutput>(path, std::move(fd),
+                                         static_cast<std::uint64_t>(st.st_size));
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   bool IsFile(const std::string& path) override {
@@ -420,11 +520,10 @@ class PosixFileSystem final : public FileSystem {
     struct stat st {};
     if (const int err = FollowLinks(target, st)) {
       if (err != ENOENT) return fail(err);
-      std::string temp;
-      Fd temp_fd(MakeTempBeside(target, temp, 0666));
-      if (!temp_fd.valid()) return fail(errno);
-      return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(temp),
-                                               std::move(temp_fd), std::nullopt);
+      NewFile file;
+      if (!MakeNewBeside(target, 0666, file)) return fail(errno);
+      return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(file),
+                                               std::nullopt, false);
     }
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
 
@@ -437,29 +536,56 @@ class PosixFileSystem final : public FileSystem {
     // A file whose content could not be replaced is not replaced by a
     // rename either.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+    // A file of several names keeps them all: a rename would part this name
+    // from the others, which would keep the old content.
+    if (st.st_nlink > 1) return WriteInPlace(path, target, error);
 
-    std::string temp;
-    Fd temp_fd(MakeTempBeside(target, temp, 0600));
-    if (!temp_fd.valid()) {
+    NewFile file;
+    if (!MakeNewBeside(target, 0600, file)) {
       const int err = errno;
       if (err != EACCES && err != EPERM) return fail(err);
-      // No file can be made in the folder: the file is written in place,
-      // through a descriptor that can also read the old bytes to put them
-      // back. A file that cannot be read cannot be put back, and is refused.
-      Fd in_place(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-      if (!in_place.valid()) return fail(errno);
-      if (::fstat(in_place.get(), &st) != 0) return fail(errno);
-      return std::make_unique<InPlaceOutput>(path, std::move(in_place),
-                                             static_cast<std::uint64_t>(st.st_size));
+      // No file can be made in the folder: the file is written in place.
+      return WriteInPlace(path, target, error);
     }
     // The owner now, the mode at Commit: a change of owner clears the
     // set-user-ID and set-group-ID bits. Where the owner cannot be given, the
     // group alone may be; where neither, the replacement is ours.
-    if (::fchown(temp_fd.get(), st.st_uid, st.st_gid) != 0 &&
-        ::fchown(temp_fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    if (::fchown(file.fd.get(), st.st_uid, st.st_gid) != 0 &&
+        ::fchown(file.fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
     }
-    return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(temp),
-                                             std::move(temp_fd), st.st_mode & 07777);
+    return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(file),
+                                             st.st_mode & 07777, true);
+  }
+
+  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+    const auto fail = [&](int err) {
+      error = Error(FileError::Action::kCreate, path, err);
+      return nullptr;
+    };
+    if (path.empty()) return fail(ENOENT);
+    // The name itself, not what a link there points to.
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return fail(errno);
+    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+
+    NewFile file;
+    if (!MakeNewBeside(path, 0666, file)) {
+      const int err = errno;
+      // In a folder where no file can be made, nor any name replaced, an old
+      // regular file of that name and no other name is written over in
+      // place; anything else there is an error.
+      if ((err != EACCES && err != EPERM) || !exists || !S_ISREG(st.st_mode) ||
+          st.st_nlink != 1)
+        return fail(err);
+      Fd in_place(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (!in_place.valid()) return fail(errno);
+      if (::fstat(in_place.get(), &st) != 0) return fail(errno);
+      if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return fail(err);
+      return std::make_unique<InPlaceOutput>(path, std::move(in_place),
+                                             static_cast<std::uint64_t>(st.st_size));
+    }
+    return std::make_unique<ReplacingOutput>(path, path, std::move(file), std::nullopt, exists);
   }
 
   std::optional<FileError> RemoveFile(const std::string& path) override {

@@ -7,8 +7,16 @@
 // that an existing file stays intact until its replacement is complete. A
 // symbolic link is followed and its target replaced that way; a replaced
 // file keeps its permission bits and, where the program may set it, its
-// owner. A path that is no regular file (a device, a FIFO), and a writable
-// file in a folder where no temporary file can be made, are written in place.
+// owner. A path that is no regular file (a device, a FIFO), a file with more
+// than one name (a hard link), and a writable file in a folder where no
+// temporary file can be made, are written in place. Where the system can make
+// a file without a name, the new content gets one only once it is complete,
+// so that a program killed halfway leaves no temporary file behind.
+//
+// A file whose name the program chose itself (the backup's temporary file) is
+// made anew instead: whatever holds that name, a file, a symbolic link or a
+// FIFO, is replaced by a new regular file, and nothing a link points to is
+// ever written.
 #pragma once
 
 #include <cstddef>
@@ -90,6 +98,14 @@ class FileSystem {
   // Starts writing `path`, to create it or replace what it holds; nullptr and
   // `error` set when it cannot be.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) = 0;
+
+  // Starts writing a new regular file under `path`, a name of the program's
+  // own choosing, to replace whatever holds that name at Commit: the name
+  // itself, never what a link there points to, and never waiting on a FIFO.
+  // A folder of that name is an error. nullptr and `error` set when it
+  // cannot be made.
+  virtual std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path,
+                                                    FileError& error) = 0;
 
   virtual std::optional<FileError> RemoveFile(const std::string& path) = 0;
 

@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "core/files.h"
@@ -107,10 +111,14 @@ class ReplacingOutput final : public OutputFile {
 
   std::optional<FileError> Commit() override {
     if (!handle_.valid()) return Ended(path_);
-    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close() ||
-        !::MoveFileExW(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close()) {
       const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
+      GiveUp();
+      return error;
+    }
+    if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const FileError error = Error(FileError::Action::kCreate, path_, ::GetLastError());
       GiveUp();
       return error;
     }
@@ -128,6 +136,140 @@ class ReplacingOutput final : public OutputFile {
   std::string path_;
   std::wstring target_, temp_;
   Handle handle_;
+};
+
+// A file written in place keeps the old bytes its new content covers, so that
+// it can be put back when the output is given up, as long as no more than
+// this is covered. Every output this program makes is smaller.
+constexpr std::uint64_t kRestorableBytes = 64 * 1024;
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Writes all of `bytes` at `offset`; false with the error in GetLastError.
+bool WriteAt(HANDLE handle, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD put = 0;
+    OVERLAPPED at = At(offset);
+    if (!::WriteFile(handle, bytes.data(), wanted, &put, &at)) return false;
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes = bytes.subspan(put);
+    offset += put;
+  }
+  return true;
+}
+
+// Reads up to `out.size()` bytes at `offset`, stopping early only at the end
+// of the file; false with the error in GetLastError.
+bool ReadFully(HANDLE handle, std::span<std::uint8_t> out, std::uint64_t offset,
+               std::size_t& got) {
+  got = 0;
+  while (got < out.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
+    DWORD read = 0;
+    OVERLAPPED at = At(offset + got);
+    if (!::ReadFile(handle, out.data() + got, wanted, &read, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return true;
+}
+
+bool SetSize(HANDLE handle, std::uint64_t size) {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+}
+
+// Writes a file of several names (hard links) over its old content, so that
+// every name shows the new content. The old bytes each write covers are kept
+// first, so that a failed or given-up output puts the file back as it was,
+// up to kRestorableBytes of them.
+class InPlaceOutput final : public OutputFile {
+ public:
+  InPlaceOutput(std::string path, Handle handle, std::uint64_t old_size)
+      : path_(std::move(path)), handle_(std::move(handle)), old_size_(old_size) {}
+  ~InPlaceOutput() override {
+    if (handle_.valid()) Restore();
+  }
+
+  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!handle_.valid()) return ended_;
+    const std::uint64_t end = written_ + bytes.size();
+    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
+    if (restorable_ && covered > kRestorableBytes) {
+      restorable_ = false;
+      saved_ = {};
+    }
+    if (restorable_ && covered > saved_.size()) {
+      const std::size_t from = saved_.size();
+      saved_.resize(static_cast<std::size_t>(covered));
+      std::size_t got = 0;
+      if (!ReadFully(handle_.get(), std::span(saved_).subspan(from), from, got)) {
+        const DWORD error = ::GetLastError();
+        saved_.resize(from);
+        return Fail(error);
+      }
+      if (from + got < saved_.size()) {
+        // Another program shortened the file meanwhile; it ends here now.
+        saved_.resize(from + got);
+        old_size_ = saved_.size();
+      }
+    }
+    if (!WriteAt(handle_.get(), bytes, written_)) return Fail(::GetLastError());
+    written_ = end;
+    return std::nullopt;
+  }
+
+  std::optional<FileError> Commit() override {
+    if (!handle_.valid()) return ended_;
+    if (!SetSize(handle_.get(), written_) || !::FlushFileBuffers(handle_.get()))
+      return Fail(::GetLastError());
+    if (!handle_.Close()) {
+      ended_ = Error(FileError::Action::kWrite, path_, ::GetLastError());
+      return ended_;
+    }
+    ended_ = Ended(path_);
+    return std::nullopt;
+  }
+
+ private:
+  FileError Fail(DWORD error) {
+    Restore();
+    ended_ = Error(FileError::Action::kWrite, path_, error);
+    return ended_;
+  }
+
+  // Puts the old bytes back and the old length, then closes. Nothing else
+  // can be done when that fails too, or when too much was written to keep.
+  void Restore() {
+    if (restorable_) {
+      const bool put_back = WriteAt(handle_.get(), saved_, 0);
+      if (!SetSize(handle_.get(), old_size_) || !put_back) {
+        // Nothing more can be done; the file holds what the failure left.
+      }
+    }
+    handle_.Close();
+  }
+
+  std::string path_;
+  Handle handle_;
+  std::uint64_t old_size_;
+  std::uint64_t written_ = 0;
+  bool restorable_ = true;
+  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
+  FileError ended_;
 };
 
 class Win32FileSystem final : public FileSystem {
@@ -176,7 +318,58 @@ class Win32FileSystem final : public FileSystem {
       // A file whose content could not be replaced is not replaced by a
       // move either.
       if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+      // A file of several names keeps them all: a move would part this name
+      // from the others, which would keep the old content. It is written in
+      // place, through a handle that can also read the old bytes to put them
+      // back.
+      Handle handle(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (handle.valid() && ::GetFileInformationByHandle(handle.get(), &info) &&
+          info.nNumberOfLinks > 1 && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::uint64_t size =
+            (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        return std::make_unique<InPlaceOutput>(path, std::move(handle), size);
+      }
     }
+    return ReplaceBeside(path, target, error);
+  }
+
+  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+    const auto fail = [&](DWORD code) {
+      error = Error(FileError::Action::kCreate, path, code);
+      return nullptr;
+    };
+    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    const std::wstring name = WideFromUtf8(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A symbolic link or a junction of that name: the link itself goes,
+        // never what it points to.
+        const BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? ::RemoveDirectoryW(name.c_str())
+                                 : ::DeleteFileW(name.c_str());
+        if (!removed) return fail(::GetLastError());
+      } else {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(ERROR_DIRECTORY);
+        if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+      }
+    }
+    return ReplaceBeside(path, name, error);
+  }
+
+  std::optional<FileError> RemoveFile(const std::string& path) override {
+    if (!::DeleteFileW(WideFromUtf8(path).c_str()))
+      return Error(FileError::Action::kDelete, path, ::GetLastError());
+    return std::nullopt;
+  }
+
+ private:
+  // Starts writing a temporary file beside `target`, to be moved over it.
+  static std::unique_ptr<OutputFile> ReplaceBeside(const std::string& path,
+                                                   const std::wstring& target, FileError& error) {
     static std::minstd_rand random(std::random_device{}() ^ ::GetCurrentProcessId());
     static constexpr char kNameChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -190,15 +383,13 @@ class Win32FileSystem final : public FileSystem {
       if (handle.valid())
         return std::make_unique<ReplacingOutput>(path, target, std::move(wide_temp),
                                                  std::move(handle));
-      if (::GetLastError() != ERROR_FILE_EXISTS) return fail(::GetLastError());
+      if (::GetLastError() != ERROR_FILE_EXISTS) {
+        error = Error(FileError::Action::kCreate, path, ::GetLastError());
+        return nullptr;
+      }
     }
-    return fail(ERROR_FILE_EXISTS);
-  }
-
-  std::optional<FileError> RemoveFile(const std::string& path) override {
-    if (!::DeleteFileW(WideFromUtf8(path).c_str()))
-      return Error(FileError::Action::kDelete, path, ::GetLastError());
-    return std::nullopt;
+    error = Error(FileError::Action::kCreate, path, ERROR_FILE_EXISTS);
+    return nullptr;
   }
 };
 

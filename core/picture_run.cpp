@@ -261,9 +261,11 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
 RunResult ConvertBackup(Run& run, InputFile& input) {
   // The temporary file is made anew before anything is decoded; it then
   // holds what was decoded, up to a bad pair if any, and a too-big image whole.
+  // Its name is the program's own choice: whatever holds it is replaced, and
+  // a link there is never followed.
   const std::string temp = TemporaryBackupPath(run.page.input_picture_path);
   FileError error;
-  std::unique_ptr<OutputFile> out = run.files.CreateOutput(temp, error);
+  std::unique_ptr<OutputFile> out = run.files.CreateOwnFile(temp, error);
   if (!out) return run.Fail(error);
 
   // The start line from the top; where the last line begins from the end.

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -568,6 +569,203 @@ TEST(FileInWritableFolder, AReadOnlyFileIsRefusedAndUnchanged) {
   EXPECT_EQ(ReadBytes(path), old_bytes);
   EXPECT_EQ(Stat(path).st_ino, before.st_ino);
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"open", "open/pic.cat"}));
+}
+
+// --- Files of several names -------------------------------------------------
+
+struct HardLinkCase {
+  const char* what;
+  rlim_t size_limit;  // 0: none; otherwise the write fails past it
+};
+
+class FileHardLinks : public ::testing::TestWithParam<HardLinkCase> {};
+
+TEST_P(FileHardLinks, EveryNameShowsTheNewContentOrEveryNameTheOld) {
+  const HardLinkCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("h1.Cat");
+  const std::string other = dir.File("h2.Cat");
+  const Bytes old_bytes = Pattern(300, 1);
+  const Bytes bytes = Pattern(4096, 2);
+  WriteBytes(path, old_bytes);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0) << std::strerror(errno);
+  const struct stat before = Stat(path);
+
+  const std::string report = InChild([&]() -> std::string {
+    if (c.size_limit != 0)
+      if (auto failed = LimitFileSize(c.size_limit); !failed.empty()) return failed;
+    const std::optional<FileError> expected =
+        c.size_limit != 0 ? std::optional(SystemError(Action::kWrite, path, EFBIG)) : std::nullopt;
+    return Expect("WriteFile", RealFileSystem().WriteFile(path, bytes), expected);
+  });
+  EXPECT_EQ(report, "");
+
+  const Bytes& expected = c.size_limit == 0 ? bytes : old_bytes;
+  EXPECT_TRUE(ReadBytes(path) == expected) << "h1.Cat holds " << ReadBytes(path).size();
+  EXPECT_TRUE(ReadBytes(other) == expected) << "h2.Cat holds " << ReadBytes(other).size();
+  const struct stat after = Stat(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"h1.Cat", "h2.Cat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileHardLinks,
+                         ::testing::Values(HardLinkCase{"replaced", 0},
+                                           HardLinkCase{"a write failing halfway", 1024}),
+                         [](const auto& info) { return NameOf(info.param.what); });
+
+// --- A file of the program's own naming -------------------------------------
+// The backup's temporary file: its name is the program's choice, but the
+// folder may be anyone's, holding anything under that name.
+
+enum class Planted { kNothing, kFile, kLinkToFile, kDanglingLink, kLinkToFolder, kFifo, kHardLink };
+
+struct OwnFileCase {
+  const char* what;
+  Planted planted;
+};
+
+class FileOwnName : public ::testing::TestWithParam<OwnFileCase> {};
+
+TEST_P(FileOwnName, ReplacesWhateverHoldsTheNameAndNothingElse) {
+  const OwnFileCase& c = GetParam();
+  TempDir dir;
+  // The folder the name is in, and beside it what a planted link points at.
+  std::filesystem::create_directories(dir.path() / "download");
+  std::filesystem::create_directories(dir.path() / "home" / "folder");
+  const std::string name = dir.File("download/calc.tmp");
+  const std::string victim = dir.File("home/.bashrc");
+  const Bytes victim_bytes = Pattern(200, 5);
+  WriteBytes(victim, victim_bytes);
+  switch (c.planted) {
+    case Planted::kNothing:
+      break;
+    case Planted::kFile:
+      WriteBytes(name, Pattern(50, 3));
+      ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+      break;
+    case Planted::kLinkToFile:
+      ASSERT_EQ(::symlink("../home/.bashrc", name.c_str()), 0) << std::strerror(errno);
+      break;
+    case Planted::kDanglingLink:
+      ASSERT_EQ(::symlink("../home/new", name.c_str()), 0) << std::strerror(errno);
+      break;
+    case Planted::kLinkToFolder:
+      ASSERT_EQ(::symlink("../home/folder", name.c_str()), 0) << std::strerror(errno);
+      break;
+    case Planted::kFifo:
+      ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0) << std::strerror(errno);
+      break;
+    case Planted::kHardLink:
+      ASSERT_EQ(::link(victim.c_str(), name.c_str()), 0) << std::strerror(errno);
+      break;
+  }
+
+  // In a child that may not wait long: a FIFO must not hold the output up.
+  const Bytes bytes = Pattern(24'630, 9);
+  const std::string report = InChild([&]() -> std::string {
+    ::alarm(10);
+    FileError error;
+    const std::unique_ptr<OutputFile> output = RealFileSystem().CreateOwnFile(name, error);
+    if (!output) return "CreateOwnFile: " + error.Message();
+    std::string report = Expect("Write", output->Write(bytes), std::nullopt);
+    return report + Expect("Commit", output->Commit(), std::nullopt);
+  });
+  EXPECT_EQ(report, "");
+
+  const struct stat st = Stat(name);
+  ASSERT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_TRUE(ReadBytes(name) == bytes);
+  EXPECT_EQ(ReadBytes(victim), victim_bytes);
+  EXPECT_EQ(Listing(dir.path()),
+            (std::vector<std::string>{"download", "download/calc.tmp", "home", "home/.bashrc",
+                                      "home/folder"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileOwnName,
+    ::testing::Values(OwnFileCase{"nothing", Planted::kNothing},
+                      OwnFileCase{"a read-only file", Planted::kFile},
+                      OwnFileCase{"a link to a file elsewhere", Planted::kLinkToFile},
+                      OwnFileCase{"a dangling link", Planted::kDanglingLink},
+                      OwnFileCase{"a link to a folder", Planted::kLinkToFolder},
+                      OwnFileCase{"a FIFO", Planted::kFifo},
+                      OwnFileCase{"a second name of a file elsewhere", Planted::kHardLink}),
+    [](const auto& info) { return NameOf(info.param.what); });
+
+TEST(FileOwnNameGivenUp, LeavesWhatHeldTheName) {
+  TempDir dir;
+  const std::string name = dir.File("calc.tmp");
+  ASSERT_EQ(::symlink("elsewhere", name.c_str()), 0) << std::strerror(errno);
+  FileError error;
+  std::unique_ptr<OutputFile> output = RealFileSystem().CreateOwnFile(name, error);
+  ASSERT_NE(output, nullptr) << error.Message();
+  EXPECT_EQ(Text(output->Write(Pattern(100, 2))), "no error");
+  output.reset();
+  EXPECT_EQ(std::filesystem::read_symlink(name).string(), "elsewhere");
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"calc.tmp"});
+}
+
+TEST(FileOwnNameOfAFolder, IsAnError) {
+  TempDir dir;
+  const std::string name = dir.File("calc.tmp");
+  std::filesystem::create_directory(name);
+  FileError error;
+  EXPECT_EQ(RealFileSystem().CreateOwnFile(name, error), nullptr);
+  EXPECT_EQ(error.Message(), SystemError(Action::kCreate, name, EISDIR).Message());
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(name)));
+}
+
+// --- A program killed while it writes ----------------------------------------
+// A batch writing new files, killed at a random moment, leaves whole files
+// and nothing else: no hidden temporary file, no part of a file.
+
+TEST(FileKilledWriter, LeavesNoTemporaryFileAndNoPartOfAFile) {
+  constexpr int kRounds = 100;
+  TempDir dir;
+  // Only a file system that makes files without a name can keep that promise.
+  const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "no file without a name here: " << std::strerror(errno);
+  ::close(probe);
+  const Bytes bytes = Pattern(24'630, 7);
+  std::minstd_rand random(12345);
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string folder = dir.File(std::to_string(round));
+    std::filesystem::create_directory(folder);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+      // Outputs one after the other, as a batch makes them, until killed.
+      ::close(ready[0]);
+      for (int n = 0;; ++n) {
+        if (RealFileSystem().WriteFile(folder + "/out-" + std::to_string(n) + ".bmp", bytes))
+          ::_exit(1);
+        if (n == 0 && ::write(ready[1], "x", 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(ready[1]);
+    char got = 0;
+    const bool started = ::read(ready[0], &got, 1) == 1;
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(random() % 1000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(started) << "the writer stopped before its first output";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string file = entry.path().filename().string();
+      ASSERT_TRUE(file.starts_with("out-")) << "round " << round << " left " << file;
+      ASSERT_EQ(std::filesystem::file_size(entry.path()), bytes.size())
+          << "round " << round << ": " << file;
+    }
+  }
 }
 
 // --- Reading ----------------------------------------------------------------

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -615,6 +622,74 @@ TEST_F(PictureRun, ATemporaryFileThatCannotBeCreatedStopsTheRunFirst) {
   }
   EXPECT_EQ(FilesInDir(), Strings{"backup.cat"});
 }
+
+#ifndef _WIN32
+// A downloaded folder may hold anything under the temporary file's name.
+enum class PlantedTemp { kLinkToAFile, kDanglingLink, kFifo };
+
+class PlantedTemporaryName : public PictureRun,
+                             public ::testing::WithParamInterface<PlantedTemp> {};
+
+TEST_P(PlantedTemporaryName, IsReplacedAndWhatALinkPointsAtIsUntouched) {
+  std::filesystem::create_directories(dir.path() / "download");
+  std::filesystem::create_directories(dir.path() / "home");
+  const std::string victim = dir.File("home/.bashrc");
+  WriteText(victim, "alias ls='ls -l'\n");
+  const std::string temp = dir.File("download/calc.tmp");
+  switch (GetParam()) {
+    case PlantedTemp::kLinkToAFile:
+      std::filesystem::create_symlink("../home/.bashrc", temp);
+      break;
+    case PlantedTemp::kDanglingLink:
+      std::filesystem::create_symlink("../home/.profile", temp);
+      break;
+    case PlantedTemp::kFifo:
+      ASSERT_EQ(::mkfifo(temp.c_str(), 0644), 0);
+      break;
+  }
+  const Image image = BackupImage(SixPictures());
+  Input("download/calc.cat", BackupText(image));
+  Output("download/calc.bmp");
+  options.delete_temp_backup = false;
+
+  // In a child process, which a run waiting on the FIFO cannot hold up for
+  // long: 0 when the run converted the backup without a word.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);
+    const RunResult result = Convert();
+    ::_exit(result.outcome == RunOutcome::kDone && services.messages.empty() ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+  EXPECT_EQ(testing::ReadText(victim), "alias ls='ls -l'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "home/.profile"));
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(temp)));
+  EXPECT_EQ(ReadBytes(temp), image);
+  EXPECT_EQ(FilesInDir(), (Strings{"download/calc.cat", "download/calc.tmp", "download/calc1.bmp",
+                                   "download/calc2.bmp", "download/calc3.bmp", "download/calc4.bmp",
+                                   "download/calc5.bmp", "download/calc6.bmp", "home/.bashrc"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedTemporaryName,
+                         ::testing::Values(PlantedTemp::kLinkToAFile, PlantedTemp::kDanglingLink,
+                                           PlantedTemp::kFifo),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case PlantedTemp::kLinkToAFile:
+                               return "LinkToAFile";
+                             case PlantedTemp::kDanglingLink:
+                               return "DanglingLink";
+                             case PlantedTemp::kFifo:
+                               return "Fifo";
+                           }
+                           return "";
+                         });
+#endif  // _WIN32
 
 struct RefusedBackupCase {
   const char* what;

@@ -110,6 +110,24 @@ class FullOutput final : public OutputFile {
   std::size_t room_;
 };
 
+// CreateOutput and CreateOwnFile of the real file system (`make`), failing
+// where `files` is told to.
+std::unique_ptr<OutputFile> Create(FaultyFileSystem& files, const std::string& path,
+                                   FileError& error,
+                                   std::unique_ptr<OutputFile> (FileSystem::*make)(
+                                       const std::string&, FileError&)) {
+  files.writes.push_back(path);
+  if (Listed(files.unwritable, path)) {
+    error = FileError{FileError::Action::kCreate, path, "Access is denied"};
+    return nullptr;
+  }
+  std::unique_ptr<OutputFile> output = (RealFileSystem().*make)(path, error);
+  const auto full = files.full_after.find(path);
+  if (output && full != files.full_after.end())
+    return std::make_unique<FullOutput>(std::move(output), path, full->second);
+  return output;
+}
+
 }  // namespace
 
 bool FaultyFileSystem::IsFile(const std::string& path) { return RealFileSystem().IsFile(path); }
@@ -134,16 +152,12 @@ std::optional<FileError> FaultyFileSystem::ProbeWritable(const std::string& path
 
 std::unique_ptr<OutputFile> FaultyFileSystem::CreateOutput(const std::string& path,
                                                            FileError& error) {
-  writes.push_back(path);
-  if (Listed(unwritable, path)) {
-    error = FileError{FileError::Action::kCreate, path, "Access is denied"};
-    return nullptr;
-  }
-  std::unique_ptr<OutputFile> output = RealFileSystem().CreateOutput(path, error);
-  const auto full = full_after.find(path);
-  if (output && full != full_after.end())
-    return std::make_unique<FullOutput>(std::move(output), path, full->second);
-  return output;
+  return Create(*this, path, error, &FileSystem::CreateOutput);
+}
+
+std::unique_ptr<OutputFile> FaultyFileSystem::CreateOwnFile(const std::string& path,
+                                                            FileError& error) {
+  return Create(*this, path, error, &FileSystem::CreateOwnFile);
 }
 
 std::optional<FileError> FaultyFileSystem::RemoveFile(const std::string& path) {

@@ -45,7 +45,7 @@ class FaultyFileSystem : public FileSystem {
   std::vector<std::string> unwritable;
   // Paths that cannot be removed.
   std::vector<std::string> undeletable;
-  // Every path given to CreateOutput, in order.
+  // Every path given to CreateOutput or CreateOwnFile, in order.
   std::vector<std::string> writes;
   // Reads of a path at or past the offset fail, as on a damaged disk; a read
   // that starts before it stops there.
@@ -59,6 +59,7 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override;
   std::optional<FileError> ProbeWritable(const std::string& path) override;
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override;
+  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override;
   std::optional<FileError> RemoveFile(const std::string& path) override;
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +123,122 @@ TEST_F(Win32FilesTest, RefusalsNameTheFile) {
   EXPECT_FALSE(files_.OpenInput(Name(L"missing.bmp"), error));
   EXPECT_EQ(error.action, FileError::Action::kOpen);
   EXPECT_TRUE(files_.RemoveFile(Name(L"missing.bmp")).has_value());
+}
+
+// A file of two names keeps both: the new content shows under each, and an
+// output given up leaves both as they were.
+TEST_F(Win32FilesTest, AFileOfTwoNamesIsReplacedUnderBoth) {
+  Write(Path(L"h1.Cat"), "old content");
+  ASSERT_TRUE(::CreateHardLinkW(Path(L"h2.Cat").c_str(), Path(L"h1.Cat").c_str(), nullptr))
+      << ::GetLastError();
+  FileError error;
+  {
+    const std::unique_ptr<OutputFile> output = files_.CreateOutput(Name(L"h1.Cat"), error);
+    ASSERT_TRUE(output) << error.Message();
+    EXPECT_EQ(output->Write(Bytes("new, half")), std::nullopt);
+  }
+  EXPECT_EQ(Read(Path(L"h1.Cat")), "old content");
+  EXPECT_EQ(Read(Path(L"h2.Cat")), "old content");
+
+  EXPECT_EQ(files_.WriteFile(Name(L"h1.Cat"), Bytes("new")), std::nullopt);
+  EXPECT_EQ(Read(Path(L"h1.Cat")), "new");
+  EXPECT_EQ(Read(Path(L"h2.Cat")), "new");
+  EXPECT_EQ(Names(), (std::vector<std::wstring>{L"h1.Cat", L"h2.Cat"}));
+}
+
+// Makes `link` a junction to the folder `target`, as mklink /J does. False
+// with the error in GetLastError when the system cannot.
+bool MakeJunction(const fs::path& link, const fs::path& target) {
+  if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+  const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
+  const std::wstring print = fs::absolute(target).wstring();
+  // The mount point's reparse data: a header, then both names, each ended
+  // by a null character.
+  const std::size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+  std::vector<std::uint8_t> data(8 + 8 + names);
+  const auto put16 = [&](std::size_t at, std::size_t value) {
+    data[at] = static_cast<std::uint8_t>(value);
+    data[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(data.data(), &tag, 4);
+  put16(4, 8 + names);                                           // the data's length
+  put16(8, 0);                                                   // substitute name: offset
+  put16(10, substitute.size() * sizeof(wchar_t));                // and length
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));          // print name: offset
+  put16(14, print.size() * sizeof(wchar_t));                     // and length
+  std::memcpy(data.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(data.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+              (print.size() + 1) * sizeof(wchar_t));
+  HANDLE folder = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  DWORD returned = 0;
+  const BOOL made = ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
+                                      static_cast<DWORD>(data.size()), nullptr, 0, &returned,
+                                      nullptr);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(folder);
+  ::SetLastError(error);
+  return made != 0;
+}
+
+// The backup's temporary file, named by the program: a link of that name is
+// replaced itself, and what it points to stays as it was.
+TEST_F(Win32FilesTest, AnOwnFileReplacesALinkOfItsNameNotItsTarget) {
+  fs::create_directories(Path(L"home\\folder"));
+  Write(Path(L"home\\bashrc"), "victim");
+  struct Link {
+    const wchar_t* name;
+    bool made;
+    DWORD error;
+  };
+  std::vector<Link> links;
+  const auto made = [&](const wchar_t* name, bool ok) {
+    links.push_back({name, ok, ok ? 0 : ::GetLastError()});
+  };
+  made(L"file.tmp", ::CreateSymbolicLinkW(Path(L"file.tmp").c_str(),
+                                          Path(L"home\\bashrc").c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
+  made(L"dangling.tmp", ::CreateSymbolicLinkW(Path(L"dangling.tmp").c_str(),
+                                              Path(L"home\\new").c_str(),
+                                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
+  made(L"folder.tmp",
+       ::CreateSymbolicLinkW(Path(L"folder.tmp").c_str(), Path(L"home\\folder").c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
+  made(L"junction.tmp", MakeJunction(Path(L"junction.tmp"), Path(L"home\\folder")));
+
+  int tried = 0;
+  for (const Link& link : links) {
+    SCOPED_TRACE(fs::path(link.name).string());
+    if (!link.made) {
+      std::printf("cannot make the link %ls here: error %lu\n", link.name, link.error);
+      continue;
+    }
+    ++tried;
+    FileError error;
+    const std::unique_ptr<OutputFile> output = files_.CreateOwnFile(Name(link.name), error);
+    ASSERT_TRUE(output) << error.Message();
+    EXPECT_EQ(output->Write(Bytes("decoded")), std::nullopt);
+    EXPECT_EQ(output->Commit(), std::nullopt);
+    const DWORD attributes = ::GetFileAttributesW(Path(link.name).c_str());
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY), 0u);
+    EXPECT_EQ(Read(Path(link.name)), "decoded");
+  }
+  EXPECT_EQ(Read(Path(L"home\\bashrc")), "victim");
+  EXPECT_FALSE(fs::exists(Path(L"home\\new")));
+  EXPECT_TRUE(fs::is_empty(Path(L"home\\folder")));
+  if (tried == 0) GTEST_SKIP() << "no link could be made here";
+}
+
+TEST_F(Win32FilesTest, AnOwnFileOfAFoldersNameIsAnError) {
+  fs::create_directory(Path(L"calc.tmp"));
+  FileError error;
+  EXPECT_FALSE(files_.CreateOwnFile(Name(L"calc.tmp"), error));
+  EXPECT_EQ(error.action, FileError::Action::kCreate);
+  EXPECT_EQ(error.path, Name(L"calc.tmp"));
+  EXPECT_TRUE(fs::is_directory(Path(L"calc.tmp")));
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ class MemoryFiles final : public FileSystem {
     return std::make_unique<Output>(files, path);
   }
 
+  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+    return CreateOutput(path, error);
+  }
+
   std::optional<FileError> RemoveFile(const std::string& path) override {
     if (files.erase(path) == 0) return FileError{FileError::Action::kDelete, path, "No such file"};
     return std::nullopt;

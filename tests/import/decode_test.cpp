@@ -262,36 +262,87 @@ TEST(DecodePicture, RefusesAHugePictureFromItsHeader) {
   for (const Case& c : cases) {
     const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
     EXPECT_FALSE(outcome.image.has_value()) << c.file;
-    EXPECT_EQ(outcome.error, "The picture is " + c.size + " pixels: more than 256 MB to decode.")
+    EXPECT_EQ(outcome.error,
+              "The picture is " + c.size + " pixels: more than 250 million pixels to decode.")
         << c.file;
   }
 }
 
-// Four bytes a pixel, of the whole picture: for a GIF its screen, not its
-// first frame; for an animated WebP its canvas. A progressive JPEG needs its
-// coefficients too, 128 bytes a block of each component, and its rows.
-TEST(DecodePicture, DecodesUpToItsMemoryLimitExactly) {
+// The pixels of the whole picture: for a GIF its screen, not its first
+// frame; for an animated WebP its canvas.
+TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
   struct Case {
     std::string file;
-    std::uint64_t bytes;
+    std::uint64_t pixels;
   } cases[] = {
-      {"png_rgb8.png", 5 * 3 * 4},
-      {"jpeg_rgb.jpg", 16 * 16 * 4},
-      {"jpeg_progressive.jpg", 4 * 3 * 128 + 16 * 16 * 3},
-      {"gif_animated.gif", 6 * 4 * 4},
-      {"bmp_24bit.bmp", 5 * 3 * 4},
-      {"webp_lossless.webp", 5 * 3 * 4},
-      {"webp_animated.webp", 5 * 3 * 4},
+      {"png_rgb8.png", 5 * 3},         {"jpeg_rgb.jpg", 16 * 16},
+      {"jpeg_progressive.jpg", 16 * 16}, {"gif_animated.gif", 6 * 4},
+      {"bmp_24bit.bmp", 5 * 3},        {"webp_lossless.webp", 5 * 3},
+      {"webp_animated.webp", 5 * 3},
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
-    EXPECT_TRUE(DecodePicture(file, c.bytes).image.has_value()) << c.file;
-    const DecodeOutcome refused = DecodePicture(file, c.bytes - 1);
+    EXPECT_TRUE(DecodePicture(file, {.pixels = c.pixels}).image.has_value()) << c.file;
+    const DecodeOutcome refused = DecodePicture(file, {.pixels = c.pixels - 1});
     EXPECT_FALSE(refused.image.has_value()) << c.file;
-    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(c.bytes - 1) +
+    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(c.pixels - 1) +
+                                 " pixels to decode."),
+              std::string::npos)
+        << c.file << ": " << refused.error;
+  }
+}
+
+// What a decoder must hold whole, against the memory limit: a progressive
+// JPEG's coefficients, 128 bytes a block of each component; an interlaced
+// PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and
+// its picture at four bytes a pixel (eight when lossless), an animation's
+// first frame and not its canvas; a BMP that stb_image reads, its file and
+// its pixels.
+TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
+  struct Case {
+    std::string file;
+    std::uint64_t bytes;  // besides the file, for WebP and BMP
+    bool and_file;
+  } cases[] = {
+      {"jpeg_progressive.jpg", 4 * 3 * 128, false},
+      {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
+      {"gif_interlaced.gif", 16 * 8, false},
+      {"webp_lossless.webp", 5 * 3 * 8, true},
+      {"webp_lossy.webp", 16 * 16 * 4, true},
+      {"webp_animated.webp", 5 * 3 * 8, true},
+      {"bmp_8bit.bmp", 5 * 3 * 3, true},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Fixture(c.file);
+    const std::uint64_t bytes = c.bytes + (c.and_file ? file.size() : 0);
+    EXPECT_TRUE(DecodePicture(file, {.memory = bytes}).image.has_value()) << c.file;
+    const DecodeOutcome refused = DecodePicture(file, {.memory = bytes - 1});
+    EXPECT_FALSE(refused.image.has_value()) << c.file;
+    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(bytes - 1) +
                                  " bytes to decode."),
               std::string::npos)
         << c.file << ": " << refused.error;
+  }
+}
+
+// Everything else comes a row at a time, whatever the memory limit: the
+// same pixels with none to spare.
+TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
+  for (const char* name :
+       {"png_rgb8.png", "png_rgb16.png", "png_grey1.png", "png_grey_alpha8.png",
+        "png_palette4_trns.png", "png_grey16_trns.png", "png_rgb8_trns.png", "jpeg_rgb.jpg",
+        "jpeg_grey.jpg", "jpeg_cmyk_adobe.jpg", "jpeg_cmyk_plain.jpg", "jpeg_420.jpg",
+        "gif_basic.gif", "gif_transparent.gif", "gif_animated.gif", "gif_beyond_screen.gif",
+        "bmp_24bit.bmp", "bmp_24bit_top_down.bmp", "bmp_32bit.bmp", "bmp_32bit_alpha.bmp",
+        "bmp_v4_24bit.bmp"}) {
+    const Bytes file = Fixture(name);
+    const DecodeOutcome whole = DecodePicture(file);
+    const DecodeOutcome streamed = DecodePicture(file, {.memory = 0});
+    ASSERT_TRUE(whole.image.has_value()) << name << ": " << whole.error;
+    ASSERT_TRUE(streamed.image.has_value()) << name << ": " << streamed.error;
+    EXPECT_EQ(streamed.image->width, whole.image->width) << name;
+    EXPECT_EQ(streamed.image->height, whole.image->height) << name;
+    EXPECT_EQ(streamed.image->pixels, whole.image->pixels) << name;
   }
 }
 

@@ -170,7 +170,15 @@ void PictureFitter::Begin(int width, int height) {
 }
 
 int PictureFitter::Shrink(int width, int height) const {
-  if (width <= 0 || height <= 0) return 1;
+  // A decoder's shrinking averages in sRGB, not in linear light: a
+  // photograph fits within a few levels of the same picture at full size,
+  // but detail of single pixels (a checkerboard of black and white) comes
+  // out darker. So it is kept for the largest pictures, whose full size
+  // would take seconds.
+  constexpr std::uint64_t kShrinkFrom = std::uint64_t{64} << 20;
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kShrinkFrom)
+    return 1;
   const auto [scale_x, scale_y] = Scales(width, height, fit_);
   // Source pixels under one output pixel on the axis that has fewest.
   const double under = 1.0 / std::max(scale_x, scale_y);

@@ -44,8 +44,9 @@ class PictureFitter : public PictureRows {
   PictureFitter& operator=(const PictureFitter&) = delete;
 
   void Begin(int width, int height) override;
-  // A picture decoded 2, 4 or 8 times smaller still gives each output pixel
-  // at least 8 x 8 decoded pixels to average in linear light.
+  // A picture of more than 64 Mi pixels may be decoded 2, 4 or 8 times
+  // smaller, so long as each output pixel still averages at least 8 x 8
+  // decoded pixels in linear light.
   int Shrink(int width, int height) const override;
   void Row(const std::uint8_t* rgb) override;
 

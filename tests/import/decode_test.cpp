@@ -17,6 +17,11 @@
 #include <string_view>
 #include <vector>
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
+#include <jpeglib.h>
+// clang-format on
+
 namespace pixloom {
 namespace {
 
@@ -452,6 +457,104 @@ TEST(DecodePicture, RefusesAJpegOfEndlessScans) {
   };
   EXPECT_TRUE(DecodePicture(repeated(100)).image.has_value());
   EXPECT_EQ(DecodePicture(repeated(600)).error, "Damaged JPEG picture: more than 500 scans.");
+}
+
+// A grey progressive JPEG of `size` x `size` pixels, with libjpeg's own
+// scans or with `scans`.
+Bytes ProgressiveJpeg(int size, const std::vector<jpeg_scan_info>& scans) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long out_size = 0;
+  jpeg_mem_dest(&info, &out, &out_size);
+  info.image_width = info.image_height = static_cast<JDIMENSION>(size);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_simple_progression(&info);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(size));
+  while (info.next_scanline < info.image_height) {
+    const unsigned y = info.next_scanline;
+    for (int x = 0; x < size; ++x)
+      row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x * 7 + y * 13 + x * y) & 0xFF);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + out_size);
+  std::free(out);
+  return bytes;
+}
+
+// Scans that are all valid and still pass over the picture hundreds of
+// times: the DC, then each coefficient on its own, first its top bits and
+// then each lower bit in a scan of its own.
+std::vector<jpeg_scan_info> ManyScans() {
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k < 64; ++k) {
+    scans.push_back({1, {0}, k, k, 0, 4});
+    for (int bit = 4; bit > 0; --bit) scans.push_back({1, {0}, k, k, bit, bit - 1});
+  }
+  return scans;
+}
+
+// The limit on scans is one of work, not of their count alone: valid scans
+// that pass over a big picture far more often than any encoder's are
+// refused at the first one past the limit, before the picture is decoded;
+// libjpeg's own progression passes.
+TEST(DecodePicture, RefusesAJpegWhoseScansWouldTakeTooLong) {
+  struct Case {
+    std::string what;
+    std::vector<jpeg_scan_info> scans;
+    std::string error;
+  } cases[] = {
+      {"316 scans", ManyScans(),
+       "Unsupported JPEG picture: its scans pass over it more than 50 times."},
+      {"libjpeg's progression", {}, ""},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = ProgressiveJpeg(2048, c.scans);
+    const DecodeOutcome outcome = DecodePicture(file);
+    EXPECT_EQ(outcome.error, c.error) << c.what;
+    EXPECT_EQ(outcome.image.has_value(), c.error.empty()) << c.what;
+  }
+}
+
+// A JPEG asked to come smaller comes smaller, each pixel its block's
+// average: libjpeg's scaling, for the largest pictures only.
+TEST(DecodePicture, ShrinksAJpegWhenAsked) {
+  struct Eighth : PictureRows {
+    int width = 0, height = 0;
+    Bytes pixels;
+    void Begin(int w, int h) override { width = w, height = h; }
+    int Shrink(int, int) const override { return 8; }
+    void Row(const std::uint8_t* rgb) override {
+      pixels.insert(pixels.end(), rgb, rgb + 3 * width);
+    }
+  } rows;
+  const Bytes file = Fixture("jpeg_rgb.jpg");
+  MemoryPictureInput input(file);
+  ASSERT_EQ(DecodePictureRows(input, rows), "");
+  ASSERT_EQ(rows.width, 2);
+  ASSERT_EQ(rows.height, 2);
+  const Rows blocks = {"RU", "YR"};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const Colour want = LetterColour(blocks[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+      const std::uint8_t* got = &rows.pixels[static_cast<std::size_t>((y * 2 + x) * 3)];
+      EXPECT_NEAR(got[0], want.r, 4) << x << ", " << y;
+      EXPECT_NEAR(got[1], want.g, 4) << x << ", " << y;
+      EXPECT_NEAR(got[2], want.b, 4) << x << ", " << y;
+    }
 }
 
 // Every fixture, cut at every length and with each byte inverted in turn:

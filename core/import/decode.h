@@ -34,7 +34,7 @@ namespace pixloom {
 // The most pixels a picture may have: a few seconds of decoding and fitting.
 inline constexpr std::uint64_t kDecodePixelLimit = 250'000'000;
 // The most a decoder may hold whole: the file, a canvas, coefficients.
-inline constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{40} << 20;
+inline constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{48} << 20;
 
 struct DecodeLimits {
   std::uint64_t pixels = kDecodePixelLimit;

@@ -125,7 +125,8 @@ class Stream {
   // The next bytes, at most `most`; empty at the end.
   std::span<const std::uint8_t> Next(std::size_t most = kBuffer) {
     if (memory_) {
-      const std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(at_, memory_->size()));
+      const std::size_t at =
+          static_cast<std::size_t>(std::min<std::uint64_t>(at_, memory_->size()));
       const std::size_t count = std::min(most, memory_->size() - at);
       at_ += count;
       return memory_->subspan(at, count);
@@ -177,11 +178,10 @@ std::optional<WholeFile> ReadWhole(PictureInput& input, std::uint64_t most) {
     // Room for the size the file says it has, else a quarter more at a
     // time: never far past the limit.
     if (whole.held.capacity() < whole.held.size() + chunk.size())
-      whole.held.reserve(static_cast<std::size_t>(
-          std::min<std::uint64_t>(most, std::max({whole.held.size() + whole.held.size() / 4,
-                                                  whole.held.size() + chunk.size(),
-                                                  static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                      input.SizeHint(), most))}))));
+      whole.held.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+          most,
+          std::max({whole.held.size() + whole.held.size() / 4, whole.held.size() + chunk.size(),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(input.SizeHint(), most))}))));
     whole.held.insert(whole.held.end(), chunk.begin(), chunk.end());
   }
   whole.bytes = whole.held;
@@ -337,9 +337,9 @@ struct JpegDecoder {
   JpegErrors errors;
   JpegWatch progress;
   JpegSource source;
-  int scan = 0;               // the last scan counted
-  std::uint64_t blocks = 0;   // of every component
-  std::uint64_t passed = 0;   // blocks the scans so far pass over
+  int scan = 0;                           // the last scan counted
+  std::uint64_t blocks = 0;               // of every component
+  std::uint64_t passed = 0;               // blocks the scans so far pass over
   std::uint64_t work_limit = UINT64_MAX;  // set once the header is read
   std::vector<std::uint8_t> row, rgb;
 
@@ -527,8 +527,8 @@ Outcome DecodeJpeg(Stream& stream, PictureRows& rows, const DecodeLimits& limits
   if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
   if (!Holds(JpegCoefficientBytes(d.info), limits)) return TooLarge(width, height, limits.memory);
   for (int c = 0; c < d.info.num_components; ++c)
-    d.blocks += std::uint64_t{d.info.comp_info[c].width_in_blocks} *
-                d.info.comp_info[c].height_in_blocks;
+    d.blocks +=
+        std::uint64_t{d.info.comp_info[c].width_in_blocks} * d.info.comp_info[c].height_in_blocks;
   d.work_limit = std::max(d.blocks * kJpegPassLimit, kJpegScanWorkFloor);
 
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
@@ -537,8 +537,8 @@ Outcome DecodeJpeg(Stream& stream, PictureRows& rows, const DecodeLimits& limits
   // then takes fewer of each block's coefficients, which averages the
   // block's pixels, at a fraction of the time.
   d.info.scale_num = 1;
-  d.info.scale_denom = static_cast<unsigned>(
-      rows.Shrink(static_cast<int>(width), static_cast<int>(height)));
+  d.info.scale_denom =
+      static_cast<unsigned>(rows.Shrink(static_cast<int>(width), static_cast<int>(height)));
   if (d.info.scale_denom != 1 && d.info.scale_denom != 2 && d.info.scale_denom != 4 &&
       d.info.scale_denom != 8)
     d.info.scale_denom = 1;
@@ -746,7 +746,8 @@ struct StbFree {
 // alpha byte, unless every one of them is 0.
 Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::int64_t width,
                   std::int64_t rows, bool top_down, bool alpha_byte, PictureRows& out) {
-  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bits / 8);
+  const std::size_t bytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bits / 8);
   const std::uint64_t stride = (bytes + 3) / 4 * 4;
   std::vector<std::uint8_t> row(bytes), rgb(static_cast<std::size_t>(width) * 3);
   const auto read = [&](std::int64_t file_row) {
@@ -762,7 +763,8 @@ Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::int64_t wid
   const std::size_t step = static_cast<std::size_t>(layout.bits / 8);
   out.Begin(static_cast<int>(width), static_cast<int>(rows));
   for (std::int64_t y = 0; y < rows; ++y) {
-    if (!read(top_down ? y : rows - 1 - y)) return Damaged("BMP", "the file ends before its last row");
+    if (!read(top_down ? y : rows - 1 - y))
+      return Damaged("BMP", "the file ends before its last row");
     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
       const std::uint8_t* p = row.data() + step * x;
       const unsigned a = alpha ? p[3] : 255u;
@@ -933,7 +935,8 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
       WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT) != height)
     return Damaged("WebP", "its animation is invalid");
   WebPIterator frame;
-  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) return Damaged("WebP", "its animation is invalid");
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+    return Damaged("WebP", "its animation is invalid");
   struct Release {
     WebPIterator* frame;
     ~Release() { WebPDemuxReleaseIterator(frame); }
@@ -988,8 +991,7 @@ class ImageRows : public PictureRows {
 
 std::size_t MemoryPictureInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset >= file_.size()) return 0;
-  const std::size_t count =
-      std::min(out.size(), file_.size() - static_cast<std::size_t>(offset));
+  const std::size_t count = std::min(out.size(), file_.size() - static_cast<std::size_t>(offset));
   std::memcpy(out.data(), file_.data() + offset, count);
   return count;
 }
@@ -1004,8 +1006,8 @@ std::string DecodePictureRows(PictureInput& input, PictureRows& rows, const Deco
   const std::optional<Format> format = FormatOf(head);
   if (!format) return "Not a PNG, JPEG, GIF, BMP or WebP picture.";
   if (head_size == 16)
-    head = std::span<const std::uint8_t>(
-        head_bytes, 16 + input.ReadAt(16, std::span(head_bytes).subspan(16)));
+    head = std::span<const std::uint8_t>(head_bytes,
+                                         16 + input.ReadAt(16, std::span(head_bytes).subspan(16)));
   try {
     Stream stream(input);
     switch (*format) {

@@ -197,7 +197,8 @@ void PictureFitter::Row(const std::uint8_t* row) {
   const int j = st.next++;
   if (st.col_lo >= st.col_hi) return;
   const SrgbCurve& curve = Curve();
-  while (st.first_y < kPictureHeight && st.ys.spans[st.first_y].first + st.ys.spans[st.first_y].count <= j)
+  while (st.first_y < kPictureHeight &&
+         st.ys.spans[st.first_y].first + st.ys.spans[st.first_y].count <= j)
     ++st.first_y;
   const std::size_t lo = std::size_t{3} * st.col_lo, hi = std::size_t{3} * st.col_hi;
   bool made = false;

@@ -23,7 +23,6 @@ void PutLE(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, 
     out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-
 // A file read where the decoder asks, through the file system. Its first
 // bytes are kept, so that a stream (a pipe) can be read again from the start
 // once its format is known; past them it is read in order.
@@ -37,7 +36,8 @@ class FilePictureInput : public PictureInput {
       const std::uint64_t at = offset + got;
       const std::span<std::uint8_t> rest = out.subspan(got);
       if (at < head_.size()) {
-        const std::size_t count = std::min(rest.size(), head_.size() - static_cast<std::size_t>(at));
+        const std::size_t count =
+            std::min(rest.size(), head_.size() - static_cast<std::size_t>(at));
         std::memcpy(rest.data(), head_.data() + at, count);
         got += count;
         continue;

@@ -280,9 +280,8 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
     std::string file;
     std::uint64_t pixels;
   } cases[] = {
-      {"png_rgb8.png", 5 * 3},         {"jpeg_rgb.jpg", 16 * 16},
-      {"jpeg_progressive.jpg", 16 * 16}, {"gif_animated.gif", 6 * 4},
-      {"bmp_24bit.bmp", 5 * 3},        {"webp_lossless.webp", 5 * 3},
+      {"png_rgb8.png", 5 * 3},       {"jpeg_rgb.jpg", 16 * 16}, {"jpeg_progressive.jpg", 16 * 16},
+      {"gif_animated.gif", 6 * 4},   {"bmp_24bit.bmp", 5 * 3},  {"webp_lossless.webp", 5 * 3},
       {"webp_animated.webp", 5 * 3},
   };
   for (const Case& c : cases) {
@@ -323,9 +322,9 @@ TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
     EXPECT_TRUE(DecodePicture(file, {.memory = bytes}).image.has_value()) << c.file;
     const DecodeOutcome refused = DecodePicture(file, {.memory = bytes - 1});
     EXPECT_FALSE(refused.image.has_value()) << c.file;
-    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(bytes - 1) +
-                                 " bytes to decode."),
-              std::string::npos)
+    EXPECT_NE(
+        refused.error.find("pixels: more than " + std::to_string(bytes - 1) + " bytes to decode."),
+        std::string::npos)
         << c.file << ": " << refused.error;
   }
 }
@@ -334,12 +333,13 @@ TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
 // same pixels with none to spare.
 TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
   for (const char* name :
-       {"png_rgb8.png", "png_rgb16.png", "png_grey1.png", "png_grey_alpha8.png",
-        "png_palette4_trns.png", "png_grey16_trns.png", "png_rgb8_trns.png", "jpeg_rgb.jpg",
-        "jpeg_grey.jpg", "jpeg_cmyk_adobe.jpg", "jpeg_cmyk_plain.jpg", "jpeg_420.jpg",
-        "gif_basic.gif", "gif_transparent.gif", "gif_animated.gif", "gif_beyond_screen.gif",
-        "bmp_24bit.bmp", "bmp_24bit_top_down.bmp", "bmp_32bit.bmp", "bmp_32bit_alpha.bmp",
-        "bmp_v4_24bit.bmp"}) {
+       {"png_rgb8.png",          "png_rgb16.png",         "png_grey1.png",
+        "png_grey_alpha8.png",   "png_palette4_trns.png", "png_grey16_trns.png",
+        "png_rgb8_trns.png",     "jpeg_rgb.jpg",          "jpeg_grey.jpg",
+        "jpeg_cmyk_adobe.jpg",   "jpeg_cmyk_plain.jpg",   "jpeg_420.jpg",
+        "gif_basic.gif",         "gif_transparent.gif",   "gif_animated.gif",
+        "gif_beyond_screen.gif", "bmp_24bit.bmp",         "bmp_24bit_top_down.bmp",
+        "bmp_32bit.bmp",         "bmp_32bit_alpha.bmp",   "bmp_v4_24bit.bmp"}) {
     const Bytes file = Fixture(name);
     const DecodeOutcome whole = DecodePicture(file);
     const DecodeOutcome streamed = DecodePicture(file, {.memory = 0});
@@ -549,7 +549,8 @@ TEST(DecodePicture, ShrinksAJpegWhenAsked) {
   const Rows blocks = {"RU", "YR"};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) {
-      const Colour want = LetterColour(blocks[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+      const Colour want =
+          LetterColour(blocks[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
       const std::uint8_t* got = &rows.pixels[static_cast<std::size_t>((y * 2 + x) * 3)];
       EXPECT_NEAR(got[0], want.r, 4) << x << ", " << y;
       EXPECT_NEAR(got[1], want.g, 4) << x << ", " << y;

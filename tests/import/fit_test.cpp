@@ -273,14 +273,14 @@ TEST(PictureFitter, LetsOnlyTheLargestPicturesBeDecodedSmaller) {
     int shrink;
   } cases[] = {
       {128, 64, Fit::kLetterbox, 1},
-      {8192, 8192, Fit::kLetterbox, 1},     // 64 Mi pixels: not more
-      {12000, 9000, Fit::kLetterbox, 8},    // 140 pixels an output pixel
-      {12000, 9000, Fit::kCrop, 8},         // 93.75
-      {16000, 5000, Fit::kCrop, 8},         // 78.1
-      {16000, 4800, Fit::kLetterbox, 8},    // 125
-      {65000, 1100, Fit::kCrop, 2},         // 17.2: 8.6 at a half
-      {65000, 1100, Fit::kStretch, 2},      // 17.2 down
-      {65000, 1100, Fit::kLetterbox, 8},    // 507.8
+      {8192, 8192, Fit::kLetterbox, 1},   // 64 Mi pixels: not more
+      {12000, 9000, Fit::kLetterbox, 8},  // 140 pixels an output pixel
+      {12000, 9000, Fit::kCrop, 8},       // 93.75
+      {16000, 5000, Fit::kCrop, 8},       // 78.1
+      {16000, 4800, Fit::kLetterbox, 8},  // 125
+      {65000, 1100, Fit::kCrop, 2},       // 17.2: 8.6 at a half
+      {65000, 1100, Fit::kStretch, 2},    // 17.2 down
+      {65000, 1100, Fit::kLetterbox, 8},  // 507.8
   };
   for (const Case& c : cases) {
     PictureFitter fitter(c.fit);

@@ -43,10 +43,9 @@ class FakeInput : public InputFile {
       return chunk;
     }
     const std::uint64_t size = file_.bytes.size();
-    const std::size_t count =
-        file_.endless ? out.size()
-                      : static_cast<std::size_t>(std::min<std::uint64_t>(
-                            out.size(), offset < size ? size - offset : 0));
+    const std::size_t count = file_.endless ? out.size()
+                                            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  out.size(), offset < size ? size - offset : 0));
     for (std::size_t i = 0; i < count; ++i)
       out[i] = offset + i < size ? file_.bytes[static_cast<std::size_t>(offset + i)] : 0;
     streamed_ = offset + count;

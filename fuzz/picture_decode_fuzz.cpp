@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // would only slow the fuzzer down.
   MemoryPictureInput input(std::span<const std::uint8_t>(data, size));
   Rows rows(kFits[size % 3]);
-  const std::string error = DecodePictureRows(input, rows, {.pixels = 1'000'000});
+  // One input in five with no memory to hold anything whole: what can be
+  // read a row at a time is, the rest refused.
+  const std::uint64_t memory = size % 5 == 0 ? 0 : kDecodeMemoryLimit;
+  const std::string error = DecodePictureRows(input, rows, {.pixels = 1'000'000, .memory = memory});
   if (error.empty()) {
     Check(rows.begun && rows.rows == rows.height);
     Check(static_cast<std::uint64_t>(rows.width) * rows.height <= 1'000'000);

@@ -741,32 +741,49 @@ struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-// An uncompressed BMP of 24 or 32 bits a pixel, read a row at a time where
-// the rows lie, as stb_image reads them: blue, green, red, and in 32 bits an
-// alpha byte, unless every one of them is 0.
-Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::int64_t width,
-                  std::int64_t rows, bool top_down, bool alpha_byte, PictureRows& out) {
-  const std::size_t bytes =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bits / 8);
+// An uncompressed BMP read a row at a time where the rows lie, as stb_image
+// reads them: in 1, 4 or 8 bits an index into the colour table between the
+// header and the pixels (black past its end); in 24 and 32 bits blue, green,
+// red, and in 32 an alpha byte, unless every one of them is 0.
+Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::uint32_t header,
+                  std::int64_t width, std::int64_t rows, bool top_down, bool alpha_byte,
+                  PictureRows& out) {
+  const int bits = layout.bits;
+  const std::size_t bytes = static_cast<std::size_t>((width * bits + 7) / 8);
   const std::uint64_t stride = (bytes + 3) / 4 * 4;
   std::vector<std::uint8_t> row(bytes), rgb(static_cast<std::size_t>(width) * 3);
   const auto read = [&](std::int64_t file_row) {
     return input.ReadAt(layout.pixel_offset + stride * static_cast<std::uint64_t>(file_row), row) ==
            bytes;
   };
+  std::uint8_t table[256][4] = {};
+  if (bits <= 8) {
+    const std::uint32_t entries = (layout.pixel_offset - 14 - header) / 4;
+    if (entries == 0 || entries > 256) return Damaged("BMP", "invalid");
+    if (input.ReadAt(14 + header, std::span(&table[0][0], entries * 4)) != entries * 4)
+      return Damaged("BMP", "the file ends before its last row");
+  }
   bool alpha = false;
   if (alpha_byte)
     for (std::int64_t r = 0; r < rows && !alpha; ++r) {
       if (!read(r)) return Damaged("BMP", "the file ends before its last row");
       for (std::size_t x = 3; x < bytes && !alpha; x += 4) alpha = row[x] != 0;
     }
-  const std::size_t step = static_cast<std::size_t>(layout.bits / 8);
+  const std::size_t step = static_cast<std::size_t>(bits / 8);
   out.Begin(static_cast<int>(width), static_cast<int>(rows));
   for (std::int64_t y = 0; y < rows; ++y) {
     if (!read(top_down ? y : rows - 1 - y))
       return Damaged("BMP", "the file ends before its last row");
     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-      const std::uint8_t* p = row.data() + step * x;
+      const std::uint8_t* p;
+      if (bits == 8)
+        p = table[row[x]];
+      else if (bits == 4)
+        p = table[(row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15];
+      else if (bits == 1)
+        p = table[(row[x / 8] >> (7 - x % 8)) & 1];
+      else
+        p = row.data() + step * x;
       const unsigned a = alpha ? p[3] : 255u;
       rgb[3 * x] = OnWhite(p[2], a);
       rgb[3 * x + 1] = OnWhite(p[1], a);
@@ -797,24 +814,26 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
       layout.pixel_offset + stride * static_cast<std::uint64_t>(rows - 1) + (row_bits + 7) / 8;
   const int wanted = channels == 4 ? 4 : 3;
   const std::uint64_t decoded = static_cast<std::uint64_t>(width) * rows * wanted;
-  // stb_image holds the file and the picture; a plain one of 24 or 32 bits
-  // is read a row at a time instead when they would not fit.
-  // Plain: uncompressed, or 32 bits with the usual masks (blue, green, red
-  // and, from the fourth version of the header on, alpha in the top byte).
+  // stb_image holds the file and the picture; a plain one is read a row at a
+  // time instead when they would not fit.
+  // Plain: uncompressed in 1, 4, 8, 24 or 32 bits, or 32 bits with the usual
+  // masks (blue, green, red and, from the fourth version of the header on,
+  // alpha in the top byte).
   const std::uint32_t header = Le(head, 14, 4), compression = header == 12 ? 0 : Le(head, 30, 4);
   const bool masks = layout.bits == 32 && compression == 3 && head.size() >= 70 &&
                      (header == 40 || header == 108 || header == 124) &&
                      Le(head, 54, 4) == 0xFF0000 && Le(head, 58, 4) == 0xFF00 &&
                      Le(head, 62, 4) == 0xFF &&
                      (header == 40 || Le(head, 66, 4) == 0 || Le(head, 66, 4) == 0xFF000000);
-  const bool plain = header != 12 && header != 56 &&
-                     ((compression == 0 && (layout.bits == 24 || layout.bits == 32)) || masks);
+  const bool plain =
+      header != 12 && header != 56 &&
+      ((compression == 0 && layout.bits != 16 && layout.pixel_offset >= 14 + header) || masks);
   const bool alpha_byte =
       layout.bits == 32 && (compression == 0 || (header != 40 && Le(head, 66, 4) == 0xFF000000));
   std::optional<WholeFile> file;
   if (Holds(end + decoded, limits)) file = ReadWhole(input, limits.memory - decoded);
   if (!file) {
-    if (plain) return StreamBmp(input, layout, width, rows, height < 0, alpha_byte, out);
+    if (plain) return StreamBmp(input, layout, header, width, rows, height < 0, alpha_byte, out);
     return TooLarge(width, rows, limits.memory);
   }
   if (end > file->bytes.size()) return Damaged("BMP", "the file ends before its last row");

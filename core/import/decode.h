@@ -7,8 +7,8 @@
 // libjpeg-turbo (colour, greyscale, CMYK and YCCK, Adobe's inverted CMYK
 // too), giflib (the first frame on its logical screen), stb_image for BMP
 // (1, 4, 8, 16, 24 and 32 bits, bit fields, OS/2's first header in
-// truecolour; not compressed ones; a plain BMP of 24 or 32 bits too large
-// for it is read here a row at a time), libwebp (lossy, lossless, alpha, and
+// truecolour; not compressed ones; an uncompressed BMP too large for it is
+// read here a row at a time), libwebp (lossy, lossless, alpha, and
 // the first frame of an animation through libwebpdemux).
 //
 // A picture is refused, before any pixel is decoded, when it has none or

@@ -300,21 +300,18 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
 // JPEG's coefficients, 128 bytes a block of each component; an interlaced
 // PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and
 // its picture at four bytes a pixel (eight when lossless), an animation's
-// first frame and not its canvas; a BMP that stb_image reads, its file and
-// its pixels.
+// first frame and not its canvas; a BMP of 16 bits, which stb_image reads,
+// its file and its pixels.
 TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
   struct Case {
     std::string file;
     std::uint64_t bytes;  // besides the file, for WebP and BMP
     bool and_file;
   } cases[] = {
-      {"jpeg_progressive.jpg", 4 * 3 * 128, false},
-      {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
-      {"gif_interlaced.gif", 16 * 8, false},
-      {"webp_lossless.webp", 5 * 3 * 8, true},
-      {"webp_lossy.webp", 16 * 16 * 4, true},
-      {"webp_animated.webp", 5 * 3 * 8, true},
-      {"bmp_8bit.bmp", 5 * 3 * 3, true},
+      {"jpeg_progressive.jpg", 4 * 3 * 128, false}, {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
+      {"gif_interlaced.gif", 16 * 8, false},        {"webp_lossless.webp", 5 * 3 * 8, true},
+      {"webp_lossy.webp", 16 * 16 * 4, true},       {"webp_animated.webp", 5 * 3 * 8, true},
+      {"bmp_16bit_565.bmp", 5 * 3 * 3, true},
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
@@ -339,7 +336,8 @@ TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
         "jpeg_cmyk_adobe.jpg",   "jpeg_cmyk_plain.jpg",   "jpeg_420.jpg",
         "gif_basic.gif",         "gif_transparent.gif",   "gif_animated.gif",
         "gif_beyond_screen.gif", "bmp_24bit.bmp",         "bmp_24bit_top_down.bmp",
-        "bmp_32bit.bmp",         "bmp_32bit_alpha.bmp",   "bmp_v4_24bit.bmp"}) {
+        "bmp_32bit.bmp",         "bmp_32bit_alpha.bmp",   "bmp_v4_24bit.bmp",
+        "bmp_1bit.bmp",          "bmp_4bit.bmp",          "bmp_8bit.bmp"}) {
     const Bytes file = Fixture(name);
     const DecodeOutcome whole = DecodePicture(file);
     const DecodeOutcome streamed = DecodePicture(file, {.memory = 0});

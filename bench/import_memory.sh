@@ -2,7 +2,8 @@
 # Peak resident memory of pixloom-cli import, one process an input, against
 # the goal of at most 64 MB whatever the input:
 #   an animated WebP of a few hundred bytes with an 8192 x 8192 canvas;
-#   a 32-bit BMP of 8192 x 8191 pixels (256 MB);
+#   a 32-bit BMP of 8192 x 8191 pixels (256 MB), an 8-bit one of 8000 x 6000;
+#   a GIF of 35 bytes whose screen is 16000 x 15000 pixels;
 #   255 MB of zeros, and /dev/zero: no picture, refused from the first bytes;
 #   a 12,000 x 9,000 JPEG and PNG;
 #   a progressive JPEG of 316 valid scans, 4400 x 4400 pixels, if one is
@@ -33,6 +34,8 @@ trap 'rm -rf "$work"' EXIT
 make_input() { /usr/bin/python3 "$root/bench/import_memory_inputs.py" "$1" "$work/$2"; }
 make_input webp-canvas canvas.webp
 make_input bmp-32bit big.bmp
+make_input bmp-8bit big8.bmp
+make_input gif-screen screen.gif
 make_input zeros zeros.bin
 make_input jpeg-big big.jpg
 make_input png-big big.png
@@ -60,6 +63,8 @@ measure() {
 echo "pixloom-cli import, peak memory (target at most $limit_mb MB) ($cli)"
 measure "animated WebP, 8192 x 8192 canvas" "$work/canvas.webp"
 measure "32-bit BMP, 8192 x 8191" "$work/big.bmp"
+measure "8-bit BMP, 8000 x 6000" "$work/big8.bmp"
+measure "GIF, 16000 x 15000 screen" "$work/screen.gif"
 measure "255 MB of zeros" "$work/zeros.bin"
 measure "/dev/zero" /dev/zero
 measure "JPEG, 12000 x 9000" "$work/big.jpg"

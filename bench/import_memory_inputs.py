@@ -8,6 +8,10 @@ CASE is one of:
                 8192 x 8192 pixels and whose only frame is 1 x 1
   bmp-32bit     a 32-bit BMP of 8192 x 8191 pixels (256 MB, under the file
                 limit), bottom row first, its alpha bytes 255
+  bmp-8bit      an 8-bit BMP of 8000 x 6000 pixels with 256 colours
+  gif-screen    a GIF of a few dozen bytes whose screen is 16000 x 15000
+                pixels (240 million, under the pixel limit) and whose only
+                frame is 1 x 1
   zeros         255 MB of zero bytes: no picture
   jpeg-big      a 12,000 x 9,000 JPEG (quality 90, 4:2:0)
   png-big       a 12,000 x 9,000 PNG (8-bit RGB)
@@ -59,6 +63,27 @@ def bmp_32bit(path):
             out.write(row)
 
 
+def bmp_8bit(path):
+    width, height = 8000, 6000
+    table = b"".join(bytes((i, 255 - i, (i * 7) % 256, 0)) for i in range(256))
+    offset = 54 + len(table)
+    header = b"BM" + struct.pack("<IHHI", offset + width * height, 0, 0, offset) + struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, 8, 0, width * height, 2835, 2835, 256, 0)
+    with open(path, "wb") as out:
+        out.write(header + table)
+        for y in range(height):
+            out.write(bytes((x // 16 + y // 16) % 256 for x in range(width)))
+
+
+def gif_screen(path):
+    width, height = 16000, 15000
+    with open(path, "wb") as out:
+        out.write(b"GIF89a" + struct.pack("<HH", width, height) + bytes((0x80, 0, 0)))
+        out.write(bytes((200, 30, 40, 255, 255, 255)))  # two colours
+        out.write(b"," + struct.pack("<HHHH", 0, 0, 1, 1) + b"\0")
+        out.write(bytes((2, 2, 0x44, 0x01, 0)) + b";")  # LZW: the first colour
+
+
 def zeros(path):
     with open(path, "wb") as out:
         block = bytes(BLOCK)
@@ -83,6 +108,10 @@ def main():
         webp_canvas(path)
     elif case == "bmp-32bit":
         bmp_32bit(path)
+    elif case == "bmp-8bit":
+        bmp_8bit(path)
+    elif case == "gif-screen":
+        gif_screen(path)
     elif case == "zeros":
         zeros(path)
     elif case == "jpeg-big":

@@ -5,6 +5,8 @@
 #include <png.h>
 #include <stb_image.h>
 #include <webp/decode.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webp/demux.h>
 
 #include <algorithm>
@@ -864,9 +866,10 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
 }
 
 // --- WebP: libwebp, and libwebpdemux for the first frame of an animation ---------
-// The file is held whole, and the picture (or the animation's first frame)
-// decoded whole; an animation's canvas is not: its rows are made one at a
-// time, white where the first frame does not cover it.
+// The file is held whole. A still picture is decoded a row at a time (a
+// lossless one is held whole by libwebp itself); an animation's first frame
+// is decoded whole, its canvas not: the canvas's rows are made one at a time,
+// white where the first frame does not cover it.
 
 Outcome WebpRefusal(VP8StatusCode status) {
   switch (status) {
@@ -885,10 +888,76 @@ struct DemuxDelete {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
 
-// What decoding a picture of this size holds: its RGBA pixels, and for a
-// lossless one as many again, libwebp's own.
+// What decoding a picture of this size holds: an animation's frame, decoded
+// whole, its RGBA pixels, and for a lossless one as many again, libwebp's own.
 std::uint64_t WebpBytes(std::int64_t width, std::int64_t height, int format) {
   return static_cast<std::uint64_t>(width * height) * (format == 2 ? 8 : 4);
+}
+
+// What libwebp holds of a still picture decoded a row at a time: a lossless
+// one whole, at four bytes a pixel; a lossy one its alpha, at one.
+std::uint64_t WebpRowBytes(const WebPBitstreamFeatures& features) {
+  const auto pixels =
+      static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
+  if (features.format != 1) return pixels * 4;
+  return features.has_alpha ? pixels : 0;
+}
+
+struct Unmap {
+  std::size_t size;
+  void operator()(void* pages) const { munmap(pages, size); }
+};
+
+struct IdecDelete {
+  void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+// A still picture, decoded a little of the file at a time into pages that
+// are given back as soon as their rows are passed on: libwebp writes into
+// one buffer for the whole picture, but only a few rows of it are ever in
+// memory.
+Outcome StreamWebp(std::span<const std::uint8_t> bytes, std::int64_t width, std::int64_t height,
+                   PictureRows& out) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const std::size_t size = stride * static_cast<std::size_t>(height);
+  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (pages == MAP_FAILED) return "Not enough memory to decode the picture.";
+  const std::unique_ptr<void, Unmap> unmap(pages, Unmap{size});
+  auto* buffer = static_cast<std::uint8_t*>(pages);
+  const std::unique_ptr<WebPIDecoder, IdecDelete> decoder(
+      WebPINewRGB(MODE_RGBA, buffer, size, static_cast<int>(stride)));
+  if (!decoder) return "Not enough memory to decode the picture.";
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+  // Little at a time: a few hundred bytes of a flat picture hold many rows.
+  constexpr std::size_t kStep = 256;
+  std::size_t given = 0, released = 0;
+  int passed = 0;
+  bool begun = false;
+  VP8StatusCode status = VP8_STATUS_SUSPENDED;
+  while (status == VP8_STATUS_SUSPENDED && given < bytes.size()) {
+    given = std::min(bytes.size(), given + kStep);
+    status = WebPIUpdate(decoder.get(), bytes.data(), given);
+    if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) return WebpRefusal(status);
+    int last = 0;
+    if (WebPIDecGetRGB(decoder.get(), &last, nullptr, nullptr, nullptr) == nullptr) continue;
+    if (!begun) out.Begin(static_cast<int>(width), static_cast<int>(height));
+    begun = true;
+    for (; passed < last; ++passed) {
+      RowOnWhite(buffer + stride * static_cast<std::size_t>(passed), rgb.data(),
+                 static_cast<std::size_t>(width));
+      out.Row(rgb.data());
+    }
+    const std::size_t done = stride * static_cast<std::size_t>(passed) / page * page;
+    if (done > released) {
+      madvise(buffer + released, done - released, MADV_DONTNEED);
+      released = done;
+    }
+  }
+  if (status != VP8_STATUS_OK || passed != height)
+    return Damaged("WebP", "the file ends before its picture does");
+  return {};
 }
 
 // A still picture, or a frame's bitstream, decoded whole into RGBA.
@@ -915,8 +984,7 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
   if (header != VP8_STATUS_OK && header != VP8_STATUS_NOT_ENOUGH_DATA) return WebpRefusal(header);
   if (header == VP8_STATUS_OK) {
     if (auto refusal = SizeRefusal(features.width, features.height, limits)) return *refusal;
-    if (!features.has_animation &&
-        !Holds(WebpBytes(features.width, features.height, features.format), limits))
+    if (!features.has_animation && !Holds(WebpRowBytes(features), limits))
       return TooLarge(features.width, features.height, limits.memory);
   }
   const std::optional<WholeFile> file = ReadWhole(input, limits.memory);
@@ -931,19 +999,14 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
 
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   std::vector<std::uint8_t> pixels;
+  // A file cut short: libwebp's incremental decoder takes what is there
+  // for a picture that may yet go on.
+  if (bytes.size() < 8 || Le(bytes, 4, 4) > bytes.size() - 8)
+    return Damaged("WebP", "the file ends before its picture does");
   if (!features.has_animation) {
-    if (!Holds(bytes.size() + WebpBytes(width, height, features.format), limits))
+    if (!Holds(bytes.size() + WebpRowBytes(features), limits))
       return TooLarge(width, height, limits.memory);
-    if (const VP8StatusCode decoded = DecodeWebpWhole(bytes, width, height, pixels);
-        decoded != VP8_STATUS_OK)
-      return WebpRefusal(decoded);
-    out.Begin(static_cast<int>(width), static_cast<int>(height));
-    for (std::int64_t y = 0; y < height; ++y) {
-      RowOnWhite(pixels.data() + static_cast<std::size_t>(y * width * 4), rgb.data(),
-                 static_cast<std::size_t>(width));
-      out.Row(rgb.data());
-    }
-    return {};
+    return StreamWebp(bytes, width, height, out);
   }
 
   // The first frame, on a canvas that is clear before it: as the

@@ -298,10 +298,10 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
 
 // What a decoder must hold whole, against the memory limit: a progressive
 // JPEG's coefficients, 128 bytes a block of each component; an interlaced
-// PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and
-// its picture at four bytes a pixel (eight when lossless), an animation's
-// first frame and not its canvas; a BMP of 16 bits, which stb_image reads,
-// its file and its pixels.
+// PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and,
+// when lossless, its picture at four bytes a pixel (a lossy one comes a row
+// at a time); an animation's first frame, at four or eight, and not its
+// canvas; a BMP of 16 bits, which stb_image reads, its file and its pixels.
 TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
   struct Case {
     std::string file;
@@ -309,8 +309,8 @@ TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
     bool and_file;
   } cases[] = {
       {"jpeg_progressive.jpg", 4 * 3 * 128, false}, {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
-      {"gif_interlaced.gif", 16 * 8, false},        {"webp_lossless.webp", 5 * 3 * 8, true},
-      {"webp_lossy.webp", 16 * 16 * 4, true},       {"webp_animated.webp", 5 * 3 * 8, true},
+      {"gif_interlaced.gif", 16 * 8, false},        {"webp_lossless.webp", 5 * 3 * 4, true},
+      {"webp_animated.webp", 5 * 3 * 8, true},  // a lossless frame
       {"bmp_16bit_565.bmp", 5 * 3 * 3, true},
   };
   for (const Case& c : cases) {

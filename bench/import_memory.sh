@@ -5,7 +5,7 @@
 #   a 32-bit BMP of 8192 x 8191 pixels (256 MB), an 8-bit one of 8000 x 6000;
 #   a GIF of 35 bytes whose screen is 16000 x 15000 pixels;
 #   255 MB of zeros, and /dev/zero: no picture, refused from the first bytes;
-#   a 12,000 x 9,000 JPEG and PNG;
+#   a 12,000 x 9,000 JPEG and PNG, an 8,000 x 6,000 lossy WebP;
 #   a progressive JPEG of 316 valid scans, 4400 x 4400 pixels, if one is
 #     given (PIXLOOM_SCANS_JPEG): refused after 50 passes over its blocks.
 # Each line gives the outcome (imported, or the first words of the refusal),
@@ -39,6 +39,7 @@ make_input gif-screen screen.gif
 make_input zeros zeros.bin
 make_input jpeg-big big.jpg
 make_input png-big big.png
+make_input webp-big big.webp
 
 missed=0
 measure() {
@@ -69,6 +70,7 @@ measure "255 MB of zeros" "$work/zeros.bin"
 measure "/dev/zero" /dev/zero
 measure "JPEG, 12000 x 9000" "$work/big.jpg"
 measure "PNG, 12000 x 9000" "$work/big.png"
+measure "lossy WebP, 8000 x 6000" "$work/big.webp"
 if [ -n "${PIXLOOM_SCANS_JPEG:-}" ]; then
   measure "progressive JPEG, 316 scans" "$PIXLOOM_SCANS_JPEG"
 fi

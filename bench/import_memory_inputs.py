@@ -15,6 +15,7 @@ CASE is one of:
   zeros         255 MB of zero bytes: no picture
   jpeg-big      a 12,000 x 9,000 JPEG (quality 90, 4:2:0)
   png-big       a 12,000 x 9,000 PNG (8-bit RGB)
+  webp-big      an 8,000 x 6,000 lossy WebP (quality 80)
 
 The big pictures are a Mandelbrot set and gradients, scaled up from 1,200 x
 900 so that they have some detail everywhere; the rest is written in blocks
@@ -91,7 +92,7 @@ def zeros(path):
             out.write(block)
 
 
-def big_picture():
+def big_picture(size=(12000, 9000)):
     from PIL import Image
 
     small = Image.merge("RGB", (
@@ -99,7 +100,7 @@ def big_picture():
         Image.linear_gradient("L").resize((1200, 900)),
         Image.radial_gradient("L").resize((1200, 900)),
     ))
-    return small.resize((12000, 9000), Image.BICUBIC)
+    return small.resize(size, Image.BICUBIC)
 
 
 def main():
@@ -118,6 +119,8 @@ def main():
         big_picture().save(path, "JPEG", quality=90)
     elif case == "png-big":
         big_picture().save(path, "PNG", compress_level=6)
+    elif case == "webp-big":
+        big_picture((8000, 6000)).save(path, "WEBP", quality=80)
     else:
         sys.exit("unknown case " + case)
 

@@ -7,16 +7,22 @@
 // libjpeg-turbo (colour, greyscale, CMYK and YCCK, Adobe's inverted CMYK
 // too), giflib (the first frame on its logical screen), stb_image for BMP
 // (1, 4, 8, 16, 24 and 32 bits, bit fields, OS/2's first header in
-// truecolour; not compressed ones), libwebp (lossy, lossless, alpha, and
+// truecolour; not compressed ones; an uncompressed BMP too large for it is
+// read here a row at a time), libwebp (lossy, lossless, alpha, and
 // the first frame of an animation through libwebpdemux).
 //
 // A picture is refused, before any pixel is decoded, when it has none or
-// when its header's size needs more than the memory limit at four bytes a
-// pixel (a progressive JPEG: its coefficients as well as its rows); and a damaged one is refused
-// when its library notices: a file cut short anywhere before its last pixel (a JPEG before its end
-// marker), a checksum, a code that cannot be. The libraries print nothing.
+// when it has more pixels than can be decoded in reasonable time; one that
+// would need more than the memory limit held whole (an interlaced PNG or GIF
+// frame, a WebP picture and its file, a progressive JPEG's coefficients, a
+// BMP that stb_image reads) is refused from its header too. Every other
+// picture comes a row at a time and is never held whole. A damaged one is
+// refused when its library notices: a file cut short anywhere before its last
+// pixel (a JPEG before its end marker), a checksum, a code that cannot be. The
+// libraries print nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,18 +32,66 @@
 
 namespace pixloom {
 
-// What a decoded picture may need in memory (four bytes a pixel) before it
-// is refused, unread, from the size in its header.
-inline constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{256} << 20;
+// The most pixels a picture may have: a few seconds of decoding and fitting.
+inline constexpr std::uint64_t kDecodePixelLimit = 250'000'000;
+// The most a decoder may hold whole: the file, a canvas, coefficients.
+inline constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{48} << 20;
+
+struct DecodeLimits {
+  std::uint64_t pixels = kDecodePixelLimit;
+  std::uint64_t memory = kDecodeMemoryLimit;
+};
+
+// The bytes of a picture file, read where a decoder asks.
+class PictureInput {
+ public:
+  virtual ~PictureInput() = default;
+  // Reads up to `out.size()` bytes from `offset` on; fewer only at the end of
+  // the file, or when it cannot be read further.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // The whole file, when it is in memory already.
+  virtual std::optional<std::span<const std::uint8_t>> InMemory() const { return std::nullopt; }
+  // The file's size if it says one, else 0: room to make for reading it whole.
+  virtual std::uint64_t SizeHint() const { return 0; }
+};
+
+// A file in memory.
+class MemoryPictureInput : public PictureInput {
+ public:
+  explicit MemoryPictureInput(std::span<const std::uint8_t> file) : file_(file) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+  std::optional<std::span<const std::uint8_t>> InMemory() const override { return file_; }
+
+ private:
+  std::span<const std::uint8_t> file_;
+};
+
+// Where decoded rows go: the size once, then every row top first, 8-bit sRGB
+// red, green, blue, any alpha already composited on white.
+class PictureRows {
+ public:
+  virtual ~PictureRows() = default;
+  virtual void Begin(int width, int height) = 0;
+  // How many times smaller (1, 2, 4 or 8) a picture of this size may be
+  // given, where its decoder can shrink it cheaply (a JPEG); Begin then
+  // gets the smaller size.
+  virtual int Shrink(int /*width*/, int /*height*/) const { return 1; }
+  virtual void Row(const std::uint8_t* rgb) = 0;
+};
+
+// Decodes `input` into `rows`: empty when every row was given, else the
+// reason, one sentence without the file's name; never throws.
+std::string DecodePictureRows(PictureInput& input, PictureRows& rows,
+                              const DecodeLimits& limits = {});
 
 struct DecodeOutcome {
   std::optional<RgbImage> image;  // nullopt: refused, and `error` says why
   std::string error;              // one sentence, without the file's name
 };
 
-// Errors read like "Damaged PNG picture: IDAT: CRC error." or "The picture
-// is 30000 x 20000 pixels: more than 256 MB to decode."; never throws.
-DecodeOutcome DecodePicture(std::span<const std::uint8_t> file,
-                            std::uint64_t memory_limit = kDecodeMemoryLimit);
+// The whole picture at once. Errors read like "Damaged PNG picture: IDAT:
+// CRC error." or "The picture is 30000 x 20000 pixels: more than 250 million
+// pixels to decode."; never throws.
+DecodeOutcome DecodePicture(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
 
 }  // namespace pixloom

@@ -96,43 +96,38 @@ RgbImage ToSrgb(const LinearImage& image) {
   return out;
 }
 
-LinearImage FitPicture(const RgbImage& source, Fit fit) {
-  constexpr int kW = kPictureWidth, kH = kPictureHeight;
-  LinearImage out;
-  out.width = kW;
-  out.height = kH;
-  out.rgb.assign(std::size_t{kW} * kH * 3, 1.0f);
-  const int w = source.width, h = source.height;
-  if (w <= 0 || h <= 0 || source.pixels.size() < std::size_t{3} * w * h) return out;
+namespace {
 
-  // Output pixels per source pixel on each axis, and where the picture
-  // starts, on a whole output pixel.
-  double scale_x = static_cast<double>(kW) / w, scale_y = static_cast<double>(kH) / h;
+// Output pixels per source pixel on each axis under `fit`.
+std::array<double, 2> Scales(int w, int h, Fit fit) {
+  double scale_x = static_cast<double>(kPictureWidth) / w;
+  double scale_y = static_cast<double>(kPictureHeight) / h;
   if (fit != Fit::kStretch) {
     const double scale =
         fit == Fit::kLetterbox ? std::min(scale_x, scale_y) : std::max(scale_x, scale_y);
     scale_x = scale_y = scale;
   }
-  // Half of what is left over (a bar, or what the crop cuts off), to a
-  // whole pixel; 1e-6 keeps a picture that fills an axis from rounding to
-  // one pixel off.
-  const auto offset = [](int out_size, double extent) {
-    const double half = (out_size - extent) / 2;
-    return half >= 0 ? std::floor(half + 1e-6) : -std::floor(-half + 1e-6);
-  };
-  const AxisMap xs = MapAxis(kW, w, scale_x, offset(kW, w * scale_x));
-  const AxisMap ys = MapAxis(kH, h, scale_y, offset(kH, h * scale_y));
+  return {scale_x, scale_y};
+}
 
-  const SrgbCurve& curve = Curve();
-  // Only the output columns the picture reaches are summed; the bars stay 0.
-  int col_lo = kW, col_hi = 0;
-  for (int x = 0; x < kW; ++x)
-    if (xs.spans[x].count > 0) col_lo = std::min(col_lo, x), col_hi = x + 1;
-  if (col_lo >= col_hi) return out;
+}  // namespace
 
-  // One output row's sums of a line of linear pixels, `stride` floats
-  // apart, across to 128 wide.
-  const auto across_into = [&](const auto& line, float* to) {
+struct PictureFitter::State {
+  int w = 0, h = 0;
+  int next = 0;  // the source row to come
+  AxisMap xs, ys;
+  int col_lo = kPictureWidth, col_hi = 0;
+  // sums[y] is output row y before the bars' white.
+  std::vector<float> sums = std::vector<float>(std::size_t{kPictureWidth} * kPictureHeight * 3);
+  // Down first: the output rows begun and not yet ended, each as wide as the
+  // picture. Across first: the row being read, across to 128 wide.
+  std::vector<std::vector<float>> down = std::vector<std::vector<float>>(kPictureHeight);
+  std::vector<float> across = std::vector<float>(std::size_t{kPictureWidth} * 3);
+  int first_y = 0;  // the first output row whose run of source rows is not behind us
+
+  // One output row's sums of a line of linear pixels, across to 128 wide.
+  template <typename Line>
+  void AcrossInto(const Line& line, float* to) const {
     for (int x = col_lo; x < col_hi; ++x) {
       const Span& s = xs.spans[x];
       float r = 0, g = 0, b = 0;
@@ -145,71 +140,126 @@ LinearImage FitPicture(const RgbImage& source, Fit fit) {
       }
       to[3 * x] = r, to[3 * x + 1] = g, to[3 * x + 2] = b;
     }
-  };
+  }
+};
 
-  // sums[y] is output row y before the bars' white; every source pixel is
-  // read about once, whichever pass goes first: down first for a picture
-  // taller than wide (64 rows as wide as the picture), else across first,
-  // a source row at a time, keeping the last two made, since an output row
-  // needs a run of source rows that starts where the row above it ended, or
-  // the same rows again when the picture grows.
-  std::vector<float> sums(std::size_t{kW} * kH * 3, 0.0f);
-  if (w <= h) {
-    std::vector<float> down(std::size_t{3} * w);
-    for (int y = 0; y < kH; ++y) {
-      const Span& s = ys.spans[y];
-      if (s.count == 0) continue;
-      std::fill(down.begin(), down.end(), 0.0f);
-      for (int k = 0; k < s.count; ++k) {
-        const float weight = ys.weights[s.weights_at + k];
-        const std::uint8_t* row = &source.pixels[std::size_t{3} * w * (s.first + k)];
-        for (std::size_t i = 0; i < down.size(); ++i) down[i] += weight * curve.linear[row[i]];
+PictureFitter::PictureFitter(Fit fit) : fit_(fit) {}
+PictureFitter::~PictureFitter() = default;
+
+void PictureFitter::Begin(int width, int height) {
+  constexpr int kW = kPictureWidth, kH = kPictureHeight;
+  state_.reset();
+  if (width <= 0 || height <= 0) return;
+  auto state = std::make_unique<State>();
+  State& st = *state;
+  st.w = width, st.h = height;
+  const auto [scale_x, scale_y] = Scales(width, height, fit_);
+  // Half of what is left over (a bar, or what the crop cuts off), to a
+  // whole pixel; 1e-6 keeps a picture that fills an axis from rounding to
+  // one pixel off.
+  const auto offset = [](int out_size, double extent) {
+    const double half = (out_size - extent) / 2;
+    return half >= 0 ? std::floor(half + 1e-6) : -std::floor(-half + 1e-6);
+  };
+  st.xs = MapAxis(kW, width, scale_x, offset(kW, width * scale_x));
+  st.ys = MapAxis(kH, height, scale_y, offset(kH, height * scale_y));
+  // Only the output columns the picture reaches are summed; the bars stay 0.
+  for (int x = 0; x < kW; ++x)
+    if (st.xs.spans[x].count > 0) st.col_lo = std::min(st.col_lo, x), st.col_hi = x + 1;
+  state_ = std::move(state);
+}
+
+int PictureFitter::Shrink(int width, int height) const {
+  // A decoder's shrinking averages in sRGB, not in linear light: a
+  // photograph fits within a few levels of the same picture at full size,
+  // but detail of single pixels (a checkerboard of black and white) comes
+  // out darker. So it is kept for the largest pictures, whose full size
+  // would take seconds.
+  constexpr std::uint64_t kShrinkFrom = std::uint64_t{64} << 20;
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kShrinkFrom)
+    return 1;
+  const auto [scale_x, scale_y] = Scales(width, height, fit_);
+  // Source pixels under one output pixel on the axis that has fewest.
+  const double under = 1.0 / std::max(scale_x, scale_y);
+  int shrink = 1;
+  while (shrink < 8 && under / (shrink * 2) >= 8) shrink *= 2;
+  return shrink;
+}
+
+// Every source pixel is read once, whichever pass goes first: down first for
+// a picture taller than wide (output rows as wide as the picture, each ended
+// once its last source row has come), else across first, a source row at a
+// time, added to each output row it reaches.
+void PictureFitter::Row(const std::uint8_t* row) {
+  if (!state_ || state_->next >= state_->h) return;
+  State& st = *state_;
+  const int j = st.next++;
+  if (st.col_lo >= st.col_hi) return;
+  const SrgbCurve& curve = Curve();
+  while (st.first_y < kPictureHeight &&
+         st.ys.spans[st.first_y].first + st.ys.spans[st.first_y].count <= j)
+    ++st.first_y;
+  const std::size_t lo = std::size_t{3} * st.col_lo, hi = std::size_t{3} * st.col_hi;
+  bool made = false;
+  for (int y = st.first_y; y < kPictureHeight; ++y) {
+    const Span& s = st.ys.spans[y];
+    if (s.count == 0) continue;
+    if (s.first > j) break;
+    if (j >= s.first + s.count) continue;
+    const float weight = st.ys.weights[s.weights_at + static_cast<std::size_t>(j - s.first)];
+    float* sum = &st.sums[std::size_t{kPictureWidth} * 3 * y];
+    if (st.w <= st.h) {
+      std::vector<float>& down = st.down[y];
+      if (down.empty()) down.assign(std::size_t{3} * st.w, 0.0f);
+      for (std::size_t i = 0; i < down.size(); ++i) down[i] += weight * curve.linear[row[i]];
+      if (j == s.first + s.count - 1) {
+        st.AcrossInto([&](int x) { return &down[std::size_t{3} * x]; }, sum);
+        std::vector<float>().swap(down);
       }
-      across_into([&](int x) { return &down[std::size_t{3} * x]; }, &sums[std::size_t{kW} * 3 * y]);
-    }
-  } else {
-    struct AcrossRow {
-      int y = -1;
-      std::vector<float> rgb = std::vector<float>(std::size_t{kW} * 3);
-    };
-    AcrossRow rows[2];
-    int next_slot = 0;
-    const auto across = [&](int y) -> const float* {
-      for (const AcrossRow& made : rows)
-        if (made.y == y) return made.rgb.data();
-      AcrossRow& slot = rows[next_slot];
-      next_slot ^= 1;
-      slot.y = y;
-      const std::uint8_t* row = &source.pixels[std::size_t{3} * w * y];
-      across_into(
-          [&](int x) {
-            const std::uint8_t* p = row + 3 * x;
-            return std::array<float, 3>{curve.linear[p[0]], curve.linear[p[1]], curve.linear[p[2]]};
-          },
-          slot.rgb.data());
-      return slot.rgb.data();
-    };
-    const std::size_t lo = std::size_t{3} * col_lo, hi = std::size_t{3} * col_hi;
-    for (int y = 0; y < kH; ++y) {
-      const Span& s = ys.spans[y];
-      float* sum = &sums[std::size_t{kW} * 3 * y];
-      for (int k = 0; k < s.count; ++k) {
-        const float weight = ys.weights[s.weights_at + k];
-        const float* p = across(s.first + k);
-        for (std::size_t i = lo; i < hi; ++i) sum[i] += weight * p[i];
+    } else {
+      if (!made) {
+        st.AcrossInto(
+            [&](int x) {
+              const std::uint8_t* p = row + 3 * x;
+              return std::array<float, 3>{curve.linear[p[0]], curve.linear[p[1]],
+                                          curve.linear[p[2]]};
+            },
+            st.across.data());
+        made = true;
       }
+      for (std::size_t i = lo; i < hi; ++i) sum[i] += weight * st.across[i];
     }
   }
+}
+
+LinearImage PictureFitter::Finish() {
+  constexpr int kW = kPictureWidth, kH = kPictureHeight;
+  LinearImage out;
+  out.width = kW;
+  out.height = kH;
+  out.rgb.assign(std::size_t{kW} * kH * 3, 1.0f);
+  if (!state_ || state_->next < state_->h || state_->col_lo >= state_->col_hi) return out;
+  const State& st = *state_;
   // White wherever an output pixel lies outside the picture.
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      const float white = 1.0f - xs.spans[x].coverage * ys.spans[y].coverage;
+      const float white = 1.0f - st.xs.spans[x].coverage * st.ys.spans[y].coverage;
       for (int c = 0; c < 3; ++c) {
         const std::size_t at = (std::size_t{kW} * y + x) * 3 + c;
-        out.rgb[at] = std::clamp(sums[at] + white, 0.0f, 1.0f);
+        out.rgb[at] = std::clamp(st.sums[at] + white, 0.0f, 1.0f);
       }
     }
   return out;
+}
+
+LinearImage FitPicture(const RgbImage& source, Fit fit) {
+  PictureFitter fitter(fit);
+  const int w = source.width, h = source.height;
+  if (w <= 0 || h <= 0 || source.pixels.size() < std::size_t{3} * w * h) return fitter.Finish();
+  fitter.Begin(w, h);
+  for (int y = 0; y < h; ++y) fitter.Row(&source.pixels[std::size_t{3} * w * y]);
+  return fitter.Finish();
 }
 
 }  // namespace pixloom

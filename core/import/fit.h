@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/import/decode.h"
 #include "core/import/image.h"
 
 namespace pixloom {
@@ -30,6 +32,32 @@ struct LinearImage {
 // one of 128 x 64 comes through as it is under every fit. An empty picture
 // gives a white frame.
 LinearImage FitPicture(const RgbImage& source, Fit fit);
+
+// The same fitting, a source row at a time as a decoder gives them: it holds
+// a few rows of sums, never the picture, and gives the very pixels
+// FitPicture gives for the same rows.
+class PictureFitter : public PictureRows {
+ public:
+  explicit PictureFitter(Fit fit);
+  ~PictureFitter() override;
+  PictureFitter(const PictureFitter&) = delete;
+  PictureFitter& operator=(const PictureFitter&) = delete;
+
+  void Begin(int width, int height) override;
+  // A picture of more than 64 Mi pixels may be decoded 2, 4 or 8 times
+  // smaller, so long as each output pixel still averages at least 8 x 8
+  // decoded pixels in linear light.
+  int Shrink(int width, int height) const override;
+  void Row(const std::uint8_t* rgb) override;
+
+  // The fitted picture; a white frame unless every row came.
+  LinearImage Finish();
+
+ private:
+  struct State;
+  Fit fit_;
+  std::unique_ptr<State> state_;
+};
 
 // The sRGB curve, both ways. SrgbFromLinear rounds to the nearest level,
 // clamping to 0..1 first, and undoes LinearFromSrgb exactly.

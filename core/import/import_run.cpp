@@ -1,5 +1,10 @@
 #include "core/import/import_run.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
 #include "core/bitmap_input.h"
 #include "core/import/decode.h"
 #include "core/picture.h"
@@ -18,28 +23,112 @@ void PutLE(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, 
     out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-}  // namespace
+// A file read where the decoder asks, through the file system. Its first
+// bytes are kept, so that a stream (a pipe) can be read again from the start
+// once its format is known; past them it is read in order.
+class FilePictureInput : public PictureInput {
+ public:
+  explicit FilePictureInput(InputFile& file) : file_(file) {}
 
-ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options) {
-  ImportOutcome outcome;
-  DecodeOutcome decoded = DecodePicture(file);
-  if (!decoded.image) {
-    outcome.error = std::move(decoded.error);
-    return outcome;
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t got = 0;
+    while (got < out.size() && !error_ && !too_big_) {
+      const std::uint64_t at = offset + got;
+      const std::span<std::uint8_t> rest = out.subspan(got);
+      if (at < head_.size()) {
+        const std::size_t count =
+            std::min(rest.size(), head_.size() - static_cast<std::size_t>(at));
+        std::memcpy(rest.data(), head_.data() + at, count);
+        got += count;
+        continue;
+      }
+      std::size_t count = 0;
+      if (at == head_.size() && head_.size() < kHead) {
+        std::uint8_t buffer[kHead];
+        count = Read(at, std::span(buffer, kHead - head_.size()));
+        head_.insert(head_.end(), buffer, buffer + count);
+        count = std::min(count, rest.size());
+        std::memcpy(rest.data(), head_.data() + at, count);
+      } else {
+        count = Read(at, rest);
+      }
+      if (count == 0) break;
+      got += count;
+    }
+    return got;
   }
-  const LinearImage fitted = FitPicture(*decoded.image, options.fit);
+
+  std::uint64_t SizeHint() const override { return file_.Size(); }
+
+  const std::optional<FileError>& error() const { return error_; }
+  bool too_big() const { return too_big_; }
+
+ private:
+  static constexpr std::size_t kHead = 4096;
+
+  std::size_t Read(std::uint64_t at, std::span<std::uint8_t> out) {
+    const InputFile::Chunk chunk = file_.ReadAt(at, out);
+    if (chunk.error) {
+      error_ = chunk.error;
+      return 0;
+    }
+    // A stream that goes on past any picture's size (/dev/zero) is too big.
+    if (at + chunk.size > kImportFileLimit) {
+      too_big_ = true;
+      return 0;
+    }
+    return chunk.size;
+  }
+
+  InputFile& file_;
+  std::vector<std::uint8_t> head_;
+  std::optional<FileError> error_;
+  bool too_big_ = false;
+};
+
+constexpr char kTooBig[] = "The file is larger than 256 MB, too big for a picture.";
+
+ImportOutcome Imported(PictureInput& input, const ImportOptions& options) {
+  ImportOutcome outcome;
+  PictureFitter fitter(options.fit);
+  outcome.error = DecodePictureRows(input, fitter);
+  if (!outcome.error.empty()) return outcome;
+  const LinearImage fitted = fitter.Finish();
   outcome.colours = ReduceColours(fitted, options.dither, LookColours(options.look));
   return outcome;
 }
 
+}  // namespace
+
+ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options) {
+  MemoryPictureInput input(file);
+  return Imported(input, options);
+}
+
+// The file is never read whole: the decoder reads the first bytes to tell
+// the format, and then what it needs a row at a time.
 ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& options,
                                 FileSystem& files) {
-  const ReadResult read = files.ReadFile(path, kImportFileLimit);
-  if (read.status == ReadResult::Status::kOk) return ImportPicture(read.bytes, options);
   ImportOutcome outcome;
-  outcome.error = read.status == ReadResult::Status::kTooBig
-                      ? "The file is larger than 256 MB, too big for a picture."
-                      : read.error.Message();
+  FileError error;
+  const std::unique_ptr<InputFile> file = files.OpenInput(path, error);
+  if (!file) {
+    outcome.error = error.Message();
+    return outcome;
+  }
+  if (file->Size() > kImportFileLimit) {
+    outcome.error = kTooBig;
+    return outcome;
+  }
+  FilePictureInput input(*file);
+  outcome = Imported(input, options);
+  if (input.error()) {
+    outcome.colours.clear();
+    outcome.error = input.error()->Message();
+  } else if (input.too_big()) {
+    outcome.colours.clear();
+    outcome.error = kTooBig;
+  }
   return outcome;
 }
 

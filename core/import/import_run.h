@@ -22,8 +22,8 @@ struct ImportOptions {
   Look look = Look::kBitmap;
 };
 
-// The largest file that is read at all: a picture file this large would
-// need more than the decoding limit anyway.
+// The largest file that is read at all, by its size or, for a stream, by
+// what it has given: more than a picture within the decoding limits needs.
 inline constexpr std::size_t kImportFileLimit = std::size_t{256} << 20;
 
 struct ImportOutcome {
@@ -35,7 +35,8 @@ struct ImportOutcome {
 // Decodes `file`, fits it to 128 x 64 and reduces it to four colours.
 ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options);
 
-// Reads `path` whole and imports it; a file error comes back as its message.
+// Reads `path` as the decoder asks, a row at a time, never whole, and
+// imports it; a file error comes back as its message.
 ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& options,
                                 FileSystem& files);
 

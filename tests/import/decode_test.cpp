@@ -17,6 +17,11 @@
 #include <string_view>
 #include <vector>
 
+// clang-format off
+#include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
+#include <jpeglib.h>
+// clang-format on
+
 namespace pixloom {
 namespace {
 
@@ -262,36 +267,85 @@ TEST(DecodePicture, RefusesAHugePictureFromItsHeader) {
   for (const Case& c : cases) {
     const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
     EXPECT_FALSE(outcome.image.has_value()) << c.file;
-    EXPECT_EQ(outcome.error, "The picture is " + c.size + " pixels: more than 256 MB to decode.")
+    EXPECT_EQ(outcome.error,
+              "The picture is " + c.size + " pixels: more than 250 million pixels to decode.")
         << c.file;
   }
 }
 
-// Four bytes a pixel, of the whole picture: for a GIF its screen, not its
-// first frame; for an animated WebP its canvas. A progressive JPEG needs its
-// coefficients too, 128 bytes a block of each component, and its rows.
-TEST(DecodePicture, DecodesUpToItsMemoryLimitExactly) {
+// The pixels of the whole picture: for a GIF its screen, not its first
+// frame; for an animated WebP its canvas.
+TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
   struct Case {
     std::string file;
-    std::uint64_t bytes;
+    std::uint64_t pixels;
   } cases[] = {
-      {"png_rgb8.png", 5 * 3 * 4},
-      {"jpeg_rgb.jpg", 16 * 16 * 4},
-      {"jpeg_progressive.jpg", 4 * 3 * 128 + 16 * 16 * 3},
-      {"gif_animated.gif", 6 * 4 * 4},
-      {"bmp_24bit.bmp", 5 * 3 * 4},
-      {"webp_lossless.webp", 5 * 3 * 4},
-      {"webp_animated.webp", 5 * 3 * 4},
+      {"png_rgb8.png", 5 * 3},       {"jpeg_rgb.jpg", 16 * 16}, {"jpeg_progressive.jpg", 16 * 16},
+      {"gif_animated.gif", 6 * 4},   {"bmp_24bit.bmp", 5 * 3},  {"webp_lossless.webp", 5 * 3},
+      {"webp_animated.webp", 5 * 3},
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
-    EXPECT_TRUE(DecodePicture(file, c.bytes).image.has_value()) << c.file;
-    const DecodeOutcome refused = DecodePicture(file, c.bytes - 1);
+    EXPECT_TRUE(DecodePicture(file, {.pixels = c.pixels}).image.has_value()) << c.file;
+    const DecodeOutcome refused = DecodePicture(file, {.pixels = c.pixels - 1});
     EXPECT_FALSE(refused.image.has_value()) << c.file;
-    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(c.bytes - 1) +
-                                 " bytes to decode."),
+    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(c.pixels - 1) +
+                                 " pixels to decode."),
               std::string::npos)
         << c.file << ": " << refused.error;
+  }
+}
+
+// What a decoder must hold whole, against the memory limit: a progressive
+// JPEG's coefficients, 128 bytes a block of each component; an interlaced
+// PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and,
+// when lossless, its picture at four bytes a pixel (a lossy one comes a row
+// at a time); an animation's first frame, at four or eight, and not its
+// canvas; a BMP of 16 bits, which stb_image reads, its file and its pixels.
+TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
+  struct Case {
+    std::string file;
+    std::uint64_t bytes;  // besides the file, for WebP and BMP
+    bool and_file;
+  } cases[] = {
+      {"jpeg_progressive.jpg", 4 * 3 * 128, false}, {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
+      {"gif_interlaced.gif", 16 * 8, false},        {"webp_lossless.webp", 5 * 3 * 4, true},
+      {"webp_animated.webp", 5 * 3 * 8, true},  // a lossless frame
+      {"bmp_16bit_565.bmp", 5 * 3 * 3, true},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Fixture(c.file);
+    const std::uint64_t bytes = c.bytes + (c.and_file ? file.size() : 0);
+    EXPECT_TRUE(DecodePicture(file, {.memory = bytes}).image.has_value()) << c.file;
+    const DecodeOutcome refused = DecodePicture(file, {.memory = bytes - 1});
+    EXPECT_FALSE(refused.image.has_value()) << c.file;
+    EXPECT_NE(
+        refused.error.find("pixels: more than " + std::to_string(bytes - 1) + " bytes to decode."),
+        std::string::npos)
+        << c.file << ": " << refused.error;
+  }
+}
+
+// Everything else comes a row at a time, whatever the memory limit: the
+// same pixels with none to spare.
+TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
+  for (const char* name :
+       {"png_rgb8.png",          "png_rgb16.png",         "png_grey1.png",
+        "png_grey_alpha8.png",   "png_palette4_trns.png", "png_grey16_trns.png",
+        "png_rgb8_trns.png",     "jpeg_rgb.jpg",          "jpeg_grey.jpg",
+        "jpeg_cmyk_adobe.jpg",   "jpeg_cmyk_plain.jpg",   "jpeg_420.jpg",
+        "gif_basic.gif",         "gif_transparent.gif",   "gif_animated.gif",
+        "gif_beyond_screen.gif", "bmp_24bit.bmp",         "bmp_24bit_top_down.bmp",
+        "bmp_32bit.bmp",         "bmp_32bit_alpha.bmp",   "bmp_v4_24bit.bmp",
+        "bmp_1bit.bmp",          "bmp_4bit.bmp",          "bmp_8bit.bmp"}) {
+    const Bytes file = Fixture(name);
+    const DecodeOutcome whole = DecodePicture(file);
+    const DecodeOutcome streamed = DecodePicture(file, {.memory = 0});
+    ASSERT_TRUE(whole.image.has_value()) << name << ": " << whole.error;
+    ASSERT_TRUE(streamed.image.has_value()) << name << ": " << streamed.error;
+    EXPECT_EQ(streamed.image->width, whole.image->width) << name;
+    EXPECT_EQ(streamed.image->height, whole.image->height) << name;
+    EXPECT_EQ(streamed.image->pixels, whole.image->pixels) << name;
   }
 }
 
@@ -401,6 +455,105 @@ TEST(DecodePicture, RefusesAJpegOfEndlessScans) {
   };
   EXPECT_TRUE(DecodePicture(repeated(100)).image.has_value());
   EXPECT_EQ(DecodePicture(repeated(600)).error, "Damaged JPEG picture: more than 500 scans.");
+}
+
+// A grey progressive JPEG of `size` x `size` pixels, with libjpeg's own
+// scans or with `scans`.
+Bytes ProgressiveJpeg(int size, const std::vector<jpeg_scan_info>& scans) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long out_size = 0;
+  jpeg_mem_dest(&info, &out, &out_size);
+  info.image_width = info.image_height = static_cast<JDIMENSION>(size);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_simple_progression(&info);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(size));
+  while (info.next_scanline < info.image_height) {
+    const unsigned y = info.next_scanline;
+    for (int x = 0; x < size; ++x)
+      row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x * 7 + y * 13 + x * y) & 0xFF);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + out_size);
+  std::free(out);
+  return bytes;
+}
+
+// Scans that are all valid and still pass over the picture hundreds of
+// times: the DC, then each coefficient on its own, first its top bits and
+// then each lower bit in a scan of its own.
+std::vector<jpeg_scan_info> ManyScans() {
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k < 64; ++k) {
+    scans.push_back({1, {0}, k, k, 0, 4});
+    for (int bit = 4; bit > 0; --bit) scans.push_back({1, {0}, k, k, bit, bit - 1});
+  }
+  return scans;
+}
+
+// The limit on scans is one of work, not of their count alone: valid scans
+// that pass over a big picture far more often than any encoder's are
+// refused at the first one past the limit, before the picture is decoded;
+// libjpeg's own progression passes.
+TEST(DecodePicture, RefusesAJpegWhoseScansWouldTakeTooLong) {
+  struct Case {
+    std::string what;
+    std::vector<jpeg_scan_info> scans;
+    std::string error;
+  } cases[] = {
+      {"316 scans", ManyScans(),
+       "Unsupported JPEG picture: its scans pass over it more than 50 times."},
+      {"libjpeg's progression", {}, ""},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = ProgressiveJpeg(2048, c.scans);
+    const DecodeOutcome outcome = DecodePicture(file);
+    EXPECT_EQ(outcome.error, c.error) << c.what;
+    EXPECT_EQ(outcome.image.has_value(), c.error.empty()) << c.what;
+  }
+}
+
+// A JPEG asked to come smaller comes smaller, each pixel its block's
+// average: libjpeg's scaling, for the largest pictures only.
+TEST(DecodePicture, ShrinksAJpegWhenAsked) {
+  struct Eighth : PictureRows {
+    int width = 0, height = 0;
+    Bytes pixels;
+    void Begin(int w, int h) override { width = w, height = h; }
+    int Shrink(int, int) const override { return 8; }
+    void Row(const std::uint8_t* rgb) override {
+      pixels.insert(pixels.end(), rgb, rgb + 3 * width);
+    }
+  } rows;
+  const Bytes file = Fixture("jpeg_rgb.jpg");
+  MemoryPictureInput input(file);
+  ASSERT_EQ(DecodePictureRows(input, rows), "");
+  ASSERT_EQ(rows.width, 2);
+  ASSERT_EQ(rows.height, 2);
+  const Rows blocks = {"RU", "YR"};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const Colour want =
+          LetterColour(blocks[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+      const std::uint8_t* got = &rows.pixels[static_cast<std::size_t>((y * 2 + x) * 3)];
+      EXPECT_NEAR(got[0], want.r, 4) << x << ", " << y;
+      EXPECT_NEAR(got[1], want.g, 4) << x << ", " << y;
+      EXPECT_NEAR(got[2], want.b, 4) << x << ", " << y;
+    }
 }
 
 // Every fixture, cut at every length and with each byte inverted in turn:

@@ -263,6 +263,32 @@ TEST(FitPicture, AnEmptyPictureGivesAWhiteFrame) {
   }
 }
 
+// A decoder may shrink only a picture larger than any that could be
+// imported before (64 Mi pixels), and only so far that each output pixel
+// still averages 8 x 8 of what it gives, on the axis with the fewest.
+TEST(PictureFitter, LetsOnlyTheLargestPicturesBeDecodedSmaller) {
+  struct Case {
+    int width, height;
+    Fit fit;
+    int shrink;
+  } cases[] = {
+      {128, 64, Fit::kLetterbox, 1},
+      {8192, 8192, Fit::kLetterbox, 1},   // 64 Mi pixels: not more
+      {12000, 9000, Fit::kLetterbox, 8},  // 140 pixels an output pixel
+      {12000, 9000, Fit::kCrop, 8},       // 93.75
+      {16000, 5000, Fit::kCrop, 8},       // 78.1
+      {16000, 4800, Fit::kLetterbox, 8},  // 125
+      {65000, 1100, Fit::kCrop, 2},       // 17.2: 8.6 at a half
+      {65000, 1100, Fit::kStretch, 2},    // 17.2 down
+      {65000, 1100, Fit::kLetterbox, 8},  // 507.8
+  };
+  for (const Case& c : cases) {
+    PictureFitter fitter(c.fit);
+    EXPECT_EQ(fitter.Shrink(c.width, c.height), c.shrink)
+        << c.width << " x " << c.height << " " << Name(c.fit);
+  }
+}
+
 TEST(SrgbCurve, EveryLevelComesBackAndKnownPointsHold) {
   for (int v = 0; v < 256; ++v)
     ASSERT_EQ(SrgbFromLinear(LinearFromSrgb(static_cast<std::uint8_t>(v))), v);

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,17 +31,14 @@ constexpr std::size_t kLineWidth = 80;  // where hex lists wrap, as regedit wrap
 // ---------------------------------------------------------------------------
 // Names and text
 
-// `path` is `ancestor` or lies below it.
-bool WithinIgnoringCase(std::string_view path, std::string_view ancestor) {
-  if (ancestor.empty()) return true;
-  if (path.size() < ancestor.size()) return false;
-  if (!EqualsIgnoringAsciiCase(path.substr(0, ancestor.size()), ancestor)) return false;
-  return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
-}
-
 // Well-formed UTF-8 with no NUL: what the store file may hold.
 bool CleanUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // Most of a store file is ASCII.
+    if (const auto byte = static_cast<unsigned char>(text[at]); byte != 0 && byte < 0x80) {
+      ++at;
+      continue;
+    }
     const std::optional<char32_t> c = NextUtf8(text, at);
     if (!c || *c == 0) return false;
   }
@@ -59,6 +59,26 @@ bool Storable(std::string_view name) {
 // ---------------------------------------------------------------------------
 // The tree of keys
 
+// Names as the registry compares them: A to Z as a to z.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+// A key path with its root, folded: one text for every spelling of the key.
+std::string KeyId(RegistryRoot root, std::string_view path) {
+  return static_cast<char>('0' + static_cast<int>(root)) + Folded(path);
+}
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
 struct StoredValue {
   std::string name;
   RegistryValue value;
@@ -68,31 +88,48 @@ struct Key {
   RegistryRoot root;
   std::string path;  // normalised, as first written
   std::vector<StoredValue> values;
+  bool removed = false;  // left in its place, so that the others keep theirs
+  // Folded value name to its place in `values`, once there are many.
+  std::unique_ptr<TextMap<std::size_t>> by_name;
 };
 
 // Keys in the order they were first seen. A key exists when it has a section,
 // when a key below it has one, and always for a root itself.
+//
+// Beside the keys, a node for each key and each key above one, found by its
+// folded path: the section it has, if any, and how many sections are at or
+// below it. Finding a key, making one and asking whether it exists cost the
+// length of its path, not the number of keys.
 class Tree {
  public:
   const std::vector<Key>& keys() const { return keys_; }
 
+  // Room for this many sections.
+  void Reserve(std::size_t sections) {
+    keys_.reserve(sections);
+    nodes_.reserve(sections + sections / 4);
+    ids_.reserve(sections + sections / 4);
+  }
+
   Key* Find(RegistryRoot root, std::string_view path) {
-    for (Key& key : keys_)
-      if (key.root == root && EqualsIgnoringAsciiCase(key.path, path)) return &key;
-    return nullptr;
+    const std::size_t node = NodeOf(KeyId(root, path));
+    if (node == kNone || nodes_[node].key == kNone) return nullptr;
+    return &keys_[nodes_[node].key];
   }
 
   bool Exists(RegistryRoot root, std::string_view path) const {
     if (path.empty()) return true;
-    for (const Key& key : keys_)
-      if (key.root == root && WithinIgnoringCase(key.path, path)) return true;
-    return false;
+    const std::size_t node = NodeOf(KeyId(root, path));
+    return node != kNone && nodes_[node].live > 0;
   }
 
   // The key's section, made when it has none (its parents get none).
   Key& Section(RegistryRoot root, const std::string& path) {
-    if (Key* key = Find(root, path)) return *key;
-    keys_.push_back(Key{root, path, {}});
+    const std::size_t node = MakeNode(KeyId(root, path));
+    if (nodes_[node].key != kNone) return keys_[nodes_[node].key];
+    nodes_[node].key = keys_.size();
+    keys_.push_back(Key{root, path, {}, false, nullptr});
+    for (std::size_t at = node; at != kNone; at = nodes_[at].parent) ++nodes_[at].live;
     return keys_.back();
   }
 
@@ -107,18 +144,17 @@ class Tree {
   // they were first seen; a subkey that only a section further down makes
   // exist counts too.
   std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) const {
+    const std::size_t node = NodeOf(KeyId(root, path));
+    if (node == kNone) return {};
+    // Each subkey is named as the first section at or below it names it.
+    std::vector<std::pair<std::size_t, std::size_t>> firsts;  // section, subkey's node
+    for (const std::size_t child : nodes_[node].children)
+      if (nodes_[child].live > 0) firsts.emplace_back(FirstSection(child), child);
+    std::sort(firsts.begin(), firsts.end());
     std::vector<std::string> names;
-    for (const Key& key : keys_) {
-      if (key.root != root || key.path.size() <= path.size() || !WithinIgnoringCase(key.path, path))
-        continue;
-      std::string_view rest = key.path;
-      rest.remove_prefix(path.empty() ? 0 : path.size() + 1);
-      const std::string_view name = rest.substr(0, rest.find('\\'));
-      const bool known = std::any_of(names.begin(), names.end(), [name](const std::string& each) {
-        return EqualsIgnoringAsciiCase(each, name);
-      });
-      if (!known) names.emplace_back(name);
-    }
+    names.reserve(firsts.size());
+    for (const auto& [section, child] : firsts)
+      names.emplace_back(Component(keys_[section].path, nodes_[child].depth - 1));
     return names;
   }
 
@@ -126,43 +162,139 @@ class Tree {
   // parent stays, given a section of its own when only this key made it
   // exist.
   bool Delete(RegistryRoot root, const std::string& path) {
-    if (path.empty() || !Exists(root, path) || !SubKeys(root, path).empty()) return false;
+    if (path.empty()) return false;
+    const std::size_t node = NodeOf(KeyId(root, path));
+    if (node == kNone || nodes_[node].live == 0) return false;
+    if (nodes_[node].live > (nodes_[node].key != kNone ? 1u : 0u)) return false;  // subkeys
     if (const std::size_t slash = path.rfind('\\'); slash != std::string::npos)
       Create(root, path.substr(0, slash));
     Remove(root, path);
     return true;
   }
 
+  // Removes the key and every key below it.
   void Remove(RegistryRoot root, std::string_view path) {
-    std::erase_if(keys_, [&](const Key& key) {
-      return key.root == root && WithinIgnoringCase(key.path, path);
-    });
+    const std::size_t top = NodeOf(KeyId(root, path));
+    if (top == kNone || nodes_[top].live == 0) return;
+    const std::size_t removed = nodes_[top].live;
+    std::vector<std::size_t> pending{top};
+    while (!pending.empty()) {
+      Node& node = nodes_[pending.back()];
+      pending.pop_back();
+      if (node.live == 0) continue;
+      if (node.key != kNone) {
+        Key& key = keys_[node.key];
+        key.removed = true;
+        key.values = {};
+        key.by_name.reset();
+        node.key = kNone;
+      }
+      node.live = 0;
+      pending.insert(pending.end(), node.children.begin(), node.children.end());
+    }
+    for (std::size_t at = nodes_[top].parent; at != kNone; at = nodes_[at].parent)
+      nodes_[at].live -= removed;
   }
 
   static const RegistryValue* Get(const Key& key, std::string_view name) {
-    for (const StoredValue& each : key.values)
-      if (EqualsIgnoringAsciiCase(each.name, name)) return &each.value;
-    return nullptr;
+    const std::size_t at = Place(key, name);
+    return at == kNone ? nullptr : &key.values[at].value;
   }
 
   static void Set(Key& key, std::string_view name, const RegistryValue& value) {
-    for (StoredValue& each : key.values) {
-      if (EqualsIgnoringAsciiCase(each.name, name)) {
-        each.value = value;
-        return;
-      }
+    if (const std::size_t at = Place(key, name); at != kNone) {
+      key.values[at].value = value;
+      return;
     }
     key.values.push_back(StoredValue{std::string(name), value});
+    if (key.by_name) {
+      key.by_name->emplace(Folded(name), key.values.size() - 1);
+    } else if (key.values.size() >= kIndexedValues) {
+      Index(key);
+    }
   }
 
   static void Unset(Key& key, std::string_view name) {
-    std::erase_if(key.values, [name](const StoredValue& each) {
-      return EqualsIgnoringAsciiCase(each.name, name);
-    });
+    const std::size_t at = Place(key, name);
+    if (at == kNone) return;
+    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(at));
+    key.by_name.reset();
+    if (key.values.size() >= kIndexedValues) Index(key);
   }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Below this many values a key's values are searched one by one.
+  static constexpr std::size_t kIndexedValues = 16;
+
+  struct Node {
+    std::size_t parent;
+    std::size_t depth;          // components in its path; 0 for a root
+    std::size_t key = kNone;    // its section in keys_
+    std::size_t live = 0;       // sections at or below it
+    std::vector<std::size_t> children;
+  };
+
+  std::size_t NodeOf(std::string_view id) const {
+    const auto found = ids_.find(id);
+    return found == ids_.end() ? kNone : found->second;
+  }
+
+  // The node of a key id, made with those above it when missing.
+  std::size_t MakeNode(std::string_view id) {
+    if (const std::size_t node = NodeOf(id); node != kNone) return node;
+    std::size_t parent = kNone, depth = 0;
+    if (id.size() > 1) {  // below a root
+      const std::size_t slash = id.rfind('\\');
+      parent = MakeNode(id.substr(0, slash == std::string_view::npos ? 1 : slash));
+      depth = nodes_[parent].depth + 1;
+    }
+    const std::size_t node = nodes_.size();
+    nodes_.push_back(Node{parent, depth, kNone, 0, {}});
+    if (parent != kNone) nodes_[parent].children.push_back(node);
+    ids_.emplace(std::string(id), node);
+    return node;
+  }
+
+  // The first section at or below a node that has one.
+  std::size_t FirstSection(std::size_t top) const {
+    std::size_t first = kNone;
+    std::vector<std::size_t> pending{top};
+    while (!pending.empty()) {
+      const Node& node = nodes_[pending.back()];
+      pending.pop_back();
+      if (node.live == 0) continue;
+      first = std::min(first, node.key);
+      pending.insert(pending.end(), node.children.begin(), node.children.end());
+    }
+    return first;
+  }
+
+  static std::string_view Component(std::string_view path, std::size_t index) {
+    for (; index > 0; --index) path.remove_prefix(path.find('\\') + 1);
+    return path.substr(0, path.find('\\'));
+  }
+
+  static std::size_t Place(const Key& key, std::string_view name) {
+    if (key.by_name) {
+      const auto found = key.by_name->find(std::string_view(Folded(name)));
+      return found == key.by_name->end() ? kNone : found->second;
+    }
+    for (std::size_t at = 0; at < key.values.size(); ++at)
+      if (EqualsIgnoringAsciiCase(key.values[at].name, name)) return at;
+    return kNone;
+  }
+
+  static void Index(Key& key) {
+    key.by_name = std::make_unique<TextMap<std::size_t>>();
+    key.by_name->reserve(key.values.size());
+    for (std::size_t at = 0; at < key.values.size(); ++at)
+      key.by_name->emplace(Folded(key.values[at].name), at);
+  }
+
   std::vector<Key> keys_;
+  std::vector<Node> nodes_;
+  TextMap<std::size_t> ids_;
 };
 
 // ---------------------------------------------------------------------------
@@ -250,6 +382,9 @@ class Parser {
 
   std::optional<Tree> Parse() {
     Tree tree;
+    tree.Reserve(static_cast<std::size_t>(
+        std::count_if(lines_.begin(), lines_.end(),
+                      [](std::string_view line) { return line.starts_with('['); })));
     std::size_t first = 0;
     while (first < lines_.size() && Blank(lines_[first])) ++first;
     if (first == lines_.size()) return tree;  // an empty file: an empty registry
@@ -453,6 +588,7 @@ void AppendValueLine(std::string& out, const StoredValue& stored) {
 std::string Serialise(const Tree& tree) {
   std::string out = std::string(kHeader) + std::string(kLineEnd) + std::string(kLineEnd);
   for (const Key& key : tree.keys()) {
+    if (key.removed) continue;
     out += '[';
     out += RootName(key.root);
     if (!key.path.empty()) out += "\\" + key.path;

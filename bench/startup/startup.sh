@@ -11,6 +11,9 @@
 # Peak memory is the maximum resident set size from /usr/bin/time. The window
 # reads its options from a store file of the benchmark's own, holding the
 # nine values, as after any earlier close.
+# PIXLOOM_BENCH_STORE_KEYS=N puts N keys of HKEY_CLASSES_ROOT before them, as
+# an imported regedit export of it leaves the file (bench/startup/make_store.py);
+# PIXLOOM_BENCH_STORE_KEYS=none starts the window with no store file at all.
 # PIXLOOM_BUILD_DIR chooses the build folder (default: build).
 set -euo pipefail
 export LC_ALL=C
@@ -37,13 +40,21 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config"
 mkdir -p "$XDG_CONFIG_HOME/pixloom"
-printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-  '[HKEY_LOCAL_MACHINE\Software\Varnholt\Pixloom]' \
-  '"Convert to 1-6"=dword:00000001' '"Convert to X"=dword:00000000' \
-  '"CreatorInfo"="Creator: unknown."' '"Windows Colours"=dword:00000001' \
-  '"Black to Blue"=dword:00000000' '"LastDir"=""' '"Unloom Display Progress"=dword:00000001' \
-  '"Convert to Bmp"=dword:00000001' '"Delete Temporary Backup File"=dword:00000001' '' \
-  >"$XDG_CONFIG_HOME/pixloom/registry.reg"
+store_keys=${PIXLOOM_BENCH_STORE_KEYS:-0}
+if [ "$store_keys" = none ]; then
+  # Each start finds no file: the window makes none before it closes.
+  :
+elif [ "$store_keys" -gt 0 ]; then
+  python3 bench/startup/make_store.py "$store_keys" >"$XDG_CONFIG_HOME/pixloom/registry.reg"
+else
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Varnholt\Pixloom]' \
+    '"Convert to 1-6"=dword:00000001' '"Convert to X"=dword:00000000' \
+    '"CreatorInfo"="Creator: unknown."' '"Windows Colours"=dword:00000001' \
+    '"Black to Blue"=dword:00000000' '"LastDir"=""' '"Unloom Display Progress"=dword:00000001' \
+    '"Convert to Bmp"=dword:00000001' '"Delete Temporary Backup File"=dword:00000001' '' \
+    >"$XDG_CONFIG_HOME/pixloom/registry.reg"
+fi
 
 # One start: prints "MICROSECONDS KILOBYTES".
 measure() {
@@ -61,7 +72,7 @@ for ((i = 0; i < runs; i++)); do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "platform: ${QT_QPA_PLATFORM:-xcb (Xvfb)}, $runs runs each"
+echo "platform: ${QT_QPA_PLATFORM:-xcb (Xvfb)}, $runs runs each, store keys: $store_keys"
 printf '%-8s %12s %12s %12s %14s\n' program "median ms" "min ms" "max ms" "peak RSS MiB"
 for name in "${names[@]}"; do
   med=$(cut -d' ' -f1 "$scratch/$name" | median)

@@ -636,6 +636,58 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where a save puts the file: `path` followed through symbolic links to the
+// file at the end of the chain, or to the missing name a dangling link
+// names, so that a store file kept as a link (into a folder of dotfiles, say)
+// stays one. A relative link counts from the link's own folder. Nullopt for
+// a chain that cannot be read or goes round.
+std::optional<std::string> FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return path;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    while (true) {
+      const ssize_t size = ::readlink(path.c_str(), target.data(), target.size());
+      if (size < 0) return std::nullopt;
+      if (static_cast<std::size_t>(size) < target.size()) {
+        target.resize(static_cast<std::size_t>(size));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (target.empty()) return std::nullopt;
+    if (target.front() != '/') {
+      const std::string folder = FolderOf(path);
+      target = (folder == "/" ? "" : folder) + "/" + target;
+    }
+    path = std::move(target);
+  }
+  return std::nullopt;
+}
+
+// Whether this user may change the file: write it, and make and rename files
+// in its folder; when the file or its folder is missing, whether they can be
+// made, in the nearest folder above that there is.
+bool MayChange(const std::string& file) {
+  const auto allowed = [](const std::string& path, int what) {
+    return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0;
+  };
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && !allowed(file, W_OK)) return false;
+  std::string folder = FolderOf(file);
+  while (::stat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) return false;
+    const std::string parent = FolderOf(folder);
+    if (parent == folder) return false;
+    folder = parent;
+  }
+  return S_ISDIR(info.st_mode) && allowed(folder, W_OK | X_OK);
+}
+
 // The folder and its missing parents, each made only for this user.
 bool MakeFolders(const std::string& folder) {
   struct stat info {};
@@ -758,10 +810,16 @@ std::optional<std::string> MoveAside(const std::string& path) {
 
 class FileStore final : public RegistryStore {
  public:
-  explicit FileStore(std::string path) : path_(std::move(path)) { Load(); }
+  explicit FileStore(std::string path) : path_(std::move(path)) {
+    Load();
+    // Keys open for full access, reading and writing, as on Windows: a store
+    // this user may read but not change opens none.
+    const std::optional<std::string> target = FollowLinks(path_);
+    read_only_ = !target || !MayChange(*target);
+  }
 
   Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
-    if (refusing_) return Open::kDenied;
+    if (refusing_ || read_only_) return Open::kDenied;
     const std::string normal = NormalisedKeyPath(path);
     if (!Storable(normal)) return create ? Open::kDenied : Open::kMissing;
     if (tree_.Exists(root, normal)) return Open::kOk;
@@ -783,7 +841,7 @@ class FileStore final : public RegistryStore {
 
   bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
                   const RegistryValue& value) override {
-    if (refusing_ || !Storable(name)) return false;
+    if (refusing_ || read_only_ || !Storable(name)) return false;
     const std::string normal = NormalisedKeyPath(path);
     if (!tree_.Exists(root, normal)) return false;
     Tree::Set(tree_.Create(root, normal), name, value);
@@ -808,7 +866,7 @@ class FileStore final : public RegistryStore {
   }
 
   bool DeleteKey(RegistryRoot root, std::string_view path) override {
-    if (refusing_) return false;
+    if (refusing_ || read_only_) return false;
     const std::string normal = NormalisedKeyPath(path);
     if (!tree_.Delete(root, normal)) return false;
     changes_.push_back(Change{root, normal, std::nullopt, true});
@@ -821,7 +879,11 @@ class FileStore final : public RegistryStore {
     if (!MakeFolders(FolderOf(path_))) return false;
     Descriptor lock;
     if (!TakeLock(path_, lock)) return false;
-    RemoveStaleTemporaries(path_);
+    // The lock stays beside the name the store was opened with; the new file
+    // goes where the links lead.
+    const std::optional<std::string> target = FollowLinks(path_);
+    if (!target) return false;
+    RemoveStaleTemporaries(*target);
 
     std::string bytes;
     mode_t mode = 0;
@@ -851,7 +913,8 @@ class FileStore final : public RegistryStore {
       Key& key = merged.Create(change.root, change.path);
       if (change.value) Tree::Set(key, change.value->name, change.value->value);
     }
-    if (!ReplaceFile(path_, Serialise(merged), mode ? std::optional<mode_t>(mode) : std::nullopt))
+    if (!ReplaceFile(*target, Serialise(merged),
+                     mode ? std::optional<mode_t>(mode) : std::nullopt))
       return false;
     tree_ = std::move(merged);
     changes_.clear();
@@ -908,6 +971,7 @@ class FileStore final : public RegistryStore {
   Tree tree_;
   std::vector<Change> changes_;
   bool refusing_ = false;
+  bool read_only_ = false;  // this user may not change the file
   std::optional<std::string> moved_to_;
 };
 

@@ -369,6 +369,7 @@ std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view list) {
 class Parser {
  public:
   explicit Parser(std::string_view text) {
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t at = 0;
     while (at < text.size()) {
       std::size_t end = text.find('\n', at);
@@ -517,6 +518,12 @@ std::optional<std::string> DecodeFile(std::string_view bytes) {
 }
 
 std::optional<Tree> ParseFile(std::string_view bytes) {
+  // UTF-8 is parsed where it lies; only UTF-16LE needs a text of its own.
+  if (!bytes.starts_with("\xFF\xFE")) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (!CleanUtf8(bytes)) return std::nullopt;
+    return Parser(bytes).Parse();
+  }
   const std::optional<std::string> text = DecodeFile(bytes);
   if (!text) return std::nullopt;
   return Parser(*text).Parse();
@@ -707,6 +714,7 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, mode_t* mode =
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
   if (mode) *mode = info.st_mode & 07777;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 14];
   while (true) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);

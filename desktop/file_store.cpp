@@ -84,6 +84,8 @@ struct StoredValue {
   RegistryValue value;
 };
 
+constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
 struct Key {
   RegistryRoot root;
   std::string path;  // normalised, as first written
@@ -91,6 +93,10 @@ struct Key {
   bool removed = false;  // left in its place, so that the others keep theirs
   // Folded value name to its place in `values`, once there are many.
   std::unique_ptr<TextMap<std::size_t>> by_name;
+  // Where in the file's text the values of its sections begin, while they
+  // have not been read into `values` yet.
+  std::size_t unread = kNoPlace;
+  std::vector<std::size_t> more_unread;
 };
 
 // Keys in the order they were first seen. A key exists when it has a section,
@@ -104,6 +110,12 @@ class Tree {
  public:
   const std::vector<Key>& keys() const { return keys_; }
 
+  // The text of the file the tree was parsed from.
+  void Adopt(std::string text) { text_ = std::move(text); }
+
+  // Reads the values of a key's sections that have not been read yet.
+  void Read(Key& key) const;
+
   // Room for this many sections.
   void Reserve(std::size_t sections) {
     keys_.reserve(sections);
@@ -114,7 +126,9 @@ class Tree {
   Key* Find(RegistryRoot root, std::string_view path) {
     const std::size_t node = NodeOf(KeyId(root, path));
     if (node == kNone || nodes_[node].key == kNone) return nullptr;
-    return &keys_[nodes_[node].key];
+    Key& key = keys_[nodes_[node].key];
+    Read(key);
+    return &key;
   }
 
   bool Exists(RegistryRoot root, std::string_view path) const {
@@ -125,12 +139,20 @@ class Tree {
 
   // The key's section, made when it has none (its parents get none).
   Key& Section(RegistryRoot root, const std::string& path) {
-    const std::size_t node = MakeNode(KeyId(root, path));
-    if (nodes_[node].key != kNone) return keys_[nodes_[node].key];
-    nodes_[node].key = keys_.size();
-    keys_.push_back(Key{root, path, {}, false, nullptr});
-    for (std::size_t at = node; at != kNone; at = nodes_[at].parent) ++nodes_[at].live;
-    return keys_.back();
+    Key& key = keys_[SectionOf(root, path)];
+    Read(key);
+    return key;
+  }
+
+  // A section the parser met, its values beginning at `from` in the text.
+  Key& ParsedSection(RegistryRoot root, const std::string& path, std::size_t from) {
+    Key& key = keys_[SectionOf(root, path)];
+    if (key.unread == kNoPlace) {
+      key.unread = from;
+    } else {
+      key.more_unread.push_back(from);
+    }
+    return key;
   }
 
   // The key's section, made with a section for each parent that has none.
@@ -235,6 +257,16 @@ class Tree {
     std::vector<std::size_t> children;
   };
 
+  // The place in keys_ of the key's section, made when it has none.
+  std::size_t SectionOf(RegistryRoot root, const std::string& path) {
+    const std::size_t node = MakeNode(KeyId(root, path));
+    if (nodes_[node].key != kNone) return nodes_[node].key;
+    nodes_[node].key = keys_.size();
+    keys_.push_back(Key{root, path, {}, false, nullptr, kNoPlace, {}});
+    for (std::size_t at = node; at != kNone; at = nodes_[at].parent) ++nodes_[at].live;
+    return nodes_[node].key;
+  }
+
   std::size_t NodeOf(std::string_view id) const {
     const auto found = ids_.find(id);
     return found == ids_.end() ? kNone : found->second;
@@ -292,6 +324,7 @@ class Tree {
       key.by_name->emplace(Folded(key.values[at].name), at);
   }
 
+  std::string text_;
   std::vector<Key> keys_;
   std::vector<Node> nodes_;
   TextMap<std::size_t> ids_;
@@ -368,34 +401,24 @@ std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view list) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) {
-    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find('\n', at);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(at, end - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines_.push_back(line);
-      at = end + 1;
-    }
-  }
+  // Reads `text` from `from` on.
+  explicit Parser(std::string_view text, std::size_t from = 0) : text_(text), at_(from) {}
 
+  // The whole file, its values checked and left where they are: each key
+  // notes where its sections' values begin, to be read when it is first
+  // asked for (Tree::Read).
   std::optional<Tree> Parse() {
     Tree tree;
-    tree.Reserve(static_cast<std::size_t>(
-        std::count_if(lines_.begin(), lines_.end(),
-                      [](std::string_view line) { return line.starts_with('['); })));
-    std::size_t first = 0;
-    while (first < lines_.size() && Blank(lines_[first])) ++first;
-    if (first == lines_.size()) return tree;  // an empty file: an empty registry
-    std::string_view header = lines_[first];
+    tree.Reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '[')));
+    std::string_view header;
+    do {
+      if (!NextLine(header)) return tree;  // an empty file: an empty registry
+    } while (Blank(header));
     TrimLine(header);
     if (header != kHeader) return std::nullopt;
 
     Key* section = nullptr;
-    for (next_ = first + 1; next_ < lines_.size();) {
-      std::string_view line = lines_[next_++];
+    for (std::string_view line; NextLine(line);) {
       TrimLine(line);
       if (line.empty()) {
         section = nullptr;
@@ -416,10 +439,10 @@ class Parser {
           tree.Remove(*root, path);
           section = nullptr;
         } else {
-          section = &tree.Section(*root, path);
+          section = &tree.ParsedSection(*root, path, at_);
         }
       } else if (line.front() == '"' || line.front() == '@') {
-        if (!section || !ValueLine(line, *section)) return std::nullopt;
+        if (!section || !ValueLine(line, nullptr)) return std::nullopt;
       } else {
         return std::nullopt;
       }
@@ -427,13 +450,33 @@ class Parser {
     return tree;
   }
 
+  // The values of one section of a file Parse took, into `key`.
+  void Values(Key& key) {
+    for (std::string_view line; NextLine(line);) {
+      TrimLine(line);
+      if (line.empty() || line.front() == '[') return;
+      if (line.front() != ';') ValueLine(line, &key);
+    }
+  }
+
  private:
+  bool NextLine(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(at_, end - at_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = end + 1;
+    return true;
+  }
+
   static bool Blank(std::string_view line) {
     TrimLine(line);
     return line.empty();
   }
 
-  bool ValueLine(std::string_view line, Key& key) {
+  // A value line; into `key` when there is one, else only checked.
+  bool ValueLine(std::string_view line, Key* key) {
     std::string name;
     if (line.front() == '@') {
       line.remove_prefix(1);
@@ -448,12 +491,12 @@ class Parser {
     TrimLine(line);
 
     if (line == "-") {
-      Tree::Unset(key, name);
+      if (key) Tree::Unset(*key, name);
       return true;
     }
     std::optional<RegistryValue> value = Data(line);
     if (!value) return false;
-    Tree::Set(key, name, *value);
+    if (key) Tree::Set(*key, name, *value);
     return true;
   }
 
@@ -487,8 +530,8 @@ class Parser {
     std::string list(line);
     while (!list.empty() && list.back() == '\\') {
       list.pop_back();
-      if (next_ >= lines_.size()) return std::nullopt;
-      std::string_view more = lines_[next_++];
+      std::string_view more;
+      if (!NextLine(more)) return std::nullopt;
       TrimLine(more);
       list += more;
     }
@@ -498,9 +541,18 @@ class Parser {
     return value;
   }
 
-  std::vector<std::string_view> lines_;
-  std::size_t next_ = 0;
+  std::string_view text_;
+  std::size_t at_;
 };
+
+void Tree::Read(Key& key) const {
+  if (key.unread == kNone) return;
+  std::vector<std::size_t> sections = std::move(key.more_unread);
+  sections.insert(sections.begin(), key.unread);
+  key.unread = kNone;
+  key.more_unread.clear();
+  for (const std::size_t from : sections) Parser(text_, from).Values(key);
+}
 
 // The file's bytes as UTF-8 text: a UTF-8 byte order mark is dropped, UTF-16LE
 // with its mark is converted. Nullopt when it is neither clean UTF-8 nor
@@ -517,16 +569,21 @@ std::optional<std::string> DecodeFile(std::string_view bytes) {
   return text;
 }
 
-std::optional<Tree> ParseFile(std::string_view bytes) {
+// The tree keeps the text, to read each key's values from when it is first
+// asked for.
+std::optional<Tree> ParseFile(std::string bytes) {
   // UTF-8 is parsed where it lies; only UTF-16LE needs a text of its own.
-  if (!bytes.starts_with("\xFF\xFE")) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (!std::string_view(bytes).starts_with("\xFF\xFE")) {
+    if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     if (!CleanUtf8(bytes)) return std::nullopt;
-    return Parser(bytes).Parse();
+  } else if (std::optional<std::string> text = DecodeFile(bytes)) {
+    bytes = std::move(*text);
+  } else {
+    return std::nullopt;
   }
-  const std::optional<std::string> text = DecodeFile(bytes);
-  if (!text) return std::nullopt;
-  return Parser(*text).Parse();
+  std::optional<Tree> tree = Parser(bytes).Parse();
+  if (tree) tree->Adopt(std::move(bytes));
+  return tree;
 }
 
 // ---------------------------------------------------------------------------
@@ -594,13 +651,24 @@ void AppendValueLine(std::string& out, const StoredValue& stored) {
 
 std::string Serialise(const Tree& tree) {
   std::string out = std::string(kHeader) + std::string(kLineEnd) + std::string(kLineEnd);
+  Key unread;
   for (const Key& key : tree.keys()) {
     if (key.removed) continue;
     out += '[';
     out += RootName(key.root);
     if (!key.path.empty()) out += "\\" + key.path;
     out += "]" + std::string(kLineEnd);
-    for (const StoredValue& value : key.values) AppendValueLine(out, value);
+    const Key* read = &key;
+    if (key.unread != kNoPlace) {
+      // Read for the writing only.
+      unread.values.clear();
+      unread.by_name.reset();
+      unread.unread = key.unread;
+      unread.more_unread = key.more_unread;
+      tree.Read(unread);
+      read = &unread;
+    }
+    for (const StoredValue& value : read->values) AppendValueLine(out, value);
     out += kLineEnd;
   }
   return out;
@@ -903,7 +971,7 @@ class FileStore final : public RegistryStore {
         mode = 0;
         break;
       case ReadResult::kRead: {
-        std::optional<Tree> read = ParseFile(bytes);
+        std::optional<Tree> read = ParseFile(std::move(bytes));
         if (!read) {
           Refuse();
           return false;
@@ -959,7 +1027,7 @@ class FileStore final : public RegistryStore {
         case ReadResult::kRead:
           break;
       }
-      if (std::optional<Tree> read = ParseFile(bytes)) {
+      if (std::optional<Tree> read = ParseFile(std::move(bytes))) {
         tree_ = std::move(*read);
         return;
       }
@@ -1012,7 +1080,7 @@ std::string DefaultStorePath() {
 }
 
 std::optional<std::string> RewriteStoreFile(std::string_view bytes) {
-  const std::optional<Tree> tree = ParseFile(bytes);
+  const std::optional<Tree> tree = ParseFile(std::string(bytes));
   if (!tree) return std::nullopt;
   return Serialise(*tree);
 }

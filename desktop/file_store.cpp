@@ -88,24 +88,27 @@ constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 
 struct Key {
   RegistryRoot root;
-  std::string path;  // normalised, as first written
-  std::vector<StoredValue> values;
   bool removed = false;  // left in its place, so that the others keep theirs
+  std::string path;      // normalised, as first written
+  std::vector<StoredValue> values;
   // Folded value name to its place in `values`, once there are many.
   std::unique_ptr<TextMap<std::size_t>> by_name;
   // Where in the file's text the values of its sections begin, while they
-  // have not been read into `values` yet.
+  // have not been read into `values` yet: the first section's, and the
+  // others' (a key may have several) in Tree::more_unread_.
   std::size_t unread = kNoPlace;
-  std::vector<std::size_t> more_unread;
 };
 
 // Keys in the order they were first seen. A key exists when it has a section,
 // when a key below it has one, and always for a root itself.
 //
-// Beside the keys, a node for each key and each key above one, found by its
-// folded path: the section it has, if any, and how many sections are at or
-// below it. Finding a key, making one and asking whether it exists cost the
-// length of its path, not the number of keys.
+// The sections are found through a hash table of their paths, folded as they
+// are hashed. What lies below a key is found through a node for each key and
+// each key above one, by its folded path: the section it has, if any, and how
+// many sections are at or below it; the nodes are made the first time they
+// are needed (a subkey listed, a key deleted, a key without a section asked
+// for), so that reading a file and finding its keys does not pay for them.
+// Each of these costs the length of a path, not the number of keys.
 class Tree {
  public:
   const std::vector<Key>& keys() const { return keys_; }
@@ -113,44 +116,42 @@ class Tree {
   // The text of the file the tree was parsed from.
   void Adopt(std::string text) { text_ = std::move(text); }
 
-  // Reads the values of a key's sections that have not been read yet.
-  void Read(Key& key) const;
+  // The values of the sections of the key at `at` in keys() that have not
+  // been read yet, read into `into`.
+  void ReadValues(std::size_t at, Key& into) const;
 
   // Room for this many sections.
   void Reserve(std::size_t sections) {
     keys_.reserve(sections);
-    nodes_.reserve(sections + sections / 4);
-    ids_.reserve(sections + sections / 4);
+    Rehash(sections);
   }
 
   Key* Find(RegistryRoot root, std::string_view path) {
-    const std::size_t node = NodeOf(KeyId(root, path));
-    if (node == kNone || nodes_[node].key == kNone) return nullptr;
-    Key& key = keys_[nodes_[node].key];
-    Read(key);
-    return &key;
+    const std::size_t at = SectionAt(root, path);
+    if (at == kNone) return nullptr;
+    return &Read(at);
   }
 
-  bool Exists(RegistryRoot root, std::string_view path) const {
-    if (path.empty()) return true;
+  bool Exists(RegistryRoot root, std::string_view path) {
+    if (path.empty() || SectionAt(root, path) != kNone) return true;
+    MakeNodes();
     const std::size_t node = NodeOf(KeyId(root, path));
     return node != kNone && nodes_[node].live > 0;
   }
 
   // The key's section, made when it has none (its parents get none).
   Key& Section(RegistryRoot root, const std::string& path) {
-    Key& key = keys_[SectionOf(root, path)];
-    Read(key);
-    return key;
+    return Read(SectionOf(root, path));
   }
 
   // A section the parser met, its values beginning at `from` in the text.
   Key& ParsedSection(RegistryRoot root, const std::string& path, std::size_t from) {
-    Key& key = keys_[SectionOf(root, path)];
+    const std::size_t at = SectionOf(root, path);
+    Key& key = keys_[at];
     if (key.unread == kNoPlace) {
       key.unread = from;
     } else {
-      key.more_unread.push_back(from);
+      more_unread_[at].push_back(from);
     }
     return key;
   }
@@ -158,14 +159,15 @@ class Tree {
   // The key's section, made with a section for each parent that has none.
   Key& Create(RegistryRoot root, const std::string& path) {
     for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
-      Section(root, path.substr(0, at));
+      SectionOf(root, path.substr(0, at));
     return Section(root, path);
   }
 
   // The names of the key's direct subkeys, as first written, in the order
   // they were first seen; a subkey that only a section further down makes
   // exist counts too.
-  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) const {
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) {
+    MakeNodes();
     const std::size_t node = NodeOf(KeyId(root, path));
     if (node == kNone) return {};
     // Each subkey is named as the first section at or below it names it.
@@ -185,6 +187,7 @@ class Tree {
   // exist.
   bool Delete(RegistryRoot root, const std::string& path) {
     if (path.empty()) return false;
+    MakeNodes();
     const std::size_t node = NodeOf(KeyId(root, path));
     if (node == kNone || nodes_[node].live == 0) return false;
     if (nodes_[node].live > (nodes_[node].key != kNone ? 1u : 0u)) return false;  // subkeys
@@ -196,6 +199,7 @@ class Tree {
 
   // Removes the key and every key below it.
   void Remove(RegistryRoot root, std::string_view path) {
+    MakeNodes();
     const std::size_t top = NodeOf(KeyId(root, path));
     if (top == kNone || nodes_[top].live == 0) return;
     const std::size_t removed = nodes_[top].live;
@@ -205,6 +209,7 @@ class Tree {
       pending.pop_back();
       if (node.live == 0) continue;
       if (node.key != kNone) {
+        // It stays in the table, never to be found again.
         Key& key = keys_[node.key];
         key.removed = true;
         key.values = {};
@@ -257,14 +262,88 @@ class Tree {
     std::vector<std::size_t> children;
   };
 
+  // The key at `at`, its values all read.
+  Key& Read(std::size_t at) {
+    Key& key = keys_[at];
+    if (key.unread != kNoPlace) {
+      ReadValues(at, key);
+      key.unread = kNoPlace;
+    }
+    return key;
+  }
+
+  // FNV-1a of the root and the folded path.
+  static std::uint64_t HashOf(RegistryRoot root, std::string_view path) {
+    std::uint64_t hash = 14695981039346656037u ^ static_cast<std::uint64_t>(root);
+    for (char c : path) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+    return hash;
+  }
+
+  // The place in keys_ of the key's section; kNone without one.
+  std::size_t SectionAt(RegistryRoot root, std::string_view path) const {
+    return SectionAt(root, path, HashOf(root, path));
+  }
+
+  std::size_t SectionAt(RegistryRoot root, std::string_view path, std::uint64_t hash) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot].key == 0) return kNone;
+      if (slots_[slot].check != check) continue;
+      const Key& key = keys_[slots_[slot].key - 1];
+      if (!key.removed && key.root == root && EqualsIgnoringAsciiCase(key.path, path))
+        return slots_[slot].key - 1;
+    }
+  }
+
+  void Enter(std::size_t at, std::uint64_t hash) {
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(used_ + 1, 8));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot].key != 0) slot = (slot + 1) & mask;
+    slots_[slot] = Slot{static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(hash >> 32)};
+    ++used_;
+  }
+
+  // A table with room for `sections` and more, of the sections still there.
+  void Rehash(std::size_t sections) {
+    std::size_t size = 16;
+    while (size < sections * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    slots_.assign(size, Slot{});
+    used_ = 0;
+    for (std::size_t at = 0; at < keys_.size(); ++at)
+      if (!keys_[at].removed) Enter(at, HashOf(keys_[at].root, keys_[at].path));
+  }
+
   // The place in keys_ of the key's section, made when it has none.
   std::size_t SectionOf(RegistryRoot root, const std::string& path) {
-    const std::size_t node = MakeNode(KeyId(root, path));
-    if (nodes_[node].key != kNone) return nodes_[node].key;
-    nodes_[node].key = keys_.size();
-    keys_.push_back(Key{root, path, {}, false, nullptr, kNoPlace, {}});
-    for (std::size_t at = node; at != kNone; at = nodes_[at].parent) ++nodes_[at].live;
-    return nodes_[node].key;
+    const std::uint64_t hash = HashOf(root, path);
+    if (const std::size_t at = SectionAt(root, path, hash); at != kNone) return at;
+    const std::size_t at = keys_.size();
+    keys_.push_back(Key{root, false, path, {}, nullptr, kNoPlace});
+    Enter(at, hash);
+    if (nodes_made_) Attach(at);
+    return at;
+  }
+
+  // Gives a section its node, counted at and above it.
+  void Attach(std::size_t at) {
+    const std::size_t node = MakeNode(KeyId(keys_[at].root, keys_[at].path));
+    nodes_[node].key = at;
+    for (std::size_t up = node; up != kNone; up = nodes_[up].parent) ++nodes_[up].live;
+  }
+
+  // The nodes of every section, the first time they are needed.
+  void MakeNodes() {
+    if (nodes_made_) return;
+    nodes_made_ = true;
+    for (std::size_t at = 0; at < keys_.size(); ++at)
+      if (!keys_[at].removed) Attach(at);
   }
 
   std::size_t NodeOf(std::string_view id) const {
@@ -326,6 +405,14 @@ class Tree {
 
   std::string text_;
   std::vector<Key> keys_;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> more_unread_;
+  struct Slot {
+    std::uint32_t key = 0;    // its place in keys_ plus one; 0 for a free slot
+    std::uint32_t check = 0;  // the upper half of its hash
+  };
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  bool nodes_made_ = false;
   std::vector<Node> nodes_;
   TextMap<std::size_t> ids_;
 };
@@ -545,13 +632,10 @@ class Parser {
   std::size_t at_;
 };
 
-void Tree::Read(Key& key) const {
-  if (key.unread == kNone) return;
-  std::vector<std::size_t> sections = std::move(key.more_unread);
-  sections.insert(sections.begin(), key.unread);
-  key.unread = kNone;
-  key.more_unread.clear();
-  for (const std::size_t from : sections) Parser(text_, from).Values(key);
+void Tree::ReadValues(std::size_t at, Key& into) const {
+  Parser(text_, keys_[at].unread).Values(into);
+  if (const auto more = more_unread_.find(at); more != more_unread_.end())
+    for (const std::size_t from : more->second) Parser(text_, from).Values(into);
 }
 
 // The file's bytes as UTF-8 text: a UTF-8 byte order mark is dropped, UTF-16LE
@@ -651,8 +735,9 @@ void AppendValueLine(std::string& out, const StoredValue& stored) {
 
 std::string Serialise(const Tree& tree) {
   std::string out = std::string(kHeader) + std::string(kLineEnd) + std::string(kLineEnd);
-  Key unread;
-  for (const Key& key : tree.keys()) {
+  Key unread{};
+  for (std::size_t at = 0; at < tree.keys().size(); ++at) {
+    const Key& key = tree.keys()[at];
     if (key.removed) continue;
     out += '[';
     out += RootName(key.root);
@@ -663,9 +748,7 @@ std::string Serialise(const Tree& tree) {
       // Read for the writing only.
       unread.values.clear();
       unread.by_name.reset();
-      unread.unread = key.unread;
-      unread.more_unread = key.more_unread;
-      tree.Read(unread);
+      tree.ReadValues(at, unread);
       read = &unread;
     }
     for (const StoredValue& value : read->values) AppendValueLine(out, value);

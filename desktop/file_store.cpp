@@ -470,18 +470,33 @@ std::optional<std::string> TakeQuoted(std::string_view& line) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view list) {
-  std::vector<std::uint8_t> bytes;
+// Takes a quoted name or text off the start of `line` as TakeQuoted does,
+// only checking it.
+bool SkipQuoted(std::string_view& line) {
+  if (line.empty() || line.front() != '"') return false;
+  for (std::size_t at = 1; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      line.remove_prefix(at + 1);
+      return true;
+    }
+    if (c == '\\' && at + 1 < line.size() && (line[at + 1] == '\\' || line[at + 1] == '"')) ++at;
+  }
+  return false;
+}
+
+// The bytes of a hex list into `bytes`, or, without it, only checked.
+bool HexBytes(std::string_view list, std::vector<std::uint8_t>* bytes) {
   TrimLine(list);
-  if (list.empty()) return bytes;
+  if (list.empty()) return true;
   while (true) {
     const std::size_t comma = list.find(',');
     std::string_view item = list.substr(0, comma);
     TrimLine(item);
     const std::optional<std::uint32_t> byte = HexNumber(item, 2);
-    if (!byte) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(*byte));
-    if (comma == std::string_view::npos) return bytes;
+    if (!byte) return false;
+    if (bytes) bytes->push_back(static_cast<std::uint8_t>(*byte));
+    if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
   }
 }
@@ -495,6 +510,7 @@ class Parser {
   // notes where its sections' values begin, to be read when it is first
   // asked for (Tree::Read).
   std::optional<Tree> Parse() {
+    build_ = false;
     Tree tree;
     tree.Reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '[')));
     std::string_view header;
@@ -567,6 +583,8 @@ class Parser {
     std::string name;
     if (line.front() == '@') {
       line.remove_prefix(1);
+    } else if (!build_) {
+      if (!SkipQuoted(line)) return false;
     } else {
       std::optional<std::string> quoted = TakeQuoted(line);
       if (!quoted) return false;
@@ -587,8 +605,13 @@ class Parser {
     return true;
   }
 
+  // The value; only checked, an empty one, while the file is parsed.
   std::optional<RegistryValue> Data(std::string_view line) {
     if (!line.empty() && line.front() == '"') {
+      if (!build_) {
+        if (!SkipQuoted(line) || !line.empty()) return std::nullopt;
+        return RegistryValue{};
+      }
       std::optional<std::string> text = TakeQuoted(line);
       if (!text || !line.empty()) return std::nullopt;
       return TextValue(*text, kRegSz);
@@ -596,7 +619,7 @@ class Parser {
     if (StartsIgnoringCase(line, "dword:")) {
       const std::optional<std::uint32_t> number = HexNumber(line.substr(6), 8);
       if (!number) return std::nullopt;
-      return DwordValue(*number);
+      return build_ ? DwordValue(*number) : RegistryValue{};
     }
     if (!StartsIgnoringCase(line, "hex")) return std::nullopt;
     line.remove_prefix(3);
@@ -622,14 +645,13 @@ class Parser {
       TrimLine(more);
       list += more;
     }
-    std::optional<std::vector<std::uint8_t>> bytes = HexBytes(list);
-    if (!bytes) return std::nullopt;
-    value.data = std::move(*bytes);
+    if (!HexBytes(list, build_ ? &value.data : nullptr)) return std::nullopt;
     return value;
   }
 
   std::string_view text_;
   std::size_t at_;
+  bool build_ = true;  // values made, not only checked
 };
 
 void Tree::ReadValues(std::size_t at, Key& into) const {

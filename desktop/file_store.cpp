@@ -145,8 +145,8 @@ class Tree {
   }
 
   // A section the parser met, its values beginning at `from` in the text.
-  Key& ParsedSection(RegistryRoot root, const std::string& path, std::size_t from) {
-    const std::size_t at = SectionOf(root, path);
+  Key& ParsedSection(RegistryRoot root, std::string path, std::size_t from) {
+    const std::size_t at = SectionOf(root, std::move(path));
     Key& key = keys_[at];
     if (key.unread == kNoPlace) {
       key.unread = from;
@@ -321,11 +321,11 @@ class Tree {
   }
 
   // The place in keys_ of the key's section, made when it has none.
-  std::size_t SectionOf(RegistryRoot root, const std::string& path) {
+  std::size_t SectionOf(RegistryRoot root, std::string path) {
     const std::uint64_t hash = HashOf(root, path);
     if (const std::size_t at = SectionAt(root, path, hash); at != kNone) return at;
     const std::size_t at = keys_.size();
-    keys_.push_back(Key{root, false, path, {}, nullptr, kNoPlace});
+    keys_.push_back(Key{root, false, std::move(path), {}, nullptr, kNoPlace});
     Enter(at, hash);
     if (nodes_made_) Attach(at);
     return at;
@@ -535,14 +535,14 @@ class Parser {
         const std::size_t slash = inner.find('\\');
         const std::optional<RegistryRoot> root = RootNamed(inner.substr(0, slash));
         if (!root) return std::nullopt;
-        const std::string path = slash == std::string_view::npos
+        std::string path = slash == std::string_view::npos
                                      ? std::string()
                                      : NormalisedKeyPath(inner.substr(slash + 1));
         if (remove) {
           tree.Remove(*root, path);
           section = nullptr;
         } else {
-          section = &tree.ParsedSection(*root, path, at_);
+          section = &tree.ParsedSection(*root, std::move(path), at_);
         }
       } else if (line.front() == '"' || line.front() == '@') {
         if (!section || !ValueLine(line, nullptr)) return std::nullopt;

@@ -89,7 +89,11 @@ constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 struct Key {
   RegistryRoot root;
   bool removed = false;  // left in its place, so that the others keep theirs
-  std::string path;      // normalised, as first written
+  // Its path, normalised, as first written (Tree::PathOf): in the file's text
+  // for a key read from it, else in the tree's own store of paths.
+  bool path_made = false;
+  std::uint32_t path_size = 0;
+  std::size_t path_at = 0;
   std::vector<StoredValue> values;
   // Folded value name to its place in `values`, once there are many.
   std::unique_ptr<TextMap<std::size_t>> by_name;
@@ -113,8 +117,13 @@ class Tree {
  public:
   const std::vector<Key>& keys() const { return keys_; }
 
-  // The text of the file the tree was parsed from.
+  // The text of the file the tree is parsed from, before it is.
   void Adopt(std::string text) { text_ = std::move(text); }
+  const std::string& text() const { return text_; }
+
+  std::string_view PathOf(const Key& key) const {
+    return std::string_view(key.path_made ? made_ : text_).substr(key.path_at, key.path_size);
+  }
 
   // The values of the sections of the key at `at` in keys() that have not
   // been read yet, read into `into`.
@@ -144,9 +153,14 @@ class Tree {
     return Read(SectionOf(root, path));
   }
 
-  // A section the parser met, its values beginning at `from` in the text.
-  Key& ParsedSection(RegistryRoot root, std::string path, std::size_t from) {
-    const std::size_t at = SectionOf(root, std::move(path));
+  // A section the parser met, its values beginning at `from` in the text;
+  // its path, when normal as written, is taken from there too.
+  Key& ParsedSection(RegistryRoot root, std::string_view path, std::size_t from) {
+    const auto place = reinterpret_cast<std::uintptr_t>(path.data());
+    const auto text = reinterpret_cast<std::uintptr_t>(text_.data());
+    const bool in_text = place >= text && place <= text + text_.size();
+    const std::size_t at =
+        SectionOf(root, path, in_text ? std::optional<std::size_t>(place - text) : std::nullopt);
     Key& key = keys_[at];
     if (key.unread == kNoPlace) {
       key.unread = from;
@@ -178,7 +192,7 @@ class Tree {
     std::vector<std::string> names;
     names.reserve(firsts.size());
     for (const auto& [section, child] : firsts)
-      names.emplace_back(Component(keys_[section].path, nodes_[child].depth - 1));
+      names.emplace_back(Component(PathOf(keys_[section]), nodes_[child].depth - 1));
     return names;
   }
 
@@ -295,7 +309,7 @@ class Tree {
       if (slots_[slot].key == 0) return kNone;
       if (slots_[slot].check != check) continue;
       const Key& key = keys_[slots_[slot].key - 1];
-      if (!key.removed && key.root == root && EqualsIgnoringAsciiCase(key.path, path))
+      if (!key.removed && key.root == root && EqualsIgnoringAsciiCase(PathOf(key), path))
         return slots_[slot].key - 1;
     }
   }
@@ -317,15 +331,20 @@ class Tree {
     slots_.assign(size, Slot{});
     used_ = 0;
     for (std::size_t at = 0; at < keys_.size(); ++at)
-      if (!keys_[at].removed) Enter(at, HashOf(keys_[at].root, keys_[at].path));
+      if (!keys_[at].removed) Enter(at, HashOf(keys_[at].root, PathOf(keys_[at])));
   }
 
   // The place in keys_ of the key's section, made when it has none.
-  std::size_t SectionOf(RegistryRoot root, std::string path) {
+  // `in_text`: where the path lies in the text, if it does.
+  std::size_t SectionOf(RegistryRoot root, std::string_view path,
+                        std::optional<std::size_t> in_text = std::nullopt) {
     const std::uint64_t hash = HashOf(root, path);
     if (const std::size_t at = SectionAt(root, path, hash); at != kNone) return at;
     const std::size_t at = keys_.size();
-    keys_.push_back(Key{root, false, std::move(path), {}, nullptr, kNoPlace});
+    Key key{root, false, !in_text, static_cast<std::uint32_t>(path.size()),
+            in_text.value_or(made_.size()), {}, nullptr, kNoPlace};
+    if (!in_text) made_.append(path);
+    keys_.push_back(std::move(key));
     Enter(at, hash);
     if (nodes_made_) Attach(at);
     return at;
@@ -333,7 +352,7 @@ class Tree {
 
   // Gives a section its node, counted at and above it.
   void Attach(std::size_t at) {
-    const std::size_t node = MakeNode(KeyId(keys_[at].root, keys_[at].path));
+    const std::size_t node = MakeNode(KeyId(keys_[at].root, PathOf(keys_[at])));
     nodes_[node].key = at;
     for (std::size_t up = node; up != kNone; up = nodes_[up].parent) ++nodes_[up].live;
   }
@@ -404,6 +423,7 @@ class Tree {
   }
 
   std::string text_;
+  std::string made_;  // the paths of keys not read from the text
   std::vector<Key> keys_;
   std::unordered_map<std::size_t, std::vector<std::size_t>> more_unread_;
   struct Slot {
@@ -509,16 +529,16 @@ class Parser {
   // The whole file, its values checked and left where they are: each key
   // notes where its sections' values begin, to be read when it is first
   // asked for (Tree::Read).
-  std::optional<Tree> Parse() {
+  // Into `tree`, whose text() it reads; false when the text is no store file.
+  bool Parse(Tree& tree) {
     build_ = false;
-    Tree tree;
     tree.Reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '[')));
     std::string_view header;
     do {
-      if (!NextLine(header)) return tree;  // an empty file: an empty registry
+      if (!NextLine(header)) return true;  // an empty file: an empty registry
     } while (Blank(header));
     TrimLine(header);
-    if (header != kHeader) return std::nullopt;
+    if (header != kHeader) return false;
 
     Key* section = nullptr;
     for (std::string_view line; NextLine(line);) {
@@ -528,29 +548,36 @@ class Parser {
       } else if (line.front() == ';') {
         continue;
       } else if (line.front() == '[') {
-        if (line.back() != ']') return std::nullopt;
+        if (line.back() != ']') return false;
         std::string_view inner = line.substr(1, line.size() - 2);
         const bool remove = !inner.empty() && inner.front() == '-';
         if (remove) inner.remove_prefix(1);
         const std::size_t slash = inner.find('\\');
         const std::optional<RegistryRoot> root = RootNamed(inner.substr(0, slash));
-        if (!root) return std::nullopt;
-        std::string path = slash == std::string_view::npos
-                                     ? std::string()
-                                     : NormalisedKeyPath(inner.substr(slash + 1));
+        if (!root) return false;
+        const std::string_view written =
+            slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
+        // Mostly it is normal as written, and is taken from the text as it is.
+        std::string normal;
+        std::string_view path = written;
+        if (written.starts_with('\\') || written.ends_with('\\') ||
+            written.find("\\\\") != std::string_view::npos) {
+          normal = NormalisedKeyPath(written);
+          path = normal;
+        }
         if (remove) {
           tree.Remove(*root, path);
           section = nullptr;
         } else {
-          section = &tree.ParsedSection(*root, std::move(path), at_);
+          section = &tree.ParsedSection(*root, path, at_);
         }
       } else if (line.front() == '"' || line.front() == '@') {
-        if (!section || !ValueLine(line, nullptr)) return std::nullopt;
+        if (!section || !ValueLine(line, nullptr)) return false;
       } else {
-        return std::nullopt;
+        return false;
       }
     }
-    return tree;
+    return true;
   }
 
   // The values of one section of a file Parse took, into `key`.
@@ -687,8 +714,9 @@ std::optional<Tree> ParseFile(std::string bytes) {
   } else {
     return std::nullopt;
   }
-  std::optional<Tree> tree = Parser(bytes).Parse();
-  if (tree) tree->Adopt(std::move(bytes));
+  Tree tree;
+  tree.Adopt(std::move(bytes));
+  if (!Parser(tree.text()).Parse(tree)) return std::nullopt;
   return tree;
 }
 
@@ -763,7 +791,10 @@ std::string Serialise(const Tree& tree) {
     if (key.removed) continue;
     out += '[';
     out += RootName(key.root);
-    if (!key.path.empty()) out += "\\" + key.path;
+    if (const std::string_view path = tree.PathOf(key); !path.empty()) {
+      out += '\\';
+      out += path;
+    }
     out += "]" + std::string(kLineEnd);
     const Key* read = &key;
     if (key.unread != kNoPlace) {

@@ -2,13 +2,13 @@
 // regedit, files it cannot parse, and commits from several programs at once.
 #include "desktop/file_store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,17 +31,14 @@ constexpr std::size_t kLineWidth = 80;  // where hex lists wrap, as regedit wrap
 // ---------------------------------------------------------------------------
 // Names and text
 
-// `path` is `ancestor` or lies below it.
-bool WithinIgnoringCase(std::string_view path, std::string_view ancestor) {
-  if (ancestor.empty()) return true;
-  if (path.size() < ancestor.size()) return false;
-  if (!EqualsIgnoringAsciiCase(path.substr(0, ancestor.size()), ancestor)) return false;
-  return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
-}
-
 // Well-formed UTF-8 with no NUL: what the store file may hold.
 bool CleanUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // Most of a store file is ASCII.
+    if (const auto byte = static_cast<unsigned char>(text[at]); byte != 0 && byte < 0x80) {
+      ++at;
+      continue;
+    }
     const std::optional<char32_t> c = NextUtf8(text, at);
     if (!c || *c == 0) return false;
   }
@@ -59,66 +59,142 @@ bool Storable(std::string_view name) {
 // ---------------------------------------------------------------------------
 // The tree of keys
 
+// Names as the registry compares them: A to Z as a to z.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+// A key path with its root, folded: one text for every spelling of the key.
+std::string KeyId(RegistryRoot root, std::string_view path) {
+  return static_cast<char>('0' + static_cast<int>(root)) + Folded(path);
+}
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
 struct StoredValue {
   std::string name;
   RegistryValue value;
 };
 
+constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
 struct Key {
   RegistryRoot root;
-  std::string path;  // normalised, as first written
+  bool removed = false;  // left in its place, so that the others keep theirs
+  // Its path, normalised, as first written (Tree::PathOf): in the file's text
+  // for a key read from it, else in the tree's own store of paths.
+  bool path_made = false;
+  std::uint32_t path_size = 0;
+  std::size_t path_at = 0;
   std::vector<StoredValue> values;
+  // Folded value name to its place in `values`, once there are many.
+  std::unique_ptr<TextMap<std::size_t>> by_name;
+  // Where in the file's text the values of its sections begin, while they
+  // have not been read into `values` yet: the first section's, and the
+  // others' (a key may have several) in Tree::more_unread_.
+  std::size_t unread = kNoPlace;
 };
 
 // Keys in the order they were first seen. A key exists when it has a section,
 // when a key below it has one, and always for a root itself.
+//
+// The sections are found through a hash table of their paths, folded as they
+// are hashed. What lies below a key is found through a node for each key and
+// each key above one, by its folded path: the section it has, if any, and how
+// many sections are at or below it; the nodes are made the first time they
+// are needed (a subkey listed, a key deleted, a key without a section asked
+// for), so that reading a file and finding its keys does not pay for them.
+// Each of these costs the length of a path, not the number of keys.
 class Tree {
  public:
   const std::vector<Key>& keys() const { return keys_; }
 
-  Key* Find(RegistryRoot root, std::string_view path) {
-    for (Key& key : keys_)
-      if (key.root == root && EqualsIgnoringAsciiCase(key.path, path)) return &key;
-    return nullptr;
+  // The text of the file the tree is parsed from, before it is.
+  void Adopt(std::string text) { text_ = std::move(text); }
+  const std::string& text() const { return text_; }
+
+  std::string_view PathOf(const Key& key) const {
+    return std::string_view(key.path_made ? made_ : text_).substr(key.path_at, key.path_size);
   }
 
-  bool Exists(RegistryRoot root, std::string_view path) const {
-    if (path.empty()) return true;
-    for (const Key& key : keys_)
-      if (key.root == root && WithinIgnoringCase(key.path, path)) return true;
-    return false;
+  // The values of the sections of the key at `at` in keys() that have not
+  // been read yet, read into `into`.
+  void ReadValues(std::size_t at, Key& into) const;
+
+  // Room for this many sections.
+  void Reserve(std::size_t sections) {
+    keys_.reserve(sections);
+    Rehash(sections);
+  }
+
+  Key* Find(RegistryRoot root, std::string_view path) {
+    const std::size_t at = SectionAt(root, path);
+    if (at == kNone) return nullptr;
+    return &Read(at);
+  }
+
+  bool Exists(RegistryRoot root, std::string_view path) {
+    if (path.empty() || SectionAt(root, path) != kNone) return true;
+    MakeNodes();
+    const std::size_t node = NodeOf(KeyId(root, path));
+    return node != kNone && nodes_[node].live > 0;
   }
 
   // The key's section, made when it has none (its parents get none).
   Key& Section(RegistryRoot root, const std::string& path) {
-    if (Key* key = Find(root, path)) return *key;
-    keys_.push_back(Key{root, path, {}});
-    return keys_.back();
+    return Read(SectionOf(root, path));
+  }
+
+  // A section the parser met, its values beginning at `from` in the text;
+  // its path, when normal as written, is taken from there too.
+  Key& ParsedSection(RegistryRoot root, std::string_view path, std::size_t from) {
+    const auto place = reinterpret_cast<std::uintptr_t>(path.data());
+    const auto text = reinterpret_cast<std::uintptr_t>(text_.data());
+    const bool in_text = place >= text && place <= text + text_.size();
+    const std::size_t at =
+        SectionOf(root, path, in_text ? std::optional<std::size_t>(place - text) : std::nullopt);
+    Key& key = keys_[at];
+    if (key.unread == kNoPlace) {
+      key.unread = from;
+    } else {
+      more_unread_[at].push_back(from);
+    }
+    return key;
   }
 
   // The key's section, made with a section for each parent that has none.
   Key& Create(RegistryRoot root, const std::string& path) {
     for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
-      Section(root, path.substr(0, at));
+      SectionOf(root, path.substr(0, at));
     return Section(root, path);
   }
 
   // The names of the key's direct subkeys, as first written, in the order
   // they were first seen; a subkey that only a section further down makes
   // exist counts too.
-  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) const {
+  std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) {
+    MakeNodes();
+    const std::size_t node = NodeOf(KeyId(root, path));
+    if (node == kNone) return {};
+    // Each subkey is named as the first section at or below it names it.
+    std::vector<std::pair<std::size_t, std::size_t>> firsts;  // section, subkey's node
+    for (const std::size_t child : nodes_[node].children)
+      if (nodes_[child].live > 0) firsts.emplace_back(FirstSection(child), child);
+    std::sort(firsts.begin(), firsts.end());
     std::vector<std::string> names;
-    for (const Key& key : keys_) {
-      if (key.root != root || key.path.size() <= path.size() || !WithinIgnoringCase(key.path, path))
-        continue;
-      std::string_view rest = key.path;
-      rest.remove_prefix(path.empty() ? 0 : path.size() + 1);
-      const std::string_view name = rest.substr(0, rest.find('\\'));
-      const bool known = std::any_of(names.begin(), names.end(), [name](const std::string& each) {
-        return EqualsIgnoringAsciiCase(each, name);
-      });
-      if (!known) names.emplace_back(name);
-    }
+    names.reserve(firsts.size());
+    for (const auto& [section, child] : firsts)
+      names.emplace_back(Component(PathOf(keys_[section]), nodes_[child].depth - 1));
     return names;
   }
 
@@ -126,43 +202,241 @@ class Tree {
   // parent stays, given a section of its own when only this key made it
   // exist.
   bool Delete(RegistryRoot root, const std::string& path) {
-    if (path.empty() || !Exists(root, path) || !SubKeys(root, path).empty()) return false;
+    if (path.empty()) return false;
+    MakeNodes();
+    const std::size_t node = NodeOf(KeyId(root, path));
+    if (node == kNone || nodes_[node].live == 0) return false;
+    if (nodes_[node].live > (nodes_[node].key != kNone ? 1u : 0u)) return false;  // subkeys
     if (const std::size_t slash = path.rfind('\\'); slash != std::string::npos)
       Create(root, path.substr(0, slash));
     Remove(root, path);
     return true;
   }
 
+  // Removes the key and every key below it.
   void Remove(RegistryRoot root, std::string_view path) {
-    std::erase_if(keys_, [&](const Key& key) {
-      return key.root == root && WithinIgnoringCase(key.path, path);
-    });
+    MakeNodes();
+    const std::size_t top = NodeOf(KeyId(root, path));
+    if (top == kNone || nodes_[top].live == 0) return;
+    const std::size_t removed = nodes_[top].live;
+    std::vector<std::size_t> pending{top};
+    while (!pending.empty()) {
+      Node& node = nodes_[pending.back()];
+      pending.pop_back();
+      if (node.live == 0) continue;
+      if (node.key != kNone) {
+        // It stays in the table, never to be found again.
+        Key& key = keys_[node.key];
+        key.removed = true;
+        key.values = {};
+        key.by_name.reset();
+        node.key = kNone;
+      }
+      node.live = 0;
+      pending.insert(pending.end(), node.children.begin(), node.children.end());
+    }
+    for (std::size_t at = nodes_[top].parent; at != kNone; at = nodes_[at].parent)
+      nodes_[at].live -= removed;
   }
 
   static const RegistryValue* Get(const Key& key, std::string_view name) {
-    for (const StoredValue& each : key.values)
-      if (EqualsIgnoringAsciiCase(each.name, name)) return &each.value;
-    return nullptr;
+    const std::size_t at = Place(key, name);
+    return at == kNone ? nullptr : &key.values[at].value;
   }
 
   static void Set(Key& key, std::string_view name, const RegistryValue& value) {
-    for (StoredValue& each : key.values) {
-      if (EqualsIgnoringAsciiCase(each.name, name)) {
-        each.value = value;
-        return;
-      }
+    if (const std::size_t at = Place(key, name); at != kNone) {
+      key.values[at].value = value;
+      return;
     }
     key.values.push_back(StoredValue{std::string(name), value});
+    if (key.by_name) {
+      key.by_name->emplace(Folded(name), key.values.size() - 1);
+    } else if (key.values.size() >= kIndexedValues) {
+      Index(key);
+    }
   }
 
   static void Unset(Key& key, std::string_view name) {
-    std::erase_if(key.values, [name](const StoredValue& each) {
-      return EqualsIgnoringAsciiCase(each.name, name);
-    });
+    const std::size_t at = Place(key, name);
+    if (at == kNone) return;
+    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(at));
+    key.by_name.reset();
+    if (key.values.size() >= kIndexedValues) Index(key);
   }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Below this many values a key's values are searched one by one.
+  static constexpr std::size_t kIndexedValues = 16;
+
+  struct Node {
+    std::size_t parent;
+    std::size_t depth;          // components in its path; 0 for a root
+    std::size_t key = kNone;    // its section in keys_
+    std::size_t live = 0;       // sections at or below it
+    std::vector<std::size_t> children;
+  };
+
+  // The key at `at`, its values all read.
+  Key& Read(std::size_t at) {
+    Key& key = keys_[at];
+    if (key.unread != kNoPlace) {
+      ReadValues(at, key);
+      key.unread = kNoPlace;
+    }
+    return key;
+  }
+
+  // FNV-1a of the root and the folded path.
+  static std::uint64_t HashOf(RegistryRoot root, std::string_view path) {
+    std::uint64_t hash = 14695981039346656037u ^ static_cast<std::uint64_t>(root);
+    for (char c : path) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+    return hash;
+  }
+
+  // The place in keys_ of the key's section; kNone without one.
+  std::size_t SectionAt(RegistryRoot root, std::string_view path) const {
+    return SectionAt(root, path, HashOf(root, path));
+  }
+
+  std::size_t SectionAt(RegistryRoot root, std::string_view path, std::uint64_t hash) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot].key == 0) return kNone;
+      if (slots_[slot].check != check) continue;
+      const Key& key = keys_[slots_[slot].key - 1];
+      if (!key.removed && key.root == root && EqualsIgnoringAsciiCase(PathOf(key), path))
+        return slots_[slot].key - 1;
+    }
+  }
+
+  void Enter(std::size_t at, std::uint64_t hash) {
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(used_ + 1, 8));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot].key != 0) slot = (slot + 1) & mask;
+    slots_[slot] = Slot{static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(hash >> 32)};
+    ++used_;
+  }
+
+  // A table with room for `sections` and more, of the sections still there.
+  void Rehash(std::size_t sections) {
+    std::size_t size = 16;
+    while (size < sections * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    slots_.assign(size, Slot{});
+    used_ = 0;
+    for (std::size_t at = 0; at < keys_.size(); ++at)
+      if (!keys_[at].removed) Enter(at, HashOf(keys_[at].root, PathOf(keys_[at])));
+  }
+
+  // The place in keys_ of the key's section, made when it has none.
+  // `in_text`: where the path lies in the text, if it does.
+  std::size_t SectionOf(RegistryRoot root, std::string_view path,
+                        std::optional<std::size_t> in_text = std::nullopt) {
+    const std::uint64_t hash = HashOf(root, path);
+    if (const std::size_t at = SectionAt(root, path, hash); at != kNone) return at;
+    const std::size_t at = keys_.size();
+    Key key{root, false, !in_text, static_cast<std::uint32_t>(path.size()),
+            in_text.value_or(made_.size()), {}, nullptr, kNoPlace};
+    if (!in_text) made_.append(path);
+    keys_.push_back(std::move(key));
+    Enter(at, hash);
+    if (nodes_made_) Attach(at);
+    return at;
+  }
+
+  // Gives a section its node, counted at and above it.
+  void Attach(std::size_t at) {
+    const std::size_t node = MakeNode(KeyId(keys_[at].root, PathOf(keys_[at])));
+    nodes_[node].key = at;
+    for (std::size_t up = node; up != kNone; up = nodes_[up].parent) ++nodes_[up].live;
+  }
+
+  // The nodes of every section, the first time they are needed.
+  void MakeNodes() {
+    if (nodes_made_) return;
+    nodes_made_ = true;
+    for (std::size_t at = 0; at < keys_.size(); ++at)
+      if (!keys_[at].removed) Attach(at);
+  }
+
+  std::size_t NodeOf(std::string_view id) const {
+    const auto found = ids_.find(id);
+    return found == ids_.end() ? kNone : found->second;
+  }
+
+  // The node of a key id, made with those above it when missing.
+  std::size_t MakeNode(std::string_view id) {
+    if (const std::size_t node = NodeOf(id); node != kNone) return node;
+    std::size_t parent = kNone, depth = 0;
+    if (id.size() > 1) {  // below a root
+      const std::size_t slash = id.rfind('\\');
+      parent = MakeNode(id.substr(0, slash == std::string_view::npos ? 1 : slash));
+      depth = nodes_[parent].depth + 1;
+    }
+    const std::size_t node = nodes_.size();
+    nodes_.push_back(Node{parent, depth, kNone, 0, {}});
+    if (parent != kNone) nodes_[parent].children.push_back(node);
+    ids_.emplace(std::string(id), node);
+    return node;
+  }
+
+  // The first section at or below a node that has one.
+  std::size_t FirstSection(std::size_t top) const {
+    std::size_t first = kNone;
+    std::vector<std::size_t> pending{top};
+    while (!pending.empty()) {
+      const Node& node = nodes_[pending.back()];
+      pending.pop_back();
+      if (node.live == 0) continue;
+      first = std::min(first, node.key);
+      pending.insert(pending.end(), node.children.begin(), node.children.end());
+    }
+    return first;
+  }
+
+  static std::string_view Component(std::string_view path, std::size_t index) {
+    for (; index > 0; --index) path.remove_prefix(path.find('\\') + 1);
+    return path.substr(0, path.find('\\'));
+  }
+
+  static std::size_t Place(const Key& key, std::string_view name) {
+    if (key.by_name) {
+      const auto found = key.by_name->find(std::string_view(Folded(name)));
+      return found == key.by_name->end() ? kNone : found->second;
+    }
+    for (std::size_t at = 0; at < key.values.size(); ++at)
+      if (EqualsIgnoringAsciiCase(key.values[at].name, name)) return at;
+    return kNone;
+  }
+
+  static void Index(Key& key) {
+    key.by_name = std::make_unique<TextMap<std::size_t>>();
+    key.by_name->reserve(key.values.size());
+    for (std::size_t at = 0; at < key.values.size(); ++at)
+      key.by_name->emplace(Folded(key.values[at].name), at);
+  }
+
+  std::string text_;
+  std::string made_;  // the paths of keys not read from the text
   std::vector<Key> keys_;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> more_unread_;
+  struct Slot {
+    std::uint32_t key = 0;    // its place in keys_ plus one; 0 for a free slot
+    std::uint32_t check = 0;  // the upper half of its hash
+  };
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  bool nodes_made_ = false;
+  std::vector<Node> nodes_;
+  TextMap<std::size_t> ids_;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,89 +492,128 @@ std::optional<std::string> TakeQuoted(std::string_view& line) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view list) {
-  std::vector<std::uint8_t> bytes;
+// Takes a quoted name or text off the start of `line` as TakeQuoted does,
+// only checking it.
+bool SkipQuoted(std::string_view& line) {
+  if (line.empty() || line.front() != '"') return false;
+  for (std::size_t at = 1; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      line.remove_prefix(at + 1);
+      return true;
+    }
+    if (c == '\\' && at + 1 < line.size() && (line[at + 1] == '\\' || line[at + 1] == '"')) ++at;
+  }
+  return false;
+}
+
+// The bytes of a hex list into `bytes`, or, without it, only checked.
+bool HexBytes(std::string_view list, std::vector<std::uint8_t>* bytes) {
   TrimLine(list);
-  if (list.empty()) return bytes;
+  if (list.empty()) return true;
   while (true) {
     const std::size_t comma = list.find(',');
     std::string_view item = list.substr(0, comma);
     TrimLine(item);
     const std::optional<std::uint32_t> byte = HexNumber(item, 2);
-    if (!byte) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(*byte));
-    if (comma == std::string_view::npos) return bytes;
+    if (!byte) return false;
+    if (bytes) bytes->push_back(static_cast<std::uint8_t>(*byte));
+    if (comma == std::string_view::npos) return true;
     list.remove_prefix(comma + 1);
   }
 }
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = text.find('\n', at);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(at, end - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines_.push_back(line);
-      at = end + 1;
-    }
-  }
+  // Reads `text` from `from` on.
+  explicit Parser(std::string_view text, std::size_t from = 0) : text_(text), at_(from) {}
 
-  std::optional<Tree> Parse() {
-    Tree tree;
-    std::size_t first = 0;
-    while (first < lines_.size() && Blank(lines_[first])) ++first;
-    if (first == lines_.size()) return tree;  // an empty file: an empty registry
-    std::string_view header = lines_[first];
+  // The whole file, its values checked and left where they are: each key
+  // notes where its sections' values begin, to be read when it is first
+  // asked for (Tree::Read).
+  // Into `tree`, whose text() it reads; false when the text is no store file.
+  bool Parse(Tree& tree) {
+    build_ = false;
+    tree.Reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '[')));
+    std::string_view header;
+    do {
+      if (!NextLine(header)) return true;  // an empty file: an empty registry
+    } while (Blank(header));
     TrimLine(header);
-    if (header != kHeader) return std::nullopt;
+    if (header != kHeader) return false;
 
     Key* section = nullptr;
-    for (next_ = first + 1; next_ < lines_.size();) {
-      std::string_view line = lines_[next_++];
+    for (std::string_view line; NextLine(line);) {
       TrimLine(line);
       if (line.empty()) {
         section = nullptr;
       } else if (line.front() == ';') {
         continue;
       } else if (line.front() == '[') {
-        if (line.back() != ']') return std::nullopt;
+        if (line.back() != ']') return false;
         std::string_view inner = line.substr(1, line.size() - 2);
         const bool remove = !inner.empty() && inner.front() == '-';
         if (remove) inner.remove_prefix(1);
         const std::size_t slash = inner.find('\\');
         const std::optional<RegistryRoot> root = RootNamed(inner.substr(0, slash));
-        if (!root) return std::nullopt;
-        const std::string path = slash == std::string_view::npos
-                                     ? std::string()
-                                     : NormalisedKeyPath(inner.substr(slash + 1));
+        if (!root) return false;
+        const std::string_view written =
+            slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1);
+        // Mostly it is normal as written, and is taken from the text as it is.
+        std::string normal;
+        std::string_view path = written;
+        if (written.starts_with('\\') || written.ends_with('\\') ||
+            written.find("\\\\") != std::string_view::npos) {
+          normal = NormalisedKeyPath(written);
+          path = normal;
+        }
         if (remove) {
           tree.Remove(*root, path);
           section = nullptr;
         } else {
-          section = &tree.Section(*root, path);
+          section = &tree.ParsedSection(*root, path, at_);
         }
       } else if (line.front() == '"' || line.front() == '@') {
-        if (!section || !ValueLine(line, *section)) return std::nullopt;
+        if (!section || !ValueLine(line, nullptr)) return false;
       } else {
-        return std::nullopt;
+        return false;
       }
     }
-    return tree;
+    return true;
+  }
+
+  // The values of one section of a file Parse took, into `key`.
+  void Values(Key& key) {
+    for (std::string_view line; NextLine(line);) {
+      TrimLine(line);
+      if (line.empty() || line.front() == '[') return;
+      if (line.front() != ';') ValueLine(line, &key);
+    }
   }
 
  private:
+  bool NextLine(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(at_, end - at_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = end + 1;
+    return true;
+  }
+
   static bool Blank(std::string_view line) {
     TrimLine(line);
     return line.empty();
   }
 
-  bool ValueLine(std::string_view line, Key& key) {
+  // A value line; into `key` when there is one, else only checked.
+  bool ValueLine(std::string_view line, Key* key) {
     std::string name;
     if (line.front() == '@') {
       line.remove_prefix(1);
+    } else if (!build_) {
+      if (!SkipQuoted(line)) return false;
     } else {
       std::optional<std::string> quoted = TakeQuoted(line);
       if (!quoted) return false;
@@ -312,17 +625,22 @@ class Parser {
     TrimLine(line);
 
     if (line == "-") {
-      Tree::Unset(key, name);
+      if (key) Tree::Unset(*key, name);
       return true;
     }
     std::optional<RegistryValue> value = Data(line);
     if (!value) return false;
-    Tree::Set(key, name, *value);
+    if (key) Tree::Set(*key, name, *value);
     return true;
   }
 
+  // The value; only checked, an empty one, while the file is parsed.
   std::optional<RegistryValue> Data(std::string_view line) {
     if (!line.empty() && line.front() == '"') {
+      if (!build_) {
+        if (!SkipQuoted(line) || !line.empty()) return std::nullopt;
+        return RegistryValue{};
+      }
       std::optional<std::string> text = TakeQuoted(line);
       if (!text || !line.empty()) return std::nullopt;
       return TextValue(*text, kRegSz);
@@ -330,7 +648,7 @@ class Parser {
     if (StartsIgnoringCase(line, "dword:")) {
       const std::optional<std::uint32_t> number = HexNumber(line.substr(6), 8);
       if (!number) return std::nullopt;
-      return DwordValue(*number);
+      return build_ ? DwordValue(*number) : RegistryValue{};
     }
     if (!StartsIgnoringCase(line, "hex")) return std::nullopt;
     line.remove_prefix(3);
@@ -351,20 +669,25 @@ class Parser {
     std::string list(line);
     while (!list.empty() && list.back() == '\\') {
       list.pop_back();
-      if (next_ >= lines_.size()) return std::nullopt;
-      std::string_view more = lines_[next_++];
+      std::string_view more;
+      if (!NextLine(more)) return std::nullopt;
       TrimLine(more);
       list += more;
     }
-    std::optional<std::vector<std::uint8_t>> bytes = HexBytes(list);
-    if (!bytes) return std::nullopt;
-    value.data = std::move(*bytes);
+    if (!HexBytes(list, build_ ? &value.data : nullptr)) return std::nullopt;
     return value;
   }
 
-  std::vector<std::string_view> lines_;
-  std::size_t next_ = 0;
+  std::string_view text_;
+  std::size_t at_;
+  bool build_ = true;  // values made, not only checked
 };
+
+void Tree::ReadValues(std::size_t at, Key& into) const {
+  Parser(text_, keys_[at].unread).Values(into);
+  if (const auto more = more_unread_.find(at); more != more_unread_.end())
+    for (const std::size_t from : more->second) Parser(text_, from).Values(into);
+}
 
 // The file's bytes as UTF-8 text: a UTF-8 byte order mark is dropped, UTF-16LE
 // with its mark is converted. Nullopt when it is neither clean UTF-8 nor
@@ -381,10 +704,22 @@ std::optional<std::string> DecodeFile(std::string_view bytes) {
   return text;
 }
 
-std::optional<Tree> ParseFile(std::string_view bytes) {
-  const std::optional<std::string> text = DecodeFile(bytes);
-  if (!text) return std::nullopt;
-  return Parser(*text).Parse();
+// The tree keeps the text, to read each key's values from when it is first
+// asked for.
+std::optional<Tree> ParseFile(std::string bytes) {
+  // UTF-8 is parsed where it lies; only UTF-16LE needs a text of its own.
+  if (!std::string_view(bytes).starts_with("\xFF\xFE")) {
+    if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    if (!CleanUtf8(bytes)) return std::nullopt;
+  } else if (std::optional<std::string> text = DecodeFile(bytes)) {
+    bytes = std::move(*text);
+  } else {
+    return std::nullopt;
+  }
+  Tree tree;
+  tree.Adopt(std::move(bytes));
+  if (!Parser(tree.text()).Parse(tree)) return std::nullopt;
+  return tree;
 }
 
 // ---------------------------------------------------------------------------
@@ -452,12 +787,26 @@ void AppendValueLine(std::string& out, const StoredValue& stored) {
 
 std::string Serialise(const Tree& tree) {
   std::string out = std::string(kHeader) + std::string(kLineEnd) + std::string(kLineEnd);
-  for (const Key& key : tree.keys()) {
+  Key unread{};
+  for (std::size_t at = 0; at < tree.keys().size(); ++at) {
+    const Key& key = tree.keys()[at];
+    if (key.removed) continue;
     out += '[';
     out += RootName(key.root);
-    if (!key.path.empty()) out += "\\" + key.path;
+    if (const std::string_view path = tree.PathOf(key); !path.empty()) {
+      out += '\\';
+      out += path;
+    }
     out += "]" + std::string(kLineEnd);
-    for (const StoredValue& value : key.values) AppendValueLine(out, value);
+    const Key* read = &key;
+    if (key.unread != kNoPlace) {
+      // Read for the writing only.
+      unread.values.clear();
+      unread.by_name.reset();
+      tree.ReadValues(at, unread);
+      read = &unread;
+    }
+    for (const StoredValue& value : read->values) AppendValueLine(out, value);
     out += kLineEnd;
   }
   return out;
@@ -500,6 +849,58 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where a save puts the file: `path` followed through symbolic links to the
+// file at the end of the chain, or to the missing name a dangling link
+// names, so that a store file kept as a link (into a folder of dotfiles, say)
+// stays one. A relative link counts from the link's own folder. Nullopt for
+// a chain that cannot be read or goes round.
+std::optional<std::string> FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return path;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    while (true) {
+      const ssize_t size = ::readlink(path.c_str(), target.data(), target.size());
+      if (size < 0) return std::nullopt;
+      if (static_cast<std::size_t>(size) < target.size()) {
+        target.resize(static_cast<std::size_t>(size));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    if (target.empty()) return std::nullopt;
+    if (target.front() != '/') {
+      const std::string folder = FolderOf(path);
+      target = (folder == "/" ? "" : folder) + "/" + target;
+    }
+    path = std::move(target);
+  }
+  return std::nullopt;
+}
+
+// Whether this user may change the file: write it, and make and rename files
+// in its folder; when the file or its folder is missing, whether they can be
+// made, in the nearest folder above that there is.
+bool MayChange(const std::string& file) {
+  const auto allowed = [](const std::string& path, int what) {
+    return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0;
+  };
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && !allowed(file, W_OK)) return false;
+  std::string folder = FolderOf(file);
+  while (::stat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) return false;
+    const std::string parent = FolderOf(folder);
+    if (parent == folder) return false;
+    folder = parent;
+  }
+  return S_ISDIR(info.st_mode) && allowed(folder, W_OK | X_OK);
+}
+
 // The folder and its missing parents, each made only for this user.
 bool MakeFolders(const std::string& folder) {
   struct stat info {};
@@ -519,6 +920,7 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, mode_t* mode =
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
   if (mode) *mode = info.st_mode & 07777;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 14];
   while (true) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -622,10 +1024,16 @@ std::optional<std::string> MoveAside(const std::string& path) {
 
 class FileStore final : public RegistryStore {
  public:
-  explicit FileStore(std::string path) : path_(std::move(path)) { Load(); }
+  explicit FileStore(std::string path) : path_(std::move(path)) {
+    Load();
+    // Keys open for full access, reading and writing, as on Windows: a store
+    // this user may read but not change opens none.
+    const std::optional<std::string> target = FollowLinks(path_);
+    read_only_ = !target || !MayChange(*target);
+  }
 
   Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
-    if (refusing_) return Open::kDenied;
+    if (refusing_ || read_only_) return Open::kDenied;
     const std::string normal = NormalisedKeyPath(path);
     if (!Storable(normal)) return create ? Open::kDenied : Open::kMissing;
     if (tree_.Exists(root, normal)) return Open::kOk;
@@ -647,7 +1055,7 @@ class FileStore final : public RegistryStore {
 
   bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
                   const RegistryValue& value) override {
-    if (refusing_ || !Storable(name)) return false;
+    if (refusing_ || read_only_ || !Storable(name)) return false;
     const std::string normal = NormalisedKeyPath(path);
     if (!tree_.Exists(root, normal)) return false;
     Tree::Set(tree_.Create(root, normal), name, value);
@@ -672,7 +1080,7 @@ class FileStore final : public RegistryStore {
   }
 
   bool DeleteKey(RegistryRoot root, std::string_view path) override {
-    if (refusing_) return false;
+    if (refusing_ || read_only_) return false;
     const std::string normal = NormalisedKeyPath(path);
     if (!tree_.Delete(root, normal)) return false;
     changes_.push_back(Change{root, normal, std::nullopt, true});
@@ -685,7 +1093,11 @@ class FileStore final : public RegistryStore {
     if (!MakeFolders(FolderOf(path_))) return false;
     Descriptor lock;
     if (!TakeLock(path_, lock)) return false;
-    RemoveStaleTemporaries(path_);
+    // The lock stays beside the name the store was opened with; the new file
+    // goes where the links lead.
+    const std::optional<std::string> target = FollowLinks(path_);
+    if (!target) return false;
+    RemoveStaleTemporaries(*target);
 
     std::string bytes;
     mode_t mode = 0;
@@ -697,7 +1109,7 @@ class FileStore final : public RegistryStore {
         mode = 0;
         break;
       case ReadResult::kRead: {
-        std::optional<Tree> read = ParseFile(bytes);
+        std::optional<Tree> read = ParseFile(std::move(bytes));
         if (!read) {
           Refuse();
           return false;
@@ -715,7 +1127,8 @@ class FileStore final : public RegistryStore {
       Key& key = merged.Create(change.root, change.path);
       if (change.value) Tree::Set(key, change.value->name, change.value->value);
     }
-    if (!ReplaceFile(path_, Serialise(merged), mode ? std::optional<mode_t>(mode) : std::nullopt))
+    if (!ReplaceFile(*target, Serialise(merged),
+                     mode ? std::optional<mode_t>(mode) : std::nullopt))
       return false;
     tree_ = std::move(merged);
     changes_.clear();
@@ -752,7 +1165,7 @@ class FileStore final : public RegistryStore {
         case ReadResult::kRead:
           break;
       }
-      if (std::optional<Tree> read = ParseFile(bytes)) {
+      if (std::optional<Tree> read = ParseFile(std::move(bytes))) {
         tree_ = std::move(*read);
         return;
       }
@@ -772,6 +1185,7 @@ class FileStore final : public RegistryStore {
   Tree tree_;
   std::vector<Change> changes_;
   bool refusing_ = false;
+  bool read_only_ = false;  // this user may not change the file
   std::optional<std::string> moved_to_;
 };
 
@@ -804,7 +1218,7 @@ std::string DefaultStorePath() {
 }
 
 std::optional<std::string> RewriteStoreFile(std::string_view bytes) {
-  const std::optional<Tree> tree = ParseFile(bytes);
+  const std::optional<Tree> tree = ParseFile(std::string(bytes));
   if (!tree) return std::nullopt;
   return Serialise(*tree);
 }

@@ -18,6 +18,11 @@
 // or the new one. A file that cannot be parsed is moved aside under a new
 // name and never overwritten; the store then opens no key until the program
 // starts again.
+//
+// A store file that is a symbolic link (into a folder of dotfiles, say) stays
+// one: a commit replaces the file the links lead to. Keys open for full
+// access, as on Windows: a file this user may read but not change (or, while
+// it is missing, a folder it cannot be made in) opens no key.
 #pragma once
 
 #include <memory>

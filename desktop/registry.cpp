@@ -91,6 +91,11 @@ RegistryValue TextValue(std::string_view utf8, std::uint32_t kind) {
   value.kind = kind;
   value.data.reserve(utf8.size() * 2 + 2);
   for (std::size_t at = 0; at < utf8.size();) {
+    if (const auto byte = static_cast<unsigned char>(utf8[at]); byte < 0x80) {
+      AppendUtf16(value.data, byte);
+      ++at;
+      continue;
+    }
     // A byte that starts no well-formed sequence is one U+FFFD.
     const char32_t c = NextUtf8(utf8, at).value_or(kReplacementCharacter);
     if (c < 0x10000) {

@@ -2,6 +2,7 @@
 // regedit, files it cannot parse, and commits from several programs at once.
 #include "desktop/file_store.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -933,6 +934,188 @@ TEST(FileStoreTest, ProgramKilledWhileCommittingLeavesAWholeFile) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"registry.reg", "registry.reg.lock"}));
   EXPECT_EQ(OpenFileStore(path)->ReadValue(kHkcu, "Key", "After"), DwordValue(1));
 }
+
+// ---------------------------------------------------------------------------
+// A store file kept as a link
+
+// The store file is a link (or a chain of them) into a folder of dotfiles,
+// the link relative or absolute, its file there or not yet.
+struct LinkCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> links;  // name in conf, what it points at
+  bool file_exists;
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
+class StoreFileLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(StoreFileLinkTest, CommitReplacesWhatTheLinkPointsAt) {
+  const LinkCase& c = GetParam();
+  TempDir dir;
+  fs::create_directories(dir.path() / "conf");
+  fs::create_directories(dir.path() / "dotfiles");
+  const std::string dotfile = dir.File("dotfiles/registry.reg");
+  if (c.file_exists)
+    WriteText(dotfile, Lines({"Windows Registry Editor Version 5.00", "",
+                              "[HKEY_CURRENT_USER\\Kept]", "\"k\"=dword:00000005", ""}));
+  for (const auto& [name, target] : c.links) {
+    std::string pointed = target;
+    if (pointed.starts_with("{dir}")) pointed = dir.path().string() + pointed.substr(5);
+    fs::create_symlink(pointed, dir.path() / "conf" / name);
+  }
+  const std::string path = dir.File("conf/registry.reg");
+
+  auto store = OpenFileStore(path);
+  ASSERT_EQ(store->OpenKey(kHkcu, "Key", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->WriteValue(kHkcu, "Key", "v", DwordValue(7)));
+  ASSERT_TRUE(store->Commit());
+  ASSERT_TRUE(store->WriteValue(kHkcu, "Key", "w", DwordValue(8)));
+  ASSERT_TRUE(store->Commit());
+
+  // Every link stays a link, pointing where it did.
+  for (const auto& [name, target] : c.links)
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "conf" / name)) << name;
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dotfile)));
+  auto fresh = OpenFileStore(dotfile);
+  EXPECT_EQ(fresh->ReadValue(kHkcu, "Key", "v"), DwordValue(7));
+  EXPECT_EQ(fresh->ReadValue(kHkcu, "Key", "w"), DwordValue(8));
+  if (c.file_exists) {
+    EXPECT_EQ(fresh->ReadValue(kHkcu, "Kept", "k"), DwordValue(5));
+  }
+  EXPECT_EQ(ReadText(path), ReadText(dotfile));
+  // No temporary file is left in either folder.
+  EXPECT_EQ(Entries(dir.path() / "dotfiles"), std::set<std::string>{"registry.reg"});
+  std::set<std::string> in_conf{"registry.reg.lock"};
+  for (const auto& link : c.links) in_conf.insert(link.first);
+  EXPECT_EQ(Entries(dir.path() / "conf"), in_conf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, StoreFileLinkTest,
+    ::testing::Values(
+        LinkCase{"relative", {{"registry.reg", "../dotfiles/registry.reg"}}, true},
+        LinkCase{"absolute", {{"registry.reg", "{dir}/dotfiles/registry.reg"}}, true},
+        LinkCase{"chained",
+                 {{"registry.reg", "middle.reg"}, {"middle.reg", "../dotfiles/registry.reg"}},
+                 true},
+        LinkCase{"dangling", {{"registry.reg", "../dotfiles/registry.reg"}}, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------------------
+// A store file this user may read but not change
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr const char* kSkip = "skip: ";
+
+// Runs `body` in a child process as an ordinary user, root becoming nobody
+// there, as permission bits do not stop root; what it reports.
+std::string AsOrdinaryUser(const std::function<std::string()>& body) {
+  int report[2];
+  if (pipe(report) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    std::string text;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 ||
+                           setuid(kNobody) != 0)) {
+      text = std::string(kSkip) + "cannot leave the root user";
+    } else {
+      text = body();
+    }
+    if (write(report[1], text.data(), text.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(report[0]);
+  if (ExitStatus(pid) != 0) text += " (the child ended abnormally)";
+  return text;
+}
+
+// What the store looks like to that user, in one line.
+std::string AccessReport(const std::string& path) {
+  auto store = OpenFileStore(path);
+  std::string report;
+  report += "open " + std::to_string(static_cast<int>(store->OpenKey(kHklm, kOptionsKey, false)));
+  report += ", create " +
+            std::to_string(static_cast<int>(store->OpenKey(kHklm, "Software\\New", true)));
+  report += store->WriteValue(kHklm, "Software\\New", "LastDir", TextValue("/x")) ? ", wrote"
+                                                                                  : ", no write";
+  return report;
+}
+
+// Folders and files as root makes them, with these permissions for others.
+struct ReadOnlyCase {
+  const char* what;
+  const char* store;       // below the test's folder; writable/registry.reg links to conf's
+  mode_t folder_mode;      // of "conf"
+  std::optional<mode_t> file_mode;  // of conf/registry.reg; nullopt: there is none
+  bool writable;           // whether the ordinary user may change it
+};
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadOnlyStoreTest : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyStoreTest, OpensKeysOnlyForAUserWhoMayChangeTheFile) {
+  const ReadOnlyCase& c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const fs::path conf = dir.path() / "conf";
+  fs::create_directories(conf);
+  const std::string file = (conf / "registry.reg").string();
+  if (c.file_mode) {
+    WriteText(file, Lines(kCommentedFile));
+    ASSERT_EQ(chmod(file.c_str(), *c.file_mode), 0);
+  }
+  ASSERT_EQ(chmod(conf.c_str(), c.folder_mode), 0);
+  if (std::string_view(c.store).starts_with("writable/")) {
+    fs::create_directories(dir.path() / "writable");
+    ASSERT_EQ(chmod(dir.File("writable").c_str(), 0777), 0);
+    fs::create_symlink("../conf/registry.reg", dir.path() / "writable" / "registry.reg");
+  }
+  const std::string before = c.file_mode ? ReadText(file) : "";
+  const std::string path = dir.File(c.store);
+
+  const std::string report = AsOrdinaryUser([&]() -> std::string {
+    if (!c.writable && access(conf.c_str(), W_OK) == 0 &&
+        (!c.file_mode || access(file.c_str(), W_OK) == 0))
+      return std::string(kSkip) + "this user may write where permissions forbid it";
+    return AccessReport(path);
+  });
+  chmod(conf.c_str(), 0755);
+  if (report.starts_with(kSkip)) GTEST_SKIP() << report;
+  const int ok = static_cast<int>(RegistryStore::Open::kOk);
+  const int denied = static_cast<int>(RegistryStore::Open::kDenied);
+  const int missing = static_cast<int>(RegistryStore::Open::kMissing);
+  const std::string expected =
+      c.writable ? "open " + std::to_string(c.file_mode ? ok : missing) + ", create " +
+                       std::to_string(ok) + ", wrote"
+                 : "open " + std::to_string(denied) + ", create " + std::to_string(denied) +
+                       ", no write";
+  EXPECT_EQ(report, expected);
+  if (c.file_mode) {
+    EXPECT_EQ(ReadText(file), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, ReadOnlyStoreTest,
+    ::testing::Values(
+        ReadOnlyCase{"file_and_folder_writable", "conf/registry.reg", 0777, 0666, true},
+        ReadOnlyCase{"file_read_only", "conf/registry.reg", 0777, 0644, false},
+        ReadOnlyCase{"folder_read_only", "conf/registry.reg", 0755, 0666, false},
+        ReadOnlyCase{"missing_file_in_writable_folder", "conf/registry.reg", 0777, std::nullopt,
+                     true},
+        ReadOnlyCase{"missing_file_in_read_only_folder", "conf/registry.reg", 0755, std::nullopt,
+                     false},
+        ReadOnlyCase{"missing_folder_below_read_only_one", "conf/pixloom/registry.reg", 0755,
+                     std::nullopt, false},
+        ReadOnlyCase{"link_to_read_only_file", "writable/registry.reg", 0777, 0644, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------------------
 // Where the store file is

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "tests/desktop/fake_registry.h"
+#ifndef _WIN32
+#include "desktop/file_store.h"
+#include "tests/support/test_files.h"
+#endif
 
 namespace pixloom {
 namespace {
@@ -373,6 +377,101 @@ TEST(SaveSettings, FailingCommitShowsTheBoxOnce) {
     EXPECT_EQ(store.log.back(), "commit");
   }
 }
+
+#ifndef _WIN32
+// ---------------------------------------------------------------------------
+// The options key in the store file: each option under its own name and kind
+
+// The nine values as a save into an empty store file leaves them, in order;
+// the switch on `line` on, every other one off.
+std::string OptionsFile(std::size_t line) {
+  const std::vector<std::string> values = {
+      "\"Convert to 1-6\"=dword:",
+      "\"Convert to X\"=dword:",
+      "\"CreatorInfo\"=\"Creator: Ann Example\"",
+      "\"Windows Colours\"=dword:",
+      "\"Black to Blue\"=dword:",
+      "\"LastDir\"=\"/home/ann/last\"",
+      "\"Unloom Display Progress\"=dword:",
+      "\"Convert to Bmp\"=dword:",
+      "\"Delete Temporary Backup File\"=dword:",
+  };
+  std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software]\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Varnholt]\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom]\r\n";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += values[i];
+    if (values[i].ends_with("dword:")) text += i == line ? "00000001" : "00000000";
+    text += "\r\n";
+  }
+  return text + "\r\n";
+}
+
+// Every switch off but one, and the two texts told apart.
+struct SwitchCase {
+  const char* what;
+  void (*turn_on)(Options&);
+  std::size_t line;  // of OptionsFile
+};
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.what; }
+
+Options OneSwitchOn(const SwitchCase& c) {
+  Options options;
+  options.convert_to_1_6 = options.convert_to_x = options.windows_colours =
+      options.black_to_blue = options.unloom_display_progress = options.convert_to_bmp =
+          options.delete_temp_backup = false;
+  options.creator_info = "Creator: Ann Example";
+  options.last_dir = "/home/ann/last";
+  c.turn_on(options);
+  return options;
+}
+
+class StoredByName : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(StoredByName, SaveWritesAndLoadReadsEachOptionUnderItsName) {
+  const SwitchCase& c = GetParam();
+  const Options options = OneSwitchOn(c);
+  testing::TempDir dir;
+  {
+    const std::string path = dir.File("saved.reg");
+    const auto store = OpenFileStore(path);
+    RegistryAccess registry(*store);
+    FakeHolders holders(options);
+    ASSERT_TRUE(SaveSettings(registry, holders));
+    EXPECT_EQ(testing::ReadText(path), OptionsFile(c.line));
+  }
+  {
+    const std::string path = dir.File("literal.reg");
+    testing::WriteText(path, OptionsFile(c.line));
+    const auto store = OpenFileStore(path);
+    RegistryAccess registry(*store);
+    // The holders show the opposite of every option before the reading.
+    Options shown;
+    shown.convert_to_1_6 = shown.convert_to_x = shown.windows_colours = shown.black_to_blue =
+        shown.unloom_display_progress = shown.convert_to_bmp = shown.delete_temp_backup = true;
+    FakeHolders holders(shown);
+    LoadSettings(registry, holders);
+    EXPECT_EQ(holders.shown, options);
+    EXPECT_EQ(holders.error_boxes, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneSwitchOn, StoredByName,
+    ::testing::Values(
+        SwitchCase{"ConvertTo16", [](Options& o) { o.convert_to_1_6 = true; }, 0},
+        SwitchCase{"ConvertToX", [](Options& o) { o.convert_to_x = true; }, 1},
+        SwitchCase{"WindowsColours", [](Options& o) { o.windows_colours = true; }, 3},
+        SwitchCase{"BlackToBlue", [](Options& o) { o.black_to_blue = true; }, 4},
+        SwitchCase{"UnloomDisplayProgress", [](Options& o) { o.unloom_display_progress = true; },
+                   6},
+        SwitchCase{"ConvertToBmp", [](Options& o) { o.convert_to_bmp = true; }, 7},
+        SwitchCase{"DeleteTemporaryBackupFile", [](Options& o) { o.delete_temp_backup = true; },
+                   8}),
+    [](const auto& info) { return std::string(info.param.what); });
+#endif
 
 }  // namespace
 }  // namespace pixloom

@@ -72,6 +72,9 @@ class FakeFileSystem : public FileSystem {
     error = FileError{FileError::Action::kCreate, "fake", "Read-only file system"};
     return nullptr;
   }
+  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+    return CreateOutput(path, error);
+  }
   std::optional<FileError> RemoveFile(const std::string&) override { return std::nullopt; }
 
   std::uint64_t read = 0;  // bytes read, in all

@@ -133,6 +133,25 @@ BENCHMARK(BM_StoreKeyWithManyValues)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// What the window's start does with the store: the file opened and the
+// options read, before the first paint.
+void BM_StoreWindowStart(benchmark::State& state) {
+  const ScratchFile file(ClassesExport(state.range(0)));
+  Holders holders;
+  for (auto _ : state) {
+    const auto store = OpenFileStore(file.path());
+    RegistryAccess registry(*store);
+    LoadSettings(registry, holders);
+    benchmark::DoNotOptimize(holders.options);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_StoreWindowStart)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 // What the window does with the store: the options read at the start, then
 // at the close the options saved and the file-manager verbs brought in line
 // (each committed), the verbs' keys copied and deleted among all the others.

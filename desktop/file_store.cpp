@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,54 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kLineWidth = 80;  // where hex lists wrap, as regedit wraps them
+
+// ---------------------------------------------------------------------------
+// Large buffers
+
+// Allocates the store's big buffers (a file's text, its keys and their hash
+// table) in whole 2 MB pages where the kernel grants them on request, as
+// Linux does by default: a store of a hundred thousand keys then takes a few
+// dozen page faults to fill instead of thousands, each of which is dear on
+// a virtual machine. Small buffers come from the heap as usual.
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+  static constexpr std::size_t kPage = std::size_t{2} << 20;
+  // Below a page a buffer would waste too much of it.
+  static constexpr std::size_t kLeast = kPage;
+
+  LargeAllocator() = default;
+  template <typename U>
+  LargeAllocator(const LargeAllocator<U>&) {}  // NOLINT: rebinding converts implicitly
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLeast) return std::allocator<T>().allocate(n);
+    const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
+    void* p = std::aligned_alloc(kPage, rounded);
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    // Only advice: without it the buffer works the same, in small pages.
+    (void)::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n * sizeof(T) < kLeast) {
+      std::allocator<T>().deallocate(p, n);
+      return;
+    }
+    std::free(p);
+  }
+  template <typename U>
+  bool operator==(const LargeAllocator<U>&) const {
+    return true;
+  }
+};
+
+using FileText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 // ---------------------------------------------------------------------------
 // Names and text
@@ -117,14 +166,15 @@ struct Key {
 // Each of these costs the length of a path, not the number of keys.
 class Tree {
  public:
-  const std::vector<Key>& keys() const { return keys_; }
+  const LargeVector<Key>& keys() const { return keys_; }
 
   // The text of the file the tree is parsed from, before it is.
-  void Adopt(std::string text) { text_ = std::move(text); }
-  const std::string& text() const { return text_; }
+  void Adopt(FileText text) { text_ = std::move(text); }
+  const FileText& text() const { return text_; }
 
   std::string_view PathOf(const Key& key) const {
-    return std::string_view(key.path_made ? made_ : text_).substr(key.path_at, key.path_size);
+    const std::string_view text = key.path_made ? std::string_view(made_) : std::string_view(text_);
+    return text.substr(key.path_at, key.path_size);
   }
 
   // The values of the sections of the key at `at` in keys() that have not
@@ -424,15 +474,15 @@ class Tree {
       key.by_name->emplace(Folded(key.values[at].name), at);
   }
 
-  std::string text_;
+  FileText text_;
   std::string made_;  // the paths of keys not read from the text
-  std::vector<Key> keys_;
+  LargeVector<Key> keys_;
   std::unordered_map<std::size_t, std::vector<std::size_t>> more_unread_;
   struct Slot {
     std::uint32_t key = 0;    // its place in keys_ plus one; 0 for a free slot
     std::uint32_t check = 0;  // the upper half of its hash
   };
-  std::vector<Slot> slots_;
+  LargeVector<Slot> slots_;
   std::size_t used_ = 0;
   bool nodes_made_ = false;
   std::vector<Node> nodes_;
@@ -706,13 +756,13 @@ std::optional<std::string> DecodeFile(std::string_view bytes) {
 
 // The tree keeps the text, to read each key's values from when it is first
 // asked for.
-std::optional<Tree> ParseFile(std::string bytes) {
+std::optional<Tree> ParseFile(FileText bytes) {
   // UTF-8 is parsed where it lies; only UTF-16LE needs a text of its own.
   if (!std::string_view(bytes).starts_with("\xFF\xFE")) {
     if (std::string_view(bytes).starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     if (!CleanUtf8(bytes)) return std::nullopt;
   } else if (std::optional<std::string> text = DecodeFile(bytes)) {
-    bytes = std::move(*text);
+    bytes.assign(text->begin(), text->end());
   } else {
     return std::nullopt;
   }
@@ -913,14 +963,28 @@ bool MakeFolders(const std::string& folder) {
 
 enum class ReadResult { kRead, kMissing, kFailed };
 
-ReadResult ReadWhole(const std::string& path, std::string& bytes, mode_t* mode = nullptr) {
+ReadResult ReadWhole(const std::string& path, FileText& bytes, mode_t* mode = nullptr) {
   bytes.clear();
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
   if (mode) *mode = info.st_mode & 07777;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // Read straight into the text, then on in pieces while the file grows.
+  const auto size = static_cast<std::size_t>(info.st_size);
+  bytes.resize(size);
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, size - got);
+    if (n == 0) {
+      bytes.resize(got);
+      return ReadResult::kRead;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadResult::kFailed;
+    }
+    got += static_cast<std::size_t>(n);
+  }
   char buffer[1 << 14];
   while (true) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -1099,7 +1163,7 @@ class FileStore final : public RegistryStore {
     if (!target) return false;
     RemoveStaleTemporaries(*target);
 
-    std::string bytes;
+    FileText bytes;
     mode_t mode = 0;
     Tree merged;
     switch (ReadWhole(path_, bytes, &mode)) {
@@ -1149,7 +1213,7 @@ class FileStore final : public RegistryStore {
   void Load() {
     // A file that does not parse is looked at again under the lock: another
     // program may be replacing it just now.
-    std::string bytes;
+    FileText bytes;
     Descriptor lock;
     for (const bool locked : {false, true}) {
       if (locked && !TakeLock(path_, lock)) {
@@ -1218,7 +1282,7 @@ std::string DefaultStorePath() {
 }
 
 std::optional<std::string> RewriteStoreFile(std::string_view bytes) {
-  const std::optional<Tree> tree = ParseFile(std::string(bytes));
+  const std::optional<Tree> tree = ParseFile(FileText(bytes));
   if (!tree) return std::nullopt;
   return Serialise(*tree);
 }

@@ -10,14 +10,6 @@ std::string PictureFilePathFor(std::string_view bitmap_path) {
 
 std::string BitmapPathFor(std::string_view cat_path) { return ReplaceExtension(cat_path, ".bmp"); }
 
-std::string PictureFileBitmapName(std::string_view output_bitmap_path, int k) {
-  return PictureFileOutputName(output_bitmap_path, k, ".bmp");
-}
-
-std::string BackupBitmapName(std::string_view output_bitmap_path, int k) {
-  return BackupOutputName(output_bitmap_path, k, ".bmp");
-}
-
 std::string PictureFileOutputName(std::string_view output_path, int k, std::string_view extension) {
   if (k == 1) return std::string(output_path);
   std::string ending = "[";

@@ -12,17 +12,10 @@ std::string PictureFilePathFor(std::string_view bitmap_path);
 // The first bitmap a ".cat" file becomes: its path with the extension ".bmp".
 std::string BitmapPathFor(std::string_view cat_path);
 
-// Picture k (from 1) of a picture file: the output bitmap path itself for the
-// first, then the path with "[k].bmp" for its extension.
-std::string PictureFileBitmapName(std::string_view output_bitmap_path, int k);
-
-// Picture memory k (1 to 6) of a backup: the output bitmap path with "k.bmp"
-// for its extension.
-std::string BackupBitmapName(std::string_view output_bitmap_path, int k);
-
-// The same names for files of another kind, `extension` (".png", ".Cat")
-// taking the place of ".bmp": "[k]" and it for picture k >= 2 of a picture
-// file, k and it for a backup's picture memory k.
+// Picture k (from 1) of a picture file: the output path itself for the
+// first, then the path with "[k]" and `extension` (".bmp", ".png", ".Cat")
+// for its extension. Picture memory k (1 to 6) of a backup: the output path
+// with k and `extension` for its extension.
 std::string PictureFileOutputName(std::string_view output_path, int k, std::string_view extension);
 std::string BackupOutputName(std::string_view output_path, int k, std::string_view extension);
 

@@ -6,7 +6,7 @@
 
 #include "core/build_info.h"
 #include "core/paths.h"
-#include "core/picture_image.h"
+#include "tools/picture_image.h"
 
 namespace pixloom {
 namespace {

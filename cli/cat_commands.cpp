@@ -16,12 +16,12 @@
 #include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/build_info.h"
-#include "core/cat_info.h"
-#include "core/cat_lint.h"
 #include "core/output_names.h"
 #include "core/picture_run.h"
 #include "core/picture_text.h"
 #include "core/system_text.h"
+#include "tools/cat_info.h"
+#include "tools/cat_lint.h"
 
 namespace pixloom {
 namespace {

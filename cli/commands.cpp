@@ -17,7 +17,6 @@
 #include "core/backup.h"
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
-#include "core/cat_info.h"
 #include "core/cat_reader.h"
 #include "core/options.h"
 #include "core/output_names.h"
@@ -25,6 +24,7 @@
 #include "core/picture_run.h"
 #include "core/run_context.h"
 #include "core/system_text.h"
+#include "tools/cat_info.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
 #endif

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core/picture_image.h"
+#include "tools/picture_image.h"
 #ifdef PIXLOOM_IMPORT
-#include "core/import/png_writer.h"
+#include "tools/png_writer.h"
 #endif
 
 namespace pixloom {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/backup.h"
-#include "core/cat_info.h"
-#include "core/cat_lint.h"
 #include "core/cat_reader.h"
 #include "core/picture_run.h"
 #include "fuzz/memory_host.h"
 #include "fuzz/reference_lines.h"
+#include "tools/cat_info.h"
+#include "tools/cat_lint.h"
 
 namespace {
 

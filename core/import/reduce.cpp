@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/picture_image.h"
+#include "core/look_palette.h"
 
 namespace pixloom {
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "core/picture_image.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
+#include "tools/picture_image.h"
 
 namespace pixloom::testing {
 namespace {

@@ -1,7 +1,7 @@
 // What a ".cat" file is and holds: read whole through the run's readers,
 // the answer must be the run's own. Each input goes through both, and the
 // pictures read are drawn and compared with the bitmaps the run wrote.
-#include "core/cat_info.h"
+#include "tools/cat_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/cat_info.h"
+#include "tools/cat_info.h"
 
 #include <bit>
 #include <cstring>

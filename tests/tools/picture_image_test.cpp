@@ -1,6 +1,6 @@
 // Pictures drawn for bitmaps of any scale and look: at scale 1 in the
 // display colours, the very output bitmap file.
-#include "core/picture_image.h"
+#include "tools/picture_image.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/picture_image.h"
+#include "tools/picture_image.h"
 
 namespace pixloom {
 

@@ -1,28 +1,18 @@
 // A picture drawn for files other than the output bitmap file: each pixel a
 // square of whole pixels, in the colours of a look. Bitmaps are written here;
-// PNG files by core/import/png_writer.h, where libpng is.
+// PNG files by tools/png_writer.h, where libpng is.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "core/look_palette.h"
 #include "core/picture.h"
 
 namespace pixloom {
 
 // How many screen pixels a side a picture's pixel may take.
 inline constexpr int kMaxPictureScale = 16;
-
-// The colours of colour numbers 0 to 3 (white, red, blue, green).
-using LookPalette = std::array<Rgb, 4>;
-
-// The display colours, those of the output bitmap file.
-LookPalette DisplayPalette();
-
-// The calculator screen's: its pale grey-green ground and the three colours
-// as its liquid crystal shows them.
-LookPalette CalculatorPalette();
 
 // A picture as drawn: the colour number each pixel shows, rows top first.
 struct DrawnPicture {

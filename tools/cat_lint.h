@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cat_info.h"
+#include "tools/cat_info.h"
 
 namespace pixloom {
 

@@ -1,4 +1,4 @@
-#include "core/cat_lint.h"
+#include "tools/cat_lint.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/picture_image.h"
+#include "tools/picture_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,14 +16,6 @@ void PutLE32(std::uint8_t* at, std::uint32_t value) {
 }
 
 }  // namespace
-
-LookPalette DisplayPalette() {
-  return {DisplayColour(kWhite), DisplayColour(kRed), DisplayColour(kBlue), DisplayColour(kGreen)};
-}
-
-LookPalette CalculatorPalette() {
-  return {Rgb{200, 208, 188}, Rgb{214, 98, 40}, Rgb{36, 56, 150}, Rgb{40, 120, 56}};
-}
 
 DrawnPicture DrawScaled(const CalcPicture& picture, int scale) {
   scale = std::clamp(scale, 1, kMaxPictureScale);

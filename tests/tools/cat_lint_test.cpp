@@ -1,6 +1,6 @@
 // The findings about a ".cat" file: each fault put into a text the program
 // writes (a picture file, a backup), and the lines it must be found on.
-#include "core/cat_lint.h"
+#include "tools/cat_lint.h"
 
 #include <gtest/gtest.h>
 

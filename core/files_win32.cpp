@@ -1,8 +1,6 @@
 // The real file system on Windows: wide-character names throughout, and an
 // output written whole to a temporary file beside its target, then moved
 // over it in one step.
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <algorithm>
@@ -401,5 +399,3 @@ FileSystem& RealFileSystem() {
 }
 
 }  // namespace pixloom
-
-#endif

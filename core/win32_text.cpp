@@ -1,7 +1,5 @@
 #include "core/win32_text.h"
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 namespace pixloom {
@@ -42,5 +40,3 @@ std::string SystemMessage(unsigned long error) {
 }
 
 }  // namespace pixloom
-
-#endif

@@ -1,7 +1,6 @@
 #include "desktop/command_line.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "core/output_names.h"
 
@@ -63,46 +62,6 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
     return ParseHex(text.substr(1));
   return ParseDecimal(text);
 }
-
-// Windows has the system's own (command_line_win32.cpp).
-#ifndef _WIN32
-
-std::string LongFullPath(std::string_view arg, std::string_view current_dir) {
-  std::string joined;
-  if (!arg.starts_with('/')) {
-    joined = current_dir;
-    joined += '/';
-  }
-  joined += arg;
-
-  // Purely by the text: "." goes, ".." takes the component before it (and
-  // stays at the root there), repeated separators count as one. The file
-  // system here keeps names exactly as they were given, case and all, and has
-  // no short forms of them, so every component stays as it is written.
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-
-  if (parts.empty()) return "/";
-  std::string result;
-  for (std::string_view part : parts) {
-    result += '/';
-    result += part;
-  }
-  return result;
-}
-
-#endif
 
 bool ProcessCommandLine(std::span<const std::string> args, std::string_view current_dir,
                         CommandLineHost& host) {

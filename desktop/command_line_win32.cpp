@@ -1,7 +1,5 @@
 // The long full path of Windows, from the system: kept apart from the rest of
 // the command line, whose names the system's headers would rename.
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <algorithm>
@@ -45,5 +43,3 @@ std::string LongFullPath(std::string_view arg, std::string_view current_dir) {
 }
 
 }  // namespace pixloom
-
-#endif

@@ -1,7 +1,5 @@
 #include "desktop/win32_registry.h"
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include "core/win32_text.h"
@@ -149,5 +147,3 @@ class Win32Registry final : public RegistryStore {
 std::unique_ptr<RegistryStore> OpenWin32Registry() { return std::make_unique<Win32Registry>(); }
 
 }  // namespace pixloom
-
-#endif

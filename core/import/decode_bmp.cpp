@@ -1,0 +1,186 @@
+// BMP: stb_image.
+// stb_image reads 1, 4, 8, 16, 24 and 32 bits a pixel, bit fields and alpha
+// masks, headers of 40, 56, 108 and 124 bytes, and OS/2's first, 12-byte one
+// (in truecolour only: it misplaces the colour table there, so those with
+// one are refused here). It reads zeros past the end of the file, so a file
+// cut short is refused here from its header before stb_image sees it, and so
+// is what it cannot read, with a better reason than it gives.
+#include "core/import/decoder.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pixloom::decoding {
+namespace {
+
+struct BmpLayout {
+  std::uint32_t pixel_offset = 0;
+  int bits = 0;
+};
+
+// The header fields that decide whether stb_image is asked at all.
+std::optional<std::string> BmpHeaderRefusal(std::span<const std::uint8_t> file, BmpLayout& layout) {
+  if (file.size() < 30) return "Damaged BMP picture: the file ends inside its header.";
+  const std::uint32_t header = Le(file, 14, 4);
+  const bool os2 = header == 12;
+  if (!os2 && header != 40 && header != 56 && header != 108 && header != 124)
+    return "BMP pictures with a header of " + std::to_string(header) +
+           " bytes are not supported: save the picture as a Windows BMP, or as PNG.";
+  if (!os2 && file.size() < 34) return "Damaged BMP picture: the file ends inside its header.";
+  layout.pixel_offset = Le(file, 10, 4);
+  layout.bits = static_cast<int>(Le(file, os2 ? 24 : 28, 2));
+  const std::uint32_t compression = os2 ? 0 : Le(file, 30, 4);
+  if (compression != 0 && compression != 3)  // none, or bit fields
+    return std::string(
+        "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
+        "as PNG.");
+  const int bits = layout.bits;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return "BMP pictures of " + std::to_string(bits) + " bits a pixel are not supported.";
+  if (os2 && bits < 24)
+    return std::string(
+        "OS/2 BMP pictures with a colour table are not supported: save the picture as a Windows "
+        "BMP, or as PNG.");
+  // stb_image takes the colour table to fill the gap before the pixels: with
+  // no room for one entry it would read colours it never set.
+  if (bits <= 8 && layout.pixel_offset < 14 + header + 4)
+    return "Damaged BMP picture: it has no colour table.";
+  return std::nullopt;
+}
+
+struct StbFree {
+  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+// An uncompressed BMP read a row at a time where the rows lie, as stb_image
+// reads them: in 1, 4 or 8 bits an index into the colour table between the
+// header and the pixels (black past its end); in 24 and 32 bits blue, green,
+// red, and in 32 an alpha byte, unless every one of them is 0.
+Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::uint32_t header,
+                  std::int64_t width, std::int64_t rows, bool top_down, bool alpha_byte,
+                  PictureRows& out) {
+  const int bits = layout.bits;
+  const std::size_t bytes = static_cast<std::size_t>((width * bits + 7) / 8);
+  const std::uint64_t stride = (bytes + 3) / 4 * 4;
+  std::vector<std::uint8_t> row(bytes), rgb(static_cast<std::size_t>(width) * 3);
+  const auto read = [&](std::int64_t file_row) {
+    return input.ReadAt(layout.pixel_offset + stride * static_cast<std::uint64_t>(file_row), row) ==
+           bytes;
+  };
+  std::uint8_t table[256][4] = {};
+  if (bits <= 8) {
+    const std::uint32_t entries = (layout.pixel_offset - 14 - header) / 4;
+    if (entries == 0 || entries > 256) return Damaged("BMP", "invalid");
+    if (input.ReadAt(14 + header, std::span(&table[0][0], entries * 4)) != entries * 4)
+      return Damaged("BMP", "the file ends before its last row");
+  }
+  bool alpha = false;
+  if (alpha_byte)
+    for (std::int64_t r = 0; r < rows && !alpha; ++r) {
+      if (!read(r)) return Damaged("BMP", "the file ends before its last row");
+      for (std::size_t x = 3; x < bytes && !alpha; x += 4) alpha = row[x] != 0;
+    }
+  const std::size_t step = static_cast<std::size_t>(bits / 8);
+  out.Begin(static_cast<int>(width), static_cast<int>(rows));
+  for (std::int64_t y = 0; y < rows; ++y) {
+    if (!read(top_down ? y : rows - 1 - y))
+      return Damaged("BMP", "the file ends before its last row");
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+      const std::uint8_t* p;
+      if (bits == 8)
+        p = table[row[x]];
+      else if (bits == 4)
+        p = table[(row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15];
+      else if (bits == 1)
+        p = table[(row[x / 8] >> (7 - x % 8)) & 1];
+      else
+        p = row.data() + step * x;
+      const unsigned a = alpha ? p[3] : 255u;
+      rgb[3 * x] = OnWhite(p[2], a);
+      rgb[3 * x + 1] = OnWhite(p[1], a);
+      rgb[3 * x + 2] = OnWhite(p[0], a);
+    }
+    out.Row(rgb.data());
+  }
+  return {};
+}
+
+}  // namespace
+
+Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, PictureRows& out,
+                  const DecodeLimits& limits) {
+  BmpLayout layout;
+  if (auto refusal = BmpHeaderRefusal(head, layout)) return *refusal;
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(head.data(), static_cast<int>(head.size()), &width, &height,
+                             &channels))
+    return Damaged("BMP", "its header is invalid");
+  if (width < 0) return Damaged("BMP", "its width is negative");
+  // A negative height means rows top first; the size is the same.
+  const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+  if (auto refusal = SizeRefusal(width, rows, limits)) return *refusal;
+
+  // Every row must be there; the last one's padding may be left out.
+  const std::uint64_t row_bits = static_cast<std::uint64_t>(width) * layout.bits;
+  const std::uint64_t stride = (row_bits + 31) / 32 * 4;
+  const std::uint64_t end =
+      layout.pixel_offset + stride * static_cast<std::uint64_t>(rows - 1) + (row_bits + 7) / 8;
+  const int wanted = channels == 4 ? 4 : 3;
+  const std::uint64_t decoded = static_cast<std::uint64_t>(width) * rows * wanted;
+  // stb_image holds the file and the picture; a plain one is read a row at a
+  // time instead when they would not fit.
+  // Plain: uncompressed in 1, 4, 8, 24 or 32 bits, or 32 bits with the usual
+  // masks (blue, green, red and, from the fourth version of the header on,
+  // alpha in the top byte).
+  const std::uint32_t header = Le(head, 14, 4), compression = header == 12 ? 0 : Le(head, 30, 4);
+  const bool masks = layout.bits == 32 && compression == 3 && head.size() >= 70 &&
+                     (header == 40 || header == 108 || header == 124) &&
+                     Le(head, 54, 4) == 0xFF0000 && Le(head, 58, 4) == 0xFF00 &&
+                     Le(head, 62, 4) == 0xFF &&
+                     (header == 40 || Le(head, 66, 4) == 0 || Le(head, 66, 4) == 0xFF000000);
+  const bool plain =
+      header != 12 && header != 56 &&
+      ((compression == 0 && layout.bits != 16 && layout.pixel_offset >= 14 + header) || masks);
+  const bool alpha_byte =
+      layout.bits == 32 && (compression == 0 || (header != 40 && Le(head, 66, 4) == 0xFF000000));
+  std::optional<WholeFile> file;
+  if (Holds(end + decoded, limits)) file = ReadWhole(input, limits.memory - decoded);
+  if (!file) {
+    if (plain) return StreamBmp(input, layout, header, width, rows, height < 0, alpha_byte, out);
+    return TooLarge(width, rows, limits.memory);
+  }
+  if (end > file->bytes.size()) return Damaged("BMP", "the file ends before its last row");
+  if (file->bytes.size() > static_cast<std::size_t>(INT_MAX))
+    return "The file is too large for a BMP picture: more than 2 GB.";
+
+  int got_width = 0, got_height = 0, got_channels = 0;
+  const std::unique_ptr<stbi_uc, StbFree> pixels(
+      stbi_load_from_memory(file->bytes.data(), static_cast<int>(file->bytes.size()), &got_width,
+                            &got_height, &got_channels, wanted));
+  if (!pixels) {
+    const char* reason = stbi_failure_reason();
+    return Damaged("BMP", reason != nullptr ? reason : "unknown error");
+  }
+  if (got_width != width || got_height != rows) return Damaged("BMP", "its size is inconsistent");
+  file.reset();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+  out.Begin(width, static_cast<int>(rows));
+  for (std::int64_t y = 0; y < rows; ++y) {
+    const std::uint8_t* row = pixels.get() + static_cast<std::size_t>(y * width * wanted);
+    if (wanted == 4) {
+      RowOnWhite(row, rgb.data(), static_cast<std::size_t>(width));
+      row = rgb.data();
+    }
+    out.Row(row);
+  }
+  return {};
+}
+
+}  // namespace pixloom::decoding

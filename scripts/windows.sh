@@ -47,7 +47,7 @@ key='HKEY_LOCAL_MACHINE\Software\PixloomSample'
 # From a key that is not there yet, even in a prefix used before.
 timeout 300 "$wine" reg delete "$key" /f >"$work/reg.log" 2>&1 </dev/null || true
 timeout 300 "$wine" regedit /S "Z:${work//\//\\}\\import.reg" >"$work/regedit.log" 2>&1 </dev/null
-timeout 300 "$wine" "$win/tests/windows/pixloom_registry_dump.exe" - "$key" \
+timeout 300 "$wine" "$win/tests/desktop/pixloom_registry_dump.exe" - "$key" \
   >"$work/windows.keys" 2>"$work/dump.log" </dev/null
 if ! diff "$work/linux.keys" <(tr -d '\r' <"$work/windows.keys"); then
   echo "windows: regedit read the store file otherwise" >&2

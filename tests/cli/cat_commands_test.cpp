@@ -1,6 +1,7 @@
 // info, check and extract, run as the real binary on files in a temporary
 // folder: what they print, their exit statuses, and the files extract writes
 // against those to-cat and to-bmp write.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+using ::testing::HasSubstr;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -73,7 +72,7 @@ TEST_P(Prints, ItsReportAndStatus) {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.out, c.out);
   if (*c.err_has)
-    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err_has));
   else
     EXPECT_EQ(r.err, "");
 }

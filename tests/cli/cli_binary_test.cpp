@@ -1,5 +1,6 @@
 // The real pixloom-cli, started with stdin from /dev/null on files in a
 // temporary folder: exit statuses, files written, what it says on stderr.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -30,9 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint8_t kWhiteIndex = 15, kRedIndex = 9, kBlueIndex = 12, kBlackIndex = 0;
 
-bool Contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+using ::testing::HasSubstr;
 
 // The lines of a text file, each without its CR LF.
 std::vector<std::string> Lines(const std::string& text) {
@@ -83,12 +82,12 @@ TEST_P(CommandLine, ExitsWithItsStatus) {
   const ProcessResult r = RunPixloomCli(c.args);
   EXPECT_EQ(r.status, c.status) << r.err;
   if (*c.out_has) {
-    EXPECT_TRUE(Contains(r.out, c.out_has)) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.out_has));
   } else {
     EXPECT_EQ(r.out, "");
   }
   if (*c.err_has) {
-    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err_has));
   } else {
     EXPECT_EQ(r.err, "");
   }
@@ -216,7 +215,7 @@ TEST_P(ToCatExisting, IsReplacedOnlyWithYes) {
     EXPECT_EQ(text, "the old picture");
   }
   if (*c.err_has) {
-    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err_has));
   } else {
     EXPECT_EQ(r.err, "");
   }
@@ -236,9 +235,8 @@ TEST(ToCatExisting, TheQuestionNamesTheOutputFile) {
   WriteBytes(dir.File("a.bmp"), Bitmap16(kBlueIndex).bytes());
   WriteText(dir.File("a.Cat"), "old");
   const ProcessResult r = RunPixloomCli({"to-cat", dir.File("a.bmp")});
-  EXPECT_TRUE(Contains(r.err, "pixloom-cli: " + dir.File("a.bmp") + ": CatFile: '" +
-                                  dir.File("a.Cat") + "'\nalready exist, Overwrite?\n"))
-      << r.err;
+  EXPECT_THAT(r.err, HasSubstr("pixloom-cli: " + dir.File("a.bmp") + ": CatFile: '" +
+                               dir.File("a.Cat") + "'\nalready exist, Overwrite?\n"));
 }
 
 struct InvalidCase {
@@ -268,7 +266,7 @@ TEST_P(ToCatInvalidColours, AbortOrTurnWhite) {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(fs::exists(dir.File("a.Cat")), c.written);
   if (*c.err_has) {
-    EXPECT_TRUE(Contains(r.err, c.err_has)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err_has));
   } else {
     EXPECT_EQ(r.err, "");
   }
@@ -428,7 +426,7 @@ TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {
       RunPixloomCli({"to-bmp", "-y", "-o", "out.bmp", "red.cat"}, dir.path().string());
   leave.join();
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(Contains(r.err, "Cannot write file")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Cannot write file"));
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 #endif
@@ -482,8 +480,8 @@ TEST(ToBmpBatch, ABrokenBackupKeepsItsTemporaryFile) {
   WriteText(dir.File("bad.cat"), "Data Name:Backup\r\n%Data Record\r\n0A1B\r\nzz\r\nend\r\n");
   const ProcessResult r = RunPixloomCli({"to-bmp", "bad.cat"}, dir.path().string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "pixloom-cli: bad.cat: ")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "zz")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("pixloom-cli: bad.cat: "));
+  EXPECT_THAT(r.err, HasSubstr("zz"));
   EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
   EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), (std::vector<std::uint8_t>{0x0A, 0x1B}));
 }

@@ -2,6 +2,7 @@
 // that a real file system cannot be made to give when the tests run as root.
 #include "cli/commands.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,9 +41,7 @@ CliRun RunInProcess(const std::vector<std::string>& args, FileSystem& files,
   return {status, out.str(), err.str()};
 }
 
-bool Contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+using ::testing::HasSubstr;
 
 constexpr std::uint8_t kWhiteIndex = 15, kRedIndex = 9, kBlackIndex = 0;
 
@@ -99,8 +98,7 @@ TEST(ToBmpOnATerminal, AsksBeforeReplacingTheFirstBitmap) {
     const CliRun run =
         RunInProcess({"to-bmp", cat}, RealFileSystem(), yes ? "y\n" : "n\n", {.input = true});
     EXPECT_EQ(run.status, yes ? kExitOk : kExitFailed) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Bitmap '" + bitmap + "'\nalready exist, Overwrite? (y/n)"))
-        << run.err;
+    EXPECT_THAT(run.err, HasSubstr("Bitmap '" + bitmap + "'\nalready exist, Overwrite? (y/n)"));
     EXPECT_EQ(ReadText(bitmap) == "old", !yes);
   }
 }
@@ -114,9 +112,9 @@ TEST(FailedWrites, EndThatInputAndTheBatchGoesOn) {
   files.unwritable = {dir.File("a.Cat")};
   const CliRun run = RunInProcess({"to-cat", a, b}, files);
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_TRUE(Contains(run.err, "pixloom-cli: " + a + ": ")) << run.err;
-  EXPECT_TRUE(Contains(run.err, dir.File("a.Cat"))) << run.err;
-  EXPECT_TRUE(Contains(run.err, "1 of 2 inputs not converted")) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("pixloom-cli: " + a + ": "));
+  EXPECT_THAT(run.err, HasSubstr(dir.File("a.Cat")));
+  EXPECT_THAT(run.err, HasSubstr("1 of 2 inputs not converted"));
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.Cat")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("b.Cat")));
 }
@@ -133,8 +131,8 @@ TEST(FailedWrites, ToBmpReportsTheBitmapItCouldNotWrite) {
   files.unwritable = {a};
   const CliRun run = RunInProcess({"to-bmp", dir.File("a.Cat"), dir.File("b.Cat")}, files);
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_TRUE(Contains(run.err, "pixloom-cli: " + dir.File("a.Cat") + ": ")) << run.err;
-  EXPECT_TRUE(Contains(run.err, a)) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("pixloom-cli: " + dir.File("a.Cat") + ": "));
+  EXPECT_THAT(run.err, HasSubstr(a));
   EXPECT_FALSE(std::filesystem::exists(a));
   EXPECT_TRUE(std::filesystem::exists(b));
 }
@@ -148,7 +146,7 @@ TEST(FailedReads, AnUnreadableInputIsReportedAndSkipped) {
   files.unreadable = {a};
   const CliRun run = RunInProcess({"to-cat", a, b}, files);
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_TRUE(Contains(run.err, "pixloom-cli: " + a + ": ")) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("pixloom-cli: " + a + ": "));
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.Cat")));
   EXPECT_TRUE(std::filesystem::exists(dir.File("b.Cat")));
 }

@@ -2,6 +2,7 @@
 // a picture viewer holds the file it shows: the write fails, the old file
 // stays as it was, no temporary file is left, the failure names the file,
 // and a batch goes on with its other inputs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -22,9 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kOld = "an old file, to be kept whole";
 
-bool Contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+using ::testing::HasSubstr;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -99,7 +98,7 @@ TEST_P(HeldOutput, KeepsTheOldFileAndNamesIt) {
     r = RunPixloomCli({command, "-y", c.input}, dir.path().string());
   }
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(Contains(r.err, c.named)) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(c.named));
   EXPECT_EQ(ReadText(dir.File(c.held)), kOld);
   for (const std::string& output : outputs) {
     const bool written = std::find(c.written.begin(), c.written.end(), output) != c.written.end();
@@ -142,7 +141,7 @@ TEST(HeldOutputInABatch, TheOthersStillConvert) {
                       dir.path().string());
   }
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(Contains(r.err, "two\\pic.bmp: Can't create outputfile")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("two\\pic.bmp: Can't create outputfile"));
   EXPECT_EQ(ReadText(dir.File("two/pic.Cat")), kOld);
   for (const char* folder : {"one", "three"})
     EXPECT_EQ(ReadText(dir.File(std::string(folder) + "/pic.Cat")).rfind("%Header Record", 0), 0u)

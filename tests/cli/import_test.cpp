@@ -2,6 +2,7 @@
 // formats made into the very picture file to-cat writes for the same
 // picture, or into a bitmap to-cat accepts; refusals that name the file; the
 // batch going on past them. The pictures are made here with ImageMagick.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kConvert = "/usr/bin/convert";
 
-bool Contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+using ::testing::HasSubstr;
 
 // The picture file without its line of the time and date of conversion.
 std::string WithoutTime(const std::string& text) {
@@ -135,7 +134,7 @@ TEST_F(Import, BmpNeverReplacesItsOwnInput) {
   const ProcessResult r =
       RunPixloomCli({"import", "--bmp", "-y", "photo.bmp"}, dir_.path().string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "pixloom-cli: photo.bmp: ")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("pixloom-cli: photo.bmp: "));
   EXPECT_EQ(ReadBytes(dir_.File("photo.bmp")), before);
 }
 
@@ -151,7 +150,7 @@ TEST_F(Import, AnExistingOutputIsReplacedOnlyWithYes) {
     if (bmp) args.push_back("--bmp");
     ProcessResult r = RunPixloomCli(args, dir_.path().string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, output)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(output));
     EXPECT_EQ(ReadText(dir_.File(output)), "old");
     args.push_back("-y");
     r = RunPixloomCli(args, dir_.path().string());
@@ -173,8 +172,8 @@ TEST_F(Import, RefusedInputsAreNamedAndTheBatchGoesOn) {
       {"import", "notes.txt", "damaged.png", "missing.jpg", "good.png"}, dir_.path().string());
   EXPECT_EQ(r.status, 1);
   for (const char* name : {"notes.txt", "damaged.png", "missing.jpg"})
-    EXPECT_TRUE(Contains(r.err, std::string("pixloom-cli: ") + name + ": ")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "3 of 4 inputs not converted")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(std::string("pixloom-cli: ") + name + ": "));
+  EXPECT_THAT(r.err, HasSubstr("3 of 4 inputs not converted"));
   EXPECT_TRUE(fs::exists(dir_.File("good.Cat")));
   for (const char* name : {"notes.Cat", "damaged.Cat", "missing.Cat"})
     EXPECT_FALSE(fs::exists(dir_.File(name))) << name;

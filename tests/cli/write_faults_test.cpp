@@ -3,6 +3,7 @@
 // question. Old files stay as they were, no temporary file is left, and the
 // failure is reported by name.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 const std::string kCli = PIXLOOM_CLI_PATH;
 const std::string kOld = "an old file, to be kept whole";
 
-bool Contains(const std::string& text, const std::string& piece) {
-  return text.find(piece) != std::string::npos;
-}
+using ::testing::HasSubstr;
 
 // The names in the folder, sorted.
 std::vector<std::string> Names(const fs::path& folder) {
@@ -87,8 +86,8 @@ TEST_P(FullDisk, KeepsTheOldFilesAndNamesTheFailedOne) {
 
   const ProcessResult r = RunProgramWithFileSizeLimit(kCli, args, dir.path().string(), c.limit);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(Contains(r.err, c.failed_file)) << r.err;
-  EXPECT_TRUE(Contains(r.err, "File too large")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(c.failed_file));
+  EXPECT_THAT(r.err, HasSubstr("File too large"));
   for (const std::string& output : outputs) EXPECT_EQ(ReadText(dir.File(output)), kOld) << output;
   // Nothing new: no temporary file, no half-written output; only a backup
   // whose image was written whole keeps it, as a run that stops at a bitmap
@@ -128,8 +127,8 @@ TEST(FullDiskBatch, EveryInputIsTriedAndReported) {
                                                       dir.path().string(), 16 * 1024);
   EXPECT_EQ(r.status, 1) << r.err;
   for (const char* failed : {"a.bmp", "b.bmp"})
-    EXPECT_TRUE(Contains(r.err, std::string(failed) + "\": File too large")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "2 of 2 inputs not converted")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(std::string(failed) + "\": File too large"));
+  EXPECT_THAT(r.err, HasSubstr("2 of 2 inputs not converted"));
   EXPECT_EQ(Names(dir.path()), before);
 }
 
@@ -205,9 +204,10 @@ TEST(FolderRemovedDuringBatch, TheOthersStillConvert) {
 
   // Waits for the question, then takes the folder away and answers yes.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Contains(ReadText(err_path), "(y/n)") && std::chrono::steady_clock::now() < deadline)
+  while (ReadText(err_path).find("(y/n)") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(Contains(ReadText(err_path), "(y/n)")) << ReadText(err_path);
+  ASSERT_THAT(ReadText(err_path), HasSubstr("(y/n)"));
   EXPECT_TRUE(fs::exists(dir.File("one/pic.Cat")));
   fs::remove_all(dir.path() / "two");
   ASSERT_EQ(::write(terminal, "y\n", 2), 2);
@@ -215,8 +215,8 @@ TEST(FolderRemovedDuringBatch, TheOthersStillConvert) {
   ::close(terminal);
 
   const std::string said = ReadText(err_path);
-  EXPECT_TRUE(Contains(said, "two/pic.bmp: Can't create outputfile")) << said;
-  EXPECT_TRUE(Contains(said, "1 of 3 inputs not converted")) << said;
+  EXPECT_THAT(said, HasSubstr("two/pic.bmp: Can't create outputfile"));
+  EXPECT_THAT(said, HasSubstr("1 of 3 inputs not converted"));
   EXPECT_TRUE(fs::exists(dir.File("one/pic.Cat")));
   EXPECT_TRUE(fs::exists(dir.File("three/pic.Cat")));
   EXPECT_FALSE(fs::exists(dir.path() / "two"));

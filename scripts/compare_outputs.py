@@ -4,6 +4,7 @@ they give: the files each command writes, its standard output and error, and
 its exit status (all but the time stamp of a picture file). For reworks that must not change what the program does.
 
   scripts/compare_outputs.py OLD/pixloom-cli NEW/pixloom-cli [--work DIR]
+                             [--window OLD/pixloom NEW/pixloom]
 
 The inputs are made here, the same every time: random 16-colour bitmaps (some
 with colours the calculator lacks, some of the wrong size or depth), picture
@@ -74,9 +75,11 @@ def make_inputs(folder):
             f.write(data)
         made[kind].append(name)
 
-    calculator = [0, 9, 12, 10, 15]  # black, red, blue, green, white
+    # Green, red, blue and white are the calculator's under the Windows table;
+    # black is too where it turns blue.
+    calculator = [2, 9, 12, 15]
     for i in range(120):
-        palette = calculator if i % 3 else list(range(16))
+        palette = [calculator, calculator + [0], list(range(16))][i % 3]
         shape = rnd.choice(["noise", "blocks", "plain"])
         pixels = []
         for y in range(64):
@@ -121,6 +124,8 @@ def commands(made):
     for name in made["bmp"]:
         stem = name[:-4]
         runs.append((f"to-cat {name}", ["to-cat", "--ignore-invalid", name]))
+        runs.append((f"to-cat blue {name}", ["to-cat", "--black-to-blue", "-o",
+                                              stem + "_blue.cat", name]))
         runs.append((f"to-cat again {name}", ["to-cat", name]))  # answered No
         runs.append((f"to-cat m3 {name}", ["to-cat", "-y", "-m", "3", "--palette", "casio",
                                             "--black-to-blue", "--creator", "Müller ß",
@@ -170,6 +175,34 @@ def commands(made):
     return runs
 
 
+def window_runs(made):
+    """The window's own command line, on inputs it converts without a question."""
+    runs = []
+    for i, name in enumerate(made["bmp"][:30:3]):
+        runs.append((f"window {name}", ["w" + name, str(i % 8)]))
+    data = [n for n in made["backup"] + made["cat"] if n.startswith("data_")]
+    for name in data + made["backup"][1:3]:
+        runs.append((f"window 2bmp {name}", ["w" + name, "2bmp"]))
+    return runs
+
+
+def run_window(program, folder, runs, log):
+    """Each run gets a copy of its input of its own, so that no output exists yet."""
+    env = dict(os.environ, LC_ALL="C.UTF-8", HOME=folder, QT_QPA_PLATFORM="offscreen",
+               XDG_CONFIG_HOME=os.path.join(folder, "config"))
+    with open(log, "ab") as out:
+        for label, args in runs:
+            shutil.copyfile(os.path.join(folder, args[0][1:]), os.path.join(folder, args[0]))
+            try:
+                done = subprocess.run([program] + args, cwd=folder, env=env,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, timeout=30)
+                status = str(done.returncode)
+            except subprocess.TimeoutExpired:
+                status = "timeout (a box is waiting)"
+            out.write(f"== {label}: exit {status}\n".encode())
+
+
 def run_all(cli, folder, runs, log):
     env = dict(os.environ, LC_ALL="C.UTF-8", HOME=folder)
     with open(log, "wb") as out:
@@ -199,6 +232,8 @@ def main():
     parser.add_argument("old")
     parser.add_argument("new")
     parser.add_argument("--work", help="keep the two output folders here")
+    parser.add_argument("--window", nargs=2, metavar=("OLD", "NEW"),
+                        help="also the two builds' window programs, on their command line")
     options = parser.parse_args()
     work = options.work or tempfile.mkdtemp(prefix="pixloom-compare-")
     os.makedirs(work, exist_ok=True)
@@ -213,6 +248,11 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         shutil.copytree(inputs, folder)
         run_all(os.path.abspath(cli), folder, runs, os.path.join(work, side + ".log"))
+        if options.window:
+            program = options.window[0 if side == "old" else 1]
+            run_window(os.path.abspath(program), folder, window_runs(made),
+                       os.path.join(work, side + ".log"))
+            shutil.rmtree(os.path.join(folder, "config"), ignore_errors=True)
         folders.append(folder)
 
     differences = []

@@ -407,12 +407,6 @@ std::string DefaultStorePath() {
   return config + "/pixloom/registry.reg";
 }
 
-std::optional<std::string> RewriteStoreFile(std::string_view bytes) {
-  const std::optional<Tree> tree = reg::ParseText(FileText(bytes));
-  if (!tree) return std::nullopt;
-  return reg::WriteText(*tree);
-}
-
 std::unique_ptr<RegistryStore> OpenFileStore(const std::string& path) {
   return std::make_unique<FileStore>(path);
 }

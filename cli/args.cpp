@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
+#include <string>
 
 #include "core/build_info.h"
 #include "core/paths.h"
@@ -11,87 +11,37 @@
 namespace pixloom {
 namespace {
 
-enum class Opt {
-  kMemory,
-  kOutput,
-  kPalette,
-  kBlackToBlue,
-  kCreator,
-  kYes,
-  kIgnoreInvalid,
-  kKeepTemp,
-  kBmp,
-  kFit,
-  kDither,
-  kLook,
-  kJson,
-  kNonempty,
-  kFormat,
-  kScale,
-  kHelp,
-  kVersion,
-};
+// What applying one option did: nothing to report, or a final answer.
+using Applied = std::optional<ParsedArgs>;
 
-struct OptionRule {
+// One option of a command: how it is written, what it does to the command's
+// arguments and what the command's help says of it.
+template <typename Args>
+struct Option {
+  // `name` is the option as written, `value` its value ("" for a flag).
+  using Setter = Applied (*)(Args& args, const Option& option, const std::string& name,
+                             const std::string& value);
   char short_name;  // '\0' when the option has no short form
   std::string_view long_name;
-  bool takes_value;
-  Opt id;
+  // What it takes, as the help names it: "N", "FILE", or its choices
+  // ("bmp|png"); empty for a flag.
+  std::string_view value;
+  Setter apply;
+  // Its lines in the help after the column of options, "\n" between them.
+  std::string_view help;
+  int least = 0;  // for a number, the smallest and the largest it may be
+  int most = 0;
 };
 
-constexpr std::array kToCatOptions{
-    OptionRule{'m', "memory", true, Opt::kMemory},
-    OptionRule{'o', "output", true, Opt::kOutput},
-    OptionRule{'\0', "palette", true, Opt::kPalette},
-    OptionRule{'\0', "black-to-blue", false, Opt::kBlackToBlue},
-    OptionRule{'\0', "creator", true, Opt::kCreator},
-    OptionRule{'y', "yes", false, Opt::kYes},
-    OptionRule{'\0', "ignore-invalid", false, Opt::kIgnoreInvalid},
-    OptionRule{'h', "help", false, Opt::kHelp},
-    OptionRule{'\0', "version", false, Opt::kVersion},
+template <typename Member>
+struct MemberOf;
+template <typename Class, typename Type>
+struct MemberOf<Type Class::*> {
+  using Of = Class;
 };
-
-constexpr std::array kToBmpOptions{
-    OptionRule{'o', "output", true, Opt::kOutput},
-    OptionRule{'y', "yes", false, Opt::kYes},
-    OptionRule{'\0', "keep-temp", false, Opt::kKeepTemp},
-    OptionRule{'\0', "format", true, Opt::kFormat},
-    OptionRule{'\0', "look", true, Opt::kLook},
-    OptionRule{'\0', "scale", true, Opt::kScale},
-    OptionRule{'h', "help", false, Opt::kHelp},
-    OptionRule{'\0', "version", false, Opt::kVersion},
-};
-
-constexpr std::array kImportOptions{
-    OptionRule{'m', "memory", true, Opt::kMemory},
-    OptionRule{'o', "output", true, Opt::kOutput},
-    OptionRule{'\0', "creator", true, Opt::kCreator},
-    OptionRule{'y', "yes", false, Opt::kYes},
-    OptionRule{'\0', "bmp", false, Opt::kBmp},
-    OptionRule{'\0', "fit", true, Opt::kFit},
-    OptionRule{'\0', "dither", true, Opt::kDither},
-    OptionRule{'\0', "look", true, Opt::kLook},
-    OptionRule{'h', "help", false, Opt::kHelp},
-    OptionRule{'\0', "version", false, Opt::kVersion},
-};
-
-// info and check take the same options.
-constexpr std::array kReportOptions{
-    OptionRule{'\0', "json", false, Opt::kJson},
-    OptionRule{'h', "help", false, Opt::kHelp},
-    OptionRule{'\0', "version", false, Opt::kVersion},
-};
-
-constexpr std::array kExtractOptions{
-    OptionRule{'o', "output", true, Opt::kOutput},
-    OptionRule{'y', "yes", false, Opt::kYes},
-    OptionRule{'\0', "nonempty", false, Opt::kNonempty},
-    OptionRule{'\0', "format", true, Opt::kFormat},
-    OptionRule{'\0', "look", true, Opt::kLook},
-    OptionRule{'\0', "scale", true, Opt::kScale},
-    OptionRule{'h', "help", false, Opt::kHelp},
-    OptionRule{'\0', "version", false, Opt::kVersion},
-};
+// The arguments of the command whose field `Field` is.
+template <auto Field>
+using ArgsOf = typename MemberOf<decltype(Field)>::Of;
 
 std::string Quoted(std::string_view text) {
   std::string result = "'";
@@ -100,197 +50,204 @@ std::string Quoted(std::string_view text) {
   return result;
 }
 
-// A picture memory is a whole decimal number from 1 to 6.
-std::optional<int> ParseMemory(std::string_view text) {
+// A whole decimal number from `least` to `most`.
+std::optional<int> WholeNumber(std::string_view text, int least, int most) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   int value = 0;
   for (char c : text) value = value * 10 + (c - '0');
-  if (value < 1 || value > 6) return std::nullopt;
+  if (value < least || value > most) return std::nullopt;
   return value;
 }
 
-// A scale is a whole decimal number from 1 to kMaxPictureScale.
-std::optional<int> ParseScale(std::string_view text) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+// A number option's value into `field`, else the usage error naming `what`
+// it is and its range.
+template <typename Args>
+Applied SetNumber(int& field, std::string_view what, const Option<Args>& option,
+                  const std::string& name, const std::string& value) {
+  if (const auto number = WholeNumber(value, option.least, option.most)) {
+    field = *number;
     return std::nullopt;
-  int value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
-  if (value < 1 || value > kMaxPictureScale) return std::nullopt;
-  return value;
-}
-
-// What applying one option did: nothing to report, or a final answer.
-using Applied = std::optional<ParsedArgs>;
-
-Applied Apply(ToCatArgs& args, Opt id, const std::string& name, const std::string& value) {
-  switch (id) {
-    case Opt::kMemory:
-      if (const auto memory = ParseMemory(value)) {
-        args.memory = *memory;
-        return std::nullopt;
-      }
-      return UsageError{"invalid picture memory " + Quoted(value) + " for " + name + " (1 to 6)"};
-    case Opt::kOutput:
-      args.output = value;
-      return std::nullopt;
-    case Opt::kPalette:
-      if (value == "windows") {
-        args.casio_palette = false;
-      } else if (value == "casio") {
-        args.casio_palette = true;
-      } else {
-        return UsageError{"invalid palette " + Quoted(value) + " for " + name +
-                          " (windows or casio)"};
-      }
-      return std::nullopt;
-    case Opt::kBlackToBlue:
-      args.black_to_blue = true;
-      return std::nullopt;
-    case Opt::kCreator:
-      args.creator = value;
-      return std::nullopt;
-    case Opt::kYes:
-      args.yes = true;
-      return std::nullopt;
-    case Opt::kIgnoreInvalid:
-      args.ignore_invalid = true;
-      return std::nullopt;
-    case Opt::kHelp:
-      return ShowHelp{HelpTopic::kToCat};
-    case Opt::kVersion:
-      return ShowVersion{};
-    case Opt::kKeepTemp:
-    case Opt::kBmp:
-    case Opt::kFit:
-    case Opt::kDither:
-    case Opt::kLook:
-    case Opt::kJson:
-    case Opt::kNonempty:
-    case Opt::kFormat:
-    case Opt::kScale:
-      break;
-  }
-  return UsageError{"unknown option " + Quoted(name)};
-}
-
-// `value` when it is one of `choices`, else the usage error naming them.
-Applied Choose(std::string& field, std::string_view what, const std::string& name,
-               const std::string& value, std::initializer_list<std::string_view> choices) {
-  std::string listed;
-  for (const std::string_view choice : choices) {
-    if (choice == value) {
-      field = value;
-      return std::nullopt;
-    }
-    listed += (listed.empty() ? "" : "|") + std::string(choice);
   }
   return UsageError{"invalid " + std::string(what) + " " + Quoted(value) + " for " + name + " (" +
-                    listed + ")"};
+                    std::to_string(option.least) + " to " + std::to_string(option.most) + ")"};
 }
 
-// --format, --look and --scale of to-bmp and extract.
-template <typename Args>
-Applied ApplyDrawing(Args& args, Opt id, const std::string& name, const std::string& value,
-                     std::initializer_list<std::string_view> formats) {
-  switch (id) {
-    case Opt::kFormat: {
-      std::string format;
-      if (auto error = Choose(format, "format", name, value, formats)) return error;
-      args.format = format;
+template <auto Field>
+Applied Memory(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const std::string& name,
+               const std::string& value) {
+  return SetNumber(args.*Field, "picture memory", option, name, value);
+}
+
+template <auto Field>
+Applied Scale(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const std::string& name,
+              const std::string& value) {
+  return SetNumber(args.*Field, "scale", option, name, value);
+}
+
+template <auto Field>
+Applied Flag(ArgsOf<Field>& args, const Option<ArgsOf<Field>>&, const std::string&,
+             const std::string&) {
+  args.*Field = true;
+  return std::nullopt;
+}
+
+template <auto Field>
+Applied Text(ArgsOf<Field>& args, const Option<ArgsOf<Field>>&, const std::string&,
+             const std::string& value) {
+  args.*Field = value;
+  return std::nullopt;
+}
+
+// `value` when it is one of the option's choices, else the usage error
+// naming them.
+template <auto Field>
+Applied Choice(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const std::string& name,
+               const std::string& value) {
+  for (std::string_view choices = option.value;;) {
+    const std::size_t bar = choices.find('|');
+    if (choices.substr(0, bar) == value) {
+      args.*Field = value;
       return std::nullopt;
     }
-    case Opt::kLook:
-      return Choose(args.look, "look", name, value, {"bitmap", "calculator"});
-    case Opt::kScale:
-      if (const auto scale = ParseScale(value)) {
-        args.scale = *scale;
-        return std::nullopt;
-      }
-      return UsageError{"invalid scale " + Quoted(value) + " for " + name + " (1 to " +
-                        std::to_string(kMaxPictureScale) + ")"};
-    default:
-      break;
+    if (bar == std::string_view::npos) break;
+    choices.remove_prefix(bar + 1);
   }
-  return UsageError{"unknown option " + Quoted(name)};
+  return UsageError{"invalid " + std::string(option.long_name) + " " + Quoted(value) + " for " +
+                    name + " (" + std::string(option.value) + ")"};
 }
 
-Applied Apply(ToBmpArgs& args, Opt id, const std::string& name, const std::string& value) {
-  switch (id) {
-    case Opt::kOutput:
-      args.output = value;
-      return std::nullopt;
-    case Opt::kYes:
-      args.yes = true;
-      return std::nullopt;
-    case Opt::kKeepTemp:
-      args.keep_temp = true;
-      return std::nullopt;
-    case Opt::kFormat:
-    case Opt::kLook:
-    case Opt::kScale:
-      return ApplyDrawing(args, id, name, value, {"bmp", "png"});
-    case Opt::kHelp:
-      return ShowHelp{HelpTopic::kToBmp};
-    case Opt::kVersion:
-      return ShowVersion{};
-    default:
-      break;
+Applied Palette(ToCatArgs& args, const Option<ToCatArgs>&, const std::string& name,
+                const std::string& value) {
+  if (value == "windows") {
+    args.casio_palette = false;
+  } else if (value == "casio") {
+    args.casio_palette = true;
+  } else {
+    return UsageError{"invalid palette " + Quoted(value) + " for " + name + " (windows or casio)"};
   }
-  return UsageError{"unknown option " + Quoted(name)};
+  return std::nullopt;
 }
 
-// info and check: --json, help and the version.
+template <HelpTopic kTopic, typename Args>
+Applied Help(Args&, const Option<Args>&, const std::string&, const std::string&) {
+  return ShowHelp{kTopic};
+}
+
 template <typename Args>
-Applied ApplyReport(Args& args, Opt id, const std::string& name, HelpTopic topic) {
-  switch (id) {
-    case Opt::kJson:
-      args.json = true;
-      return std::nullopt;
-    case Opt::kHelp:
-      return ShowHelp{topic};
-    case Opt::kVersion:
-      return ShowVersion{};
-    default:
-      break;
-  }
-  return UsageError{"unknown option " + Quoted(name)};
+Applied Version(Args&, const Option<Args>&, const std::string&, const std::string&) {
+  return ShowVersion{};
 }
 
-Applied Apply(InfoArgs& args, Opt id, const std::string& name, const std::string&) {
-  return ApplyReport(args, id, name, HelpTopic::kInfo);
-}
+constexpr std::string_view kHelpHelp = "show this help";
+constexpr std::string_view kVersionHelp = "show the version";
+constexpr std::string_view kLookHelp = "the bitmaps' colours (default) or the calculator screen's";
 
-Applied Apply(CheckArgs& args, Opt id, const std::string& name, const std::string&) {
-  return ApplyReport(args, id, name, HelpTopic::kCheck);
-}
+// {creator} stands for the default creator text of the build.
+constexpr std::array kToCatOptions{
+    Option<ToCatArgs>{'m', "memory", "N", Memory<&ToCatArgs::memory>,
+                      "picture memory 1 to 6 (default 1)", 1, 6},
+    Option<ToCatArgs>{'o', "output", "FILE", Text<&ToCatArgs::output>,
+                      "output path, with one BITMAP only\n"
+                      "(default: BITMAP with the extension .Cat)"},
+    Option<ToCatArgs>{'\0', "palette", "windows|casio", Palette, "palette table (default windows)"},
+    Option<ToCatArgs>{'\0', "black-to-blue", "", Flag<&ToCatArgs::black_to_blue>,
+                      "convert black to blue"},
+    Option<ToCatArgs>{'\0', "creator", "TEXT", Text<&ToCatArgs::creator>,
+                      "creator text (default \"{creator}\"; may be empty)"},
+    Option<ToCatArgs>{'y', "yes", "", Flag<&ToCatArgs::yes>,
+                      "replace existing output files without asking"},
+    Option<ToCatArgs>{'\0', "ignore-invalid", "", Flag<&ToCatArgs::ignore_invalid>,
+                      "turn colours the calculator lacks to white without asking"},
+    Option<ToCatArgs>{'h', "help", "", Help<HelpTopic::kToCat>, kHelpHelp},
+    Option<ToCatArgs>{'\0', "version", "", Version, kVersionHelp},
+};
 
-Applied Apply(ExtractArgs& args, Opt id, const std::string& name, const std::string& value) {
-  switch (id) {
-    case Opt::kOutput:
-      args.output = value;
-      return std::nullopt;
-    case Opt::kYes:
-      args.yes = true;
-      return std::nullopt;
-    case Opt::kNonempty:
-      args.nonempty = true;
-      return std::nullopt;
-    case Opt::kFormat:
-    case Opt::kLook:
-    case Opt::kScale:
-      return ApplyDrawing(args, id, name, value, {"cat", "bmp", "png"});
-    case Opt::kHelp:
-      return ShowHelp{HelpTopic::kExtract};
-    case Opt::kVersion:
-      return ShowVersion{};
-    default:
-      break;
-  }
-  return UsageError{"unknown option " + Quoted(name)};
-}
+constexpr std::array kToBmpOptions{
+    Option<ToBmpArgs>{'o', "output", "FILE", Text<&ToBmpArgs::output>,
+                      "base output path, with one CATFILE only\n"
+                      "(default: CATFILE with the extension .bmp, or .png)"},
+    Option<ToBmpArgs>{'y', "yes", "", Flag<&ToBmpArgs::yes>,
+                      "replace an existing first output bitmap without asking\n"
+                      "(a backup's six bitmaps are replaced without a question)"},
+    Option<ToBmpArgs>{'\0', "keep-temp", "", Flag<&ToBmpArgs::keep_temp>,
+                      "keep a backup's temporary file (default: delete it)"},
+    Option<ToBmpArgs>{'\0', "format", "bmp|png", Choice<&ToBmpArgs::format>,
+                      "24-bit bitmaps (default) or PNG files, named [2].png,\n"
+                      "1.png, ...; -o NAME.png alone chooses PNG"},
+    Option<ToBmpArgs>{'\0', "look", "bitmap|calculator", Choice<&ToBmpArgs::look>, kLookHelp},
+    Option<ToBmpArgs>{'\0', "scale", "N", Scale<&ToBmpArgs::scale>,
+                      "each pixel N x N pixels, 1 to 16 (default 1)", 1, kMaxPictureScale},
+    Option<ToBmpArgs>{'h', "help", "", Help<HelpTopic::kToBmp>, kHelpHelp},
+    Option<ToBmpArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
+constexpr std::array kImportOptions{
+    Option<ImportArgs>{'m', "memory", "N", Memory<&ImportArgs::memory>,
+                       "picture memory 1 to 6 (default 1)", 1, 6},
+    Option<ImportArgs>{'o', "output", "FILE", Text<&ImportArgs::output>,
+                       "output path, with one FILE only\n"
+                       "(default: FILE with the extension .Cat, or .bmp)"},
+    Option<ImportArgs>{'\0', "creator", "TEXT", Text<&ImportArgs::creator>,
+                       "creator text (default \"{creator}\"; may be empty)"},
+    Option<ImportArgs>{'y', "yes", "", Flag<&ImportArgs::yes>,
+                       "replace existing output files without asking"},
+    Option<ImportArgs>{'\0', "bmp", "", Flag<&ImportArgs::bmp>,
+                       "write a 16-colour bitmap for to-cat instead"},
+    Option<ImportArgs>{'\0', "fit", "letterbox|crop|stretch", Choice<&ImportArgs::fit>,
+                       "the whole picture with white bars (default), its\n"
+                       "centre, or the whole picture stretched"},
+    Option<ImportArgs>{'\0', "dither", "diffusion|ordered|none", Choice<&ImportArgs::dither>,
+                       "how mixed colours are drawn (default diffusion)"},
+    Option<ImportArgs>{'\0', "look", "bitmap|calculator", Choice<&ImportArgs::look>,
+                       "the colours to match: the bitmaps' (default) or\n"
+                       "the calculator screen's"},
+    Option<ImportArgs>{'h', "help", "", Help<HelpTopic::kImport>, kHelpHelp},
+    Option<ImportArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
+constexpr std::array kInfoOptions{
+    Option<InfoArgs>{'\0', "json", "", Flag<&InfoArgs::json>,
+                     "one JSON document on standard output:\n"
+                     "{\"files\": [{\"file\", \"kind\": \"picture_file\"|\"backup\"|\n"
+                     "\"neither\"|\"unreadable\", \"error\", \"pictures\" or\n"
+                     "\"memories\": [...]}]}\n"
+                     "(a name that is no UTF-8 also in hex: \"file_bytes\",\n"
+                     "\"data_name_bytes\")"},
+    Option<InfoArgs>{'h', "help", "", Help<HelpTopic::kInfo>, kHelpHelp},
+    Option<InfoArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
+constexpr std::array kCheckOptions{
+    Option<CheckArgs>{'\0', "json", "", Flag<&CheckArgs::json>,
+                      "one JSON document on standard output:\n"
+                      "{\"files\": [{\"file\", \"kind\", \"findings\": [{\"line\",\n"
+                      "\"code\", \"message\"}]}]}\n"
+                      "(a name that is no UTF-8 also in hex: \"file_bytes\")"},
+    Option<CheckArgs>{'h', "help", "", Help<HelpTopic::kCheck>, kHelpHelp},
+    Option<CheckArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
+constexpr std::array kExtractOptions{
+    Option<ExtractArgs>{'o', "output", "BASE", Text<&ExtractArgs::output>,
+                        "base output path, with one BACKUP only\n"
+                        "(default: BACKUP; BASE's extension gives way to k.Cat)"},
+    Option<ExtractArgs>{'y', "yes", "", Flag<&ExtractArgs::yes>,
+                        "replace existing output files without asking"},
+    Option<ExtractArgs>{'\0', "nonempty", "", Flag<&ExtractArgs::nonempty>,
+                        "skip empty picture memories (all three planes clear)"},
+    Option<ExtractArgs>{'\0', "format", "cat|bmp|png", Choice<&ExtractArgs::format>,
+                        "picture files (default), or the pictures drawn as 24-bit\n"
+                        "bitmaps or PNG files; -o NAME.png or NAME.bmp chooses"},
+    Option<ExtractArgs>{'\0', "look", "bitmap|calculator", Choice<&ExtractArgs::look>,
+                        "for bmp and png: the bitmaps' colours (default) or the\n"
+                        "calculator screen's"},
+    Option<ExtractArgs>{'\0', "scale", "N", Scale<&ExtractArgs::scale>,
+                        "for bmp and png: each pixel N x N pixels, 1 to 16", 1, kMaxPictureScale},
+    Option<ExtractArgs>{'h', "help", "", Help<HelpTopic::kExtract>, kHelpHelp},
+    Option<ExtractArgs>{'\0', "version", "", Version, kVersionHelp},
+};
 
 // What is wrong with a whole command line beyond its single options.
 std::optional<UsageError> Checked(const ExtractArgs& args) {
@@ -303,46 +260,11 @@ std::optional<UsageError> Checked(const Args&) {
   return std::nullopt;
 }
 
-Applied Apply(ImportArgs& args, Opt id, const std::string& name, const std::string& value) {
-  switch (id) {
-    case Opt::kMemory:
-      if (const auto memory = ParseMemory(value)) {
-        args.memory = *memory;
-        return std::nullopt;
-      }
-      return UsageError{"invalid picture memory " + Quoted(value) + " for " + name + " (1 to 6)"};
-    case Opt::kOutput:
-      args.output = value;
-      return std::nullopt;
-    case Opt::kCreator:
-      args.creator = value;
-      return std::nullopt;
-    case Opt::kYes:
-      args.yes = true;
-      return std::nullopt;
-    case Opt::kBmp:
-      args.bmp = true;
-      return std::nullopt;
-    case Opt::kFit:
-      return Choose(args.fit, "fit", name, value, {"letterbox", "crop", "stretch"});
-    case Opt::kDither:
-      return Choose(args.dither, "dither", name, value, {"diffusion", "ordered", "none"});
-    case Opt::kLook:
-      return Choose(args.look, "look", name, value, {"bitmap", "calculator"});
-    case Opt::kHelp:
-      return ShowHelp{HelpTopic::kImport};
-    case Opt::kVersion:
-      return ShowVersion{};
-    default:
-      break;
-  }
-  return UsageError{"unknown option " + Quoted(name)};
-}
-
 // Options and inputs may come in any order; "--" ends the options, so that
 // a file whose name starts with "-" can be named. A lone "-" is a file name.
 template <typename Args, std::size_t N>
-ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<OptionRule, N>& rules) {
+ParsedArgs ParseCommand(std::span<const std::string> argv,
+                        const std::array<Option<Args>, N>& rules) {
   Args args;
   bool options_done = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -361,11 +283,11 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<Opti
       const std::size_t equals = arg.find('=');
       const std::string_view name = std::string_view(arg).substr(2, equals - 2);
       const auto rule = std::find_if(rules.begin(), rules.end(),
-                                     [&](const OptionRule& r) { return r.long_name == name; });
+                                     [&](const Option<Args>& r) { return r.long_name == name; });
       const std::string written = "--" + std::string(name);
       if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
       std::string value;
-      if (rule->takes_value) {
+      if (!rule->value.empty()) {
         if (equals != std::string::npos) {
           value = arg.substr(equals + 1);
         } else if (i + 1 < argv.size()) {
@@ -376,7 +298,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<Opti
       } else if (equals != std::string::npos) {
         return UsageError{"option " + Quoted(written) + " takes no value"};
       }
-      if (auto done = Apply(args, rule->id, written, value)) return *std::move(done);
+      if (auto done = rule->apply(args, *rule, written, value)) return *std::move(done);
       continue;
     }
 
@@ -384,14 +306,14 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<Opti
     // argument, or the next argument when nothing is left.
     for (std::size_t j = 1; j < arg.size(); ++j) {
       const char c = arg[j];
-      const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& r) {
+      const auto rule = std::find_if(rules.begin(), rules.end(), [&](const Option<Args>& r) {
         return r.short_name != '\0' && r.short_name == c;
       });
       const std::string written = std::string("-") + c;
       if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
       std::string value;
       bool value_taken = false;
-      if (rule->takes_value) {
+      if (!rule->value.empty()) {
         if (j + 1 < arg.size()) {
           value = arg.substr(j + 1);
         } else if (i + 1 < argv.size()) {
@@ -401,7 +323,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const std::array<Opti
         }
         value_taken = true;
       }
-      if (auto done = Apply(args, rule->id, written, value)) return *std::move(done);
+      if (auto done = rule->apply(args, *rule, written, value)) return *std::move(done);
       if (value_taken) break;
     }
   }
@@ -427,17 +349,36 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
   if (args.empty()) return UsageError{"missing command"};
   const std::string& command = args.front();
   const auto rest = args.subspan(1);
-  if (command == "to-cat") return ParseCommand<ToCatArgs>(rest, kToCatOptions);
-  if (command == "to-bmp") return ParseCommand<ToBmpArgs>(rest, kToBmpOptions);
-  if (command == "import") return ParseCommand<ImportArgs>(rest, kImportOptions);
-  if (command == "info") return ParseCommand<InfoArgs>(rest, kReportOptions);
-  if (command == "check") return ParseCommand<CheckArgs>(rest, kReportOptions);
-  if (command == "extract") return ParseCommand<ExtractArgs>(rest, kExtractOptions);
+  if (command == "to-cat") return ParseCommand(rest, kToCatOptions);
+  if (command == "to-bmp") return ParseCommand(rest, kToBmpOptions);
+  if (command == "import") return ParseCommand(rest, kImportOptions);
+  if (command == "info") return ParseCommand(rest, kInfoOptions);
+  if (command == "check") return ParseCommand(rest, kCheckOptions);
+  if (command == "extract") return ParseCommand(rest, kExtractOptions);
   if (command == "-h" || command == "--help") return ShowHelp{HelpTopic::kGeneral};
   if (command == "--version") return ShowVersion{};
   if (command.size() > 1 && command[0] == '-')
     return UsageError{"unknown option " + Quoted(command)};
   return UsageError{"unknown command " + Quoted(command)};
+}
+
+namespace {
+
+template <typename Args, std::size_t N>
+CommandDoc DocOf(std::string_view name, const std::array<Option<Args>, N>& options) {
+  CommandDoc doc{name, {}};
+  for (const Option<Args>& option : options)
+    doc.options.push_back(
+        OptionDoc{option.short_name, option.long_name, option.value, option.least, option.most});
+  return doc;
+}
+
+}  // namespace
+
+std::vector<CommandDoc> CommandDocs() {
+  return {DocOf("to-cat", kToCatOptions),  DocOf("to-bmp", kToBmpOptions),
+          DocOf("import", kImportOptions), DocOf("info", kInfoOptions),
+          DocOf("check", kCheckOptions),   DocOf("extract", kExtractOptions)};
 }
 
 OutputKind OutputKindOf(const ToBmpArgs& args) {
@@ -466,113 +407,101 @@ std::string_view UsageText() {
 
 namespace {
 
-constexpr std::string_view kToCatHelp =
-    "pixloom-cli to-cat [options] BITMAP...\n"
-    "  Writes each 128 x 64 16-colour bitmap as a .Cat picture file.\n"
-    "  -m, --memory N          picture memory 1 to 6 (default 1)\n"
-    "  -o, --output FILE       output path, with one BITMAP only\n"
-    "                          (default: BITMAP with the extension .Cat)\n"
-    "      --palette windows|casio\n"
-    "                          palette table (default windows)\n"
-    "      --black-to-blue     convert black to blue\n"
-    "      --creator TEXT      creator text (default \"{creator}\"; may be empty)\n"
-    "  -y, --yes               replace existing output files without asking\n"
-    "      --ignore-invalid    turn colours the calculator lacks to white without asking\n"
-    "  -h, --help              show this help\n"
-    "      --version           show the version\n";
+// A command's help: `about` (its usage line and what it does), a line or
+// more for each option from its table, their help beginning at `column`,
+// then `after`.
+template <typename Args, std::size_t N>
+std::string CommandHelp(std::string_view about, const std::array<Option<Args>, N>& options,
+                        std::size_t column, std::string_view after = {}) {
+  std::string text(about);
+  for (const Option<Args>& option : options) {
+    std::string left = option.short_name != '\0' ? std::string("  -") + option.short_name + ", "
+                                                 : std::string(6, ' ');
+    left += "--";
+    left += option.long_name;
+    if (!option.value.empty()) (left += ' ') += option.value;
+    // An option too wide for its column has its help on the lines below.
+    if (left.size() < column) {
+      left.resize(column, ' ');
+    } else {
+      left += '\n' + std::string(column, ' ');
+    }
+    text += left;
+    for (std::string_view help = option.help;;) {
+      const std::size_t end = help.find('\n');
+      text += help.substr(0, end);
+      text += '\n';
+      if (end == std::string_view::npos) break;
+      help.remove_prefix(end + 1);
+      text += std::string(column, ' ');
+    }
+  }
+  text += after;
+  // The default creator text of this build.
+  constexpr std::string_view kPlaceholder = "{creator}";
+  if (const std::size_t at = text.find(kPlaceholder); at != std::string::npos)
+    text.replace(at, kPlaceholder.size(), DefaultCreator());
+  return text;
+}
 
-constexpr std::string_view kToBmpHelp =
-    "pixloom-cli to-bmp [options] CATFILE...\n"
-    "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
-    "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
-    "  -o, --output FILE   base output path, with one CATFILE only\n"
-    "                      (default: CATFILE with the extension .bmp, or .png)\n"
-    "  -y, --yes           replace an existing first output bitmap without asking\n"
-    "                      (a backup's six bitmaps are replaced without a question)\n"
-    "      --keep-temp     keep a backup's temporary file (default: delete it)\n"
-    "      --format bmp|png\n"
-    "                      24-bit bitmaps (default) or PNG files, named [2].png,\n"
-    "                      1.png, ...; -o NAME.png alone chooses PNG\n"
-    "      --look bitmap|calculator\n"
-    "                      the bitmaps' colours (default) or the calculator screen's\n"
-    "      --scale N       each pixel N x N pixels, 1 to 16 (default 1)\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n";
+std::string ToCatHelp() {
+  return CommandHelp(
+      "pixloom-cli to-cat [options] BITMAP...\n"
+      "  Writes each 128 x 64 16-colour bitmap as a .Cat picture file.\n",
+      kToCatOptions, 26);
+}
 
-constexpr std::string_view kInfoHelp =
-    "pixloom-cli info [--json] CATFILE...\n"
-    "  Tells what each .cat file is, as to-bmp reads it: a picture file with its\n"
-    "  pictures (number, Data Name, the pixels each colour plane sets), or a backup\n"
-    "  with its six picture memories (position in the image, empty or not, the\n"
-    "  pixels each plane sets), or neither.\n"
-    "      --json          one JSON document on standard output:\n"
-    "                      {\"files\": [{\"file\", \"kind\": \"picture_file\"|\"backup\"|\n"
-    "                      \"neither\"|\"unreadable\", \"error\", \"pictures\" or\n"
-    "                      \"memories\": [...]}]}\n"
-    "                      (a name that is no UTF-8 also in hex: \"file_bytes\",\n"
-    "                      \"data_name_bytes\")\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n"
-    "  Exit status 0 when every file is a picture file or backup that to-bmp\n"
-    "  converts, 1 otherwise.\n";
+std::string ToBmpHelp() {
+  return CommandHelp(
+      "pixloom-cli to-bmp [options] CATFILE...\n"
+      "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
+      "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n",
+      kToBmpOptions, 22);
+}
 
-constexpr std::string_view kCheckHelp =
-    "pixloom-cli check [--json] CATFILE...\n"
-    "  Lints picture files and backups: prints FILE:LINE: message for each place\n"
-    "  that differs from the layout to-cat writes or that to-bmp would read\n"
-    "  otherwise than meant: line ends other than CR LF, header lines, colour blocks\n"
-    "  missing or out of order, data lines of the wrong length, lower-case or other\n"
-    "  characters read as 0 (white), planes read shifted, trailing lines; for\n"
-    "  backups, pairs that stop the conversion and a picture table pointing past the\n"
-    "  image. LINE counts from 1 at each LF; a finding about the whole file has\n"
-    "  none (0 in JSON).\n"
-    "      --json          one JSON document on standard output:\n"
-    "                      {\"files\": [{\"file\", \"kind\", \"findings\": [{\"line\",\n"
-    "                      \"code\", \"message\"}]}]}\n"
-    "                      (a name that is no UTF-8 also in hex: \"file_bytes\")\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n"
-    "  Exit status 0 when no file has findings, 1 when any has (or cannot be read),\n"
-    "  2 for a usage error.\n";
+std::string InfoHelp() {
+  return CommandHelp(
+      "pixloom-cli info [--json] CATFILE...\n"
+      "  Tells what each .cat file is, as to-bmp reads it: a picture file with its\n"
+      "  pictures (number, Data Name, the pixels each colour plane sets), or a backup\n"
+      "  with its six picture memories (position in the image, empty or not, the\n"
+      "  pixels each plane sets), or neither.\n",
+      kInfoOptions, 22,
+      "  Exit status 0 when every file is a picture file or backup that to-bmp\n"
+      "  converts, 1 otherwise.\n");
+}
 
-constexpr std::string_view kExtractHelp =
-    "pixloom-cli extract [options] BACKUP...\n"
-    "  Writes each picture memory k of a calculator backup as the picture file\n"
-    "  BASEk.Cat (\"Data Name:Picturek\"), as to-cat writes it for that picture.\n"
-    "  -o, --output BASE   base output path, with one BACKUP only\n"
-    "                      (default: BACKUP; BASE's extension gives way to k.Cat)\n"
-    "  -y, --yes           replace existing output files without asking\n"
-    "      --nonempty      skip empty picture memories (all three planes clear)\n"
-    "      --format cat|bmp|png\n"
-    "                      picture files (default), or the pictures drawn as 24-bit\n"
-    "                      bitmaps or PNG files; -o NAME.png or NAME.bmp chooses\n"
-    "      --look bitmap|calculator\n"
-    "                      for bmp and png: the bitmaps' colours (default) or the\n"
-    "                      calculator screen's\n"
-    "      --scale N       for bmp and png: each pixel N x N pixels, 1 to 16\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n";
+std::string CheckHelp() {
+  return CommandHelp(
+      "pixloom-cli check [--json] CATFILE...\n"
+      "  Lints picture files and backups: prints FILE:LINE: message for each place\n"
+      "  that differs from the layout to-cat writes or that to-bmp would read\n"
+      "  otherwise than meant: line ends other than CR LF, header lines, colour blocks\n"
+      "  missing or out of order, data lines of the wrong length, lower-case or other\n"
+      "  characters read as 0 (white), planes read shifted, trailing lines; for\n"
+      "  backups, pairs that stop the conversion and a picture table pointing past the\n"
+      "  image. LINE counts from 1 at each LF; a finding about the whole file has\n"
+      "  none (0 in JSON).\n",
+      kCheckOptions, 22,
+      "  Exit status 0 when no file has findings, 1 when any has (or cannot be read),\n"
+      "  2 for a usage error.\n");
+}
 
-constexpr std::string_view kImportHelp =
-    "pixloom-cli import [options] FILE...\n"
-    "  Makes a picture file of any PNG, JPEG, GIF (its first frame), BMP or WebP\n"
-    "  picture: fitted to 128 x 64 and reduced to white and the three colours.\n"
-    "  -m, --memory N          picture memory 1 to 6 (default 1)\n"
-    "  -o, --output FILE       output path, with one FILE only\n"
-    "                          (default: FILE with the extension .Cat, or .bmp)\n"
-    "      --creator TEXT      creator text (default \"{creator}\"; may be empty)\n"
-    "  -y, --yes               replace existing output files without asking\n"
-    "      --bmp               write a 16-colour bitmap for to-cat instead\n"
-    "      --fit letterbox|crop|stretch\n"
-    "                          the whole picture with white bars (default), its\n"
-    "                          centre, or the whole picture stretched\n"
-    "      --dither diffusion|ordered|none\n"
-    "                          how mixed colours are drawn (default diffusion)\n"
-    "      --look bitmap|calculator\n"
-    "                          the colours to match: the bitmaps' (default) or\n"
-    "                          the calculator screen's\n"
-    "  -h, --help              show this help\n"
-    "      --version           show the version\n";
+std::string ExtractHelp() {
+  return CommandHelp(
+      "pixloom-cli extract [options] BACKUP...\n"
+      "  Writes each picture memory k of a calculator backup as the picture file\n"
+      "  BASEk.Cat (\"Data Name:Picturek\"), as to-cat writes it for that picture.\n",
+      kExtractOptions, 22);
+}
+
+std::string ImportHelp() {
+  return CommandHelp(
+      "pixloom-cli import [options] FILE...\n"
+      "  Makes a picture file of any PNG, JPEG, GIF (its first frame), BMP or WebP\n"
+      "  picture: fitted to 128 x 64 and reduced to white and the three colours.\n",
+      kImportOptions, 26);
+}
 
 constexpr std::string_view kExitHelp =
     "Without a terminal on standard input, questions are answered No (replace a file)\n"
@@ -580,32 +509,24 @@ constexpr std::string_view kExitHelp =
     "Exit status: 0 when every input was converted, 1 when any was not,\n"
     "2 for a usage error.\n";
 
-// A help text with the default creator text of this build.
-std::string WithCreator(std::string_view help) {
-  std::string text(help);
-  constexpr std::string_view kPlaceholder = "{creator}";
-  text.replace(text.find(kPlaceholder), kPlaceholder.size(), DefaultCreator());
-  return text;
-}
-std::string ToCatHelp() { return WithCreator(kToCatHelp); }
-std::string ImportHelp() { return WithCreator(kImportHelp); }
-
 }  // namespace
 
 std::string_view HelpText(HelpTopic topic) {
   static const std::string general = "Pixloom converter without a window.\n\n" + ToCatHelp() +
-                                     "\n" + std::string(kToBmpHelp) + "\n" + ImportHelp() + "\n" +
-                                     std::string(kExtractHelp) + "\n" + std::string(kExitHelp) +
-                                     "\n" + std::string(kInfoHelp) + "\n" + std::string(kCheckHelp);
+                                     "\n" + ToBmpHelp() + "\n" + ImportHelp() + "\n" +
+                                     ExtractHelp() + "\n" + std::string(kExitHelp) + "\n" +
+                                     InfoHelp() + "\n" + CheckHelp();
   static const std::string import = ImportHelp() + "\n" + std::string(kExitHelp);
   static const std::string to_cat = ToCatHelp() + "\n" + std::string(kExitHelp);
-  static const std::string to_bmp = std::string(kToBmpHelp) + "\n" + std::string(kExitHelp);
-  static const std::string extract = std::string(kExtractHelp) + "\n" + std::string(kExitHelp);
+  static const std::string to_bmp = ToBmpHelp() + "\n" + std::string(kExitHelp);
+  static const std::string extract = ExtractHelp() + "\n" + std::string(kExitHelp);
+  static const std::string info = InfoHelp();
+  static const std::string check = CheckHelp();
   switch (topic) {
     case HelpTopic::kInfo:
-      return kInfoHelp;
+      return info;
     case HelpTopic::kCheck:
-      return kCheckHelp;
+      return check;
     case HelpTopic::kExtract:
       return extract;
     case HelpTopic::kToCat:

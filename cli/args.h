@@ -108,6 +108,27 @@ using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, Chec
 // `args` are the program's arguments without its own name.
 ParsedArgs ParseArgs(std::span<const std::string> args);
 
+// An option of a command as the command's table of options has it, the one
+// its parsing and its help come from; for checking what is kept apart from
+// the program (the shells' completions) against it.
+struct OptionDoc {
+  char short_name;  // '\0' when the option has no short form
+  std::string_view long_name;
+  // What it takes, as the help names it: "N", "FILE", or its choices
+  // ("bmp|png"); empty for a flag.
+  std::string_view value;
+  int least;  // for a number, the smallest and the largest it may be; else 0
+  int most;
+};
+
+struct CommandDoc {
+  std::string_view name;
+  std::vector<OptionDoc> options;
+};
+
+// Every command with its options, in the order of the usage text.
+std::vector<CommandDoc> CommandDocs();
+
 // The short reminder printed after a usage error.
 std::string_view UsageText();
 // The full help of a topic, for --help.

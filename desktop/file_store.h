@@ -1,6 +1,7 @@
 // The registry store wherever there is no Windows registry: one file in the
-// text format regedit exports, written in UTF-8 (files regedit wrote, UTF-16LE
-// with a byte order mark, are read as well):
+// text format regedit exports (reg_text.h reads and writes it), written in
+// UTF-8 (files regedit wrote, UTF-16LE with a byte order mark, are read as
+// well):
 //
 //   Windows Registry Editor Version 5.00
 //
@@ -28,7 +29,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "desktop/registry.h"
 
@@ -39,11 +39,6 @@ namespace pixloom {
 std::string DefaultStorePath();
 
 std::unique_ptr<RegistryStore> OpenFileStore(const std::string& path);
-
-// A store file's bytes read as the store reads them and written out again as
-// a commit writes them; nullopt when they are no store file. What it writes
-// reads back as the same text.
-std::optional<std::string> RewriteStoreFile(std::string_view bytes);
 
 // Where the store file was moved because it could not be parsed (when it was
 // opened or at a commit), for the message to the user; nullopt while it has

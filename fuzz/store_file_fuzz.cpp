@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/file_store.h"
+#include "desktop/reg_text.h"
 #include "desktop/text.h"
 #include "fuzz/reference_lines.h"
 
@@ -15,6 +15,14 @@ namespace {
 
 using namespace pixloom;
 using fuzzing::Check;
+
+// A store file's bytes read as the store reads them and written out again as
+// a commit writes them; nullopt when they are no store file.
+std::optional<std::string> RewriteStoreFile(std::string_view bytes) {
+  const std::optional<reg::Tree> tree = reg::ParseText(reg::FileText(bytes));
+  if (!tree) return std::nullopt;
+  return reg::WriteText(*tree);
+}
 
 // UTF-8 text (clean, as the writer writes it) as UTF-16LE with its mark.
 std::string Utf16WithMark(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/file_store.h"
+#include "desktop/reg_text.h"
 #include "desktop/registry.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
@@ -91,7 +92,7 @@ TEST(StoreFaultsTest, SaveKilledAtAnyMomentLeavesOldOrNewValues) {
     ::kill(pid, SIGKILL);
     EXPECT_EQ(testing::WaitProgram(pid, 10'000), -1);
 
-    ASSERT_TRUE(RewriteStoreFile(ReadText(store)).has_value()) << "round " << round;
+    ASSERT_TRUE(reg::ParseText(reg::FileText(ReadText(store))).has_value()) << "round " << round;
     const std::vector<std::string> values = ValuesOf(store, "K");
     ASSERT_EQ(values, std::vector<std::string>(10, values[0])) << "round " << round;
     ASSERT_NE(values[0].find_first_of("0123456789"), std::string::npos) << "round " << round;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/cat_reader.h"
 #include "core/line_scanner.h"

@@ -247,7 +247,7 @@ void CheckHeader(const Lines& lines, std::size_t from, std::size_t to, std::size
   };
   const auto data_name = [&](std::size_t j) {
     const std::string_view name = lines.Text(j).substr(kDataNamePrefix.size());
-    if (name.size() == 8 && name.starts_with("Picture") && name[7] >= '1' && name[7] <= '6') return;
+    if (PictureMemoryNamed(name)) return;
     out.Add(j, LintCode::kHeaderLine,
             Quoted(lines.Text(j)) +
                 " names no picture memory: the conversions write 'Data Name:Picture1' to "

@@ -20,9 +20,12 @@
 #include "core/line_scanner.h"
 #include "core/picture_run.h"
 #include "core/picture_text.h"
+#include "tests/support/picture_cells.h"
 
 namespace pixloom {
 namespace {
+
+using testing::SetCellColour;
 
 // A picture that uses every colour, with no long runs of one value.
 CalcPicture BusyPicture(std::uint32_t seed) {
@@ -30,7 +33,7 @@ CalcPicture BusyPicture(std::uint32_t seed) {
   std::uint32_t state = seed;
   for (int k = 0; k < kPictureCells; ++k) {
     state = state * 1'664'525u + 1'013'904'223u;
-    picture.SetCellColour(k, static_cast<int>(state >> 30));
+    SetCellColour(picture, k, static_cast<int>(state >> 30));
   }
   return picture;
 }

@@ -18,12 +18,15 @@
 #include "core/line_scanner.h"
 #include "core/picture_run.h"
 #include "fuzz/reference_lines.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/surface_bitmap.h"
 
 namespace {
 
 using namespace pixloom;
 using fuzzing::Check;
+using pixloom::testing::ByteColumnOfOrder;
+using pixloom::testing::RowOfOrder;
 
 // Every line the scanner reports, fed in chunks of `chunk` bytes, must be
 // the reference's line of the same index.

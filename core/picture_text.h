@@ -28,6 +28,11 @@ constexpr std::size_t DataPosition(int block) {
   return kFirstDataPosition + kColourBlockLength * static_cast<std::size_t>(block - 1);
 }
 
+// The header line that names the picture starts so; the run reads no
+// further than this prefix, the picture text writes "Picture1" to "Picture6"
+// after it.
+inline constexpr std::string_view kDataNamePrefix = "Data Name:";
+
 // The picture memory a data name names: 1 to 6 for exactly "Picture1" to
 // "Picture6", the names the picture text is written with; nullopt for any
 // other name.

@@ -12,8 +12,6 @@
 namespace pixloom {
 namespace {
 
-constexpr std::string_view kDataNamePrefix = "Data Name:";
-
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -134,8 +132,7 @@ std::array<BackupMemory, 6> BackupMemories(std::span<const std::uint8_t> image) 
     BackupMemory& memory = memories[static_cast<std::size_t>(k - 1)];
     memory.memory = k;
     memory.position = PicturePosition(image, k);
-    memory.complete = memory.position <= image.size() &&
-                      image.size() - memory.position >= std::size_t{3} * kPlaneBytes;
+    memory.complete = BackupPictureComplete(image.size(), memory.position);
     DecodeBackupPicture(image, memory.position, memory.picture);
   }
   return memories;

@@ -20,9 +20,13 @@
 #include "core/line_scanner.h"
 #include "core/picture_run.h"
 #include "core/picture_text.h"
+#include "tests/support/builders.h"
+#include "tests/support/picture_cells.h"
 
 namespace pixloom {
 namespace {
+
+using testing::SetCellColour;
 
 // A picture that uses every colour, with no long runs of one value.
 CalcPicture BusyPicture(std::uint32_t seed) {
@@ -30,7 +34,7 @@ CalcPicture BusyPicture(std::uint32_t seed) {
   std::uint32_t state = seed;
   for (int k = 0; k < kPictureCells; ++k) {
     state = state * 1'664'525u + 1'013'904'223u;
-    picture.SetCellColour(k, static_cast<int>(state >> 30));
+    SetCellColour(picture, k, static_cast<int>(state >> 30));
   }
   return picture;
 }
@@ -42,47 +46,19 @@ std::vector<std::uint8_t> PictureFileBytes() {
   return {text.begin(), text.end()};
 }
 
-// A backup's image holding the picture table and six pictures one after
-// another.
+// A backup's image holding the picture table and six busy pictures one
+// after another, built as the tests build theirs.
 std::vector<std::uint8_t> BackupImage() {
-  std::vector<std::uint8_t> image(kPictureTableEntry1 + 12);
-  for (int k = 1; k <= kBackupPictures; ++k) {
-    const std::size_t at = image.size();
-    const std::size_t entry = kPictureTableEntry1 + 2 * static_cast<std::size_t>(k - 1);
-    image[entry] = static_cast<std::uint8_t>(at >> 8);
-    image[entry + 1] = static_cast<std::uint8_t>(at);
-    const CalcPicture picture = BusyPicture(static_cast<std::uint32_t>(k));
-    for (int c = 1; c <= 3; ++c)
-      for (int n = 0; n < kPlaneBytes; ++n) image.push_back(picture.Plane(c).OrderByte(n));
-  }
-  return image;
+  std::array<CalcPicture, 6> pictures;
+  for (std::size_t k = 0; k < pictures.size(); ++k)
+    pictures[k] = BusyPicture(static_cast<std::uint32_t>(k + 1));
+  return testing::BackupImage(pictures);
 }
 
-// The lines of a backup of that image, 16 bytes to a data line.
-std::vector<std::string> BackupLines() {
-  const std::vector<std::uint8_t> image = BackupImage();
-  std::vector<std::string> lines = {"%Header Record", "Format:TXT", "Data Name:Backup",
-                                    "%Data Record"};
-  for (std::size_t i = 0; i < image.size(); i += 16) {
-    std::string line;
-    for (std::size_t j = i; j < image.size() && j < i + 16; ++j) {
-      line += kHexDigits[image[j] >> 4];
-      line += kHexDigits[image[j] & 15];
-    }
-    lines.push_back(line);
-  }
-  lines.emplace_back("%End");
-  return lines;
-}
-
+// The text of a backup of that image, 16 bytes to a data line.
 std::vector<std::uint8_t> BackupText() {
-  std::vector<std::uint8_t> text;
-  for (const auto& line : BackupLines()) {
-    text.insert(text.end(), line.begin(), line.end());
-    text.push_back('\r');
-    text.push_back('\n');
-  }
-  return text;
+  const std::string text = testing::BackupText(BackupImage(), 16);
+  return {text.begin(), text.end()};
 }
 
 // A run reads its input 64 KiB at a time.

@@ -195,7 +195,7 @@ ImportOptions ChosenImportOptions(const ImportArgs& args) {
   options.dither = args.dither == "ordered" ? Dither::kOrdered
                    : args.dither == "none"  ? Dither::kNone
                                             : Dither::kDiffusion;
-  options.look = args.look == "calculator" ? Look::kCalculator : Look::kBitmap;
+  options.look = LookNamed(args.look);
   return options;
 }
 

@@ -30,7 +30,7 @@ std::string_view ExtensionOf(OutputKind kind) {
 }
 
 PictureEncoding DrawingEncoding(OutputKind kind, std::string_view look, int scale) {
-  const LookPalette palette = look == "calculator" ? CalculatorPalette() : DisplayPalette();
+  const LookPalette palette = LookColours(LookNamed(look));
   PictureEncoding encoding;
   encoding.extension = std::string(ExtensionOf(kind));
 #ifdef PIXLOOM_IMPORT

@@ -9,29 +9,13 @@ namespace {
 
 constexpr unsigned kNotHex = 0x100;
 
-// Hexadecimal digits of either case; everything else is no digit.
-constexpr int HexValue(unsigned c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  return -1;
-}
-
 // Two characters, the first in the low byte, to the byte they spell, or
-// kNotHex when either is no hexadecimal digit.
-using PairTable = std::array<std::uint16_t, 256 * 256>;
-
-const PairTable& HexPairs() {
-  static const PairTable table = [] {
-    PairTable pairs{};
-    for (unsigned first = 0; first < 256; ++first)
-      for (unsigned second = 0; second < 256; ++second) {
-        const int h = HexValue(first), l = HexValue(second);
-        pairs[first | second << 8] = static_cast<std::uint16_t>(
-            h < 0 || l < 0 ? kNotHex : static_cast<unsigned>(h * 16 + l));
-      }
-    return pairs;
-  }();
+// kNotHex when either is no hexadecimal digit (of either case).
+const CharPairTable& HexPairs() {
+  static const CharPairTable table = MakeCharPairTable([](unsigned first, unsigned second) {
+    const int h = HexDigitValue(static_cast<int>(first)), l = HexDigitValue(static_cast<int>(second));
+    return h < 0 || l < 0 ? kNotHex : static_cast<unsigned>(h * 16 + l);
+  });
   return table;
 }
 
@@ -55,7 +39,7 @@ void FillPlane(std::span<const std::uint8_t> image, std::size_t start, ColourPla
 // that needs a closer look, and returns where that is.
 const std::uint8_t* DecodePairs(const std::uint8_t* p, const std::uint8_t* const end,
                                 std::uint8_t*& out) {
-  const PairTable& hex = HexPairs();
+  const CharPairTable& hex = HexPairs();
   std::uint8_t* o = out;
   while (end - p >= 2) {
     const unsigned value = hex[p[0] | p[1] << 8];
@@ -74,7 +58,7 @@ const std::uint8_t* DecodePairs(const std::uint8_t* p, const std::uint8_t* const
 
 bool BackupDataDecoder::Feed(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out) {
   if (stopped_) return false;
-  const PairTable& hex = HexPairs();
+  const CharPairTable& hex = HexPairs();
   const std::uint8_t* p = text.data();
   const std::uint8_t* const end = p + text.size();
   // Room for a byte every two characters, and one more for a pair that the

@@ -22,6 +22,35 @@ inline constexpr std::size_t kBackupImageLimit = 130'000;
 inline constexpr std::string_view kBackupStartLine = "%Data Record";
 inline constexpr int kBackupPictures = 6;
 inline constexpr std::size_t kPictureTableEntry1 = 1'039;  // picture k's entry at 1,037 + 2k
+inline constexpr std::size_t kPictureTableEnd = kPictureTableEntry1 + 2 * kBackupPictures;
+inline constexpr std::size_t kBackupPictureBytes = 3 * kPlaneBytes;  // three planes
+
+// True when the picture at `position` lies wholly within an image of
+// `image_size` bytes; the bytes it lacks draw white.
+constexpr bool BackupPictureComplete(std::size_t image_size, std::size_t position) {
+  return position <= image_size && image_size - position >= kBackupPictureBytes;
+}
+
+// A backup names itself on one of the first 21 lines, the whole line exactly.
+inline constexpr std::string_view kBackupMarkerLine = "Data Name:Backup";
+inline constexpr std::size_t kBackupMarkerLines = 21;
+
+// Tells a backup from a picture file by its marker line.
+class BackupMarker {
+ public:
+  // Takes the text's lines in order; false once no later line matters: the
+  // marker is found, or the first 21 lines are past.
+  bool Take(const ScannedLine& line) {
+    if (line.index >= kBackupMarkerLines) return false;
+    found_ = line.Is(kBackupMarkerLine);
+    return !found_;
+  }
+  // True when the text is a backup.
+  bool found() const { return found_; }
+
+ private:
+  bool found_ = false;
+};
 
 // Where a backup's data lines lie in its text: from just past its first line
 // that is exactly "%Data Record" up to the start of its last line, which is

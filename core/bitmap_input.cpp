@@ -35,15 +35,6 @@ std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width, std:
   return text;
 }
 
-std::int32_t ReadInt32LE(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  if (offset >= bytes.size()) return 0;
-  const std::size_t available = bytes.size() - offset;
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4 && i < available; ++i)
-    value |= std::uint32_t{bytes[offset + i]} << (8 * i);
-  return static_cast<std::int32_t>(value);  // two's complement, as C++20 defines it
-}
-
 BitmapCheck CheckBitmap(std::span<const std::uint8_t> file) {
   BitmapCheck check;
   check.width = ReadInt32LE(file, kWidthOffset);

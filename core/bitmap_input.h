@@ -42,10 +42,6 @@ inline constexpr int kBitmapRefusalCount = 7;
 std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width = 0,
                                  std::int32_t height = 0);
 
-// The 32-bit little-endian signed integer at `offset`, assembled byte by
-// byte; bytes past the end of `bytes` count as zero.
-std::int32_t ReadInt32LE(std::span<const std::uint8_t> bytes, std::size_t offset);
-
 struct BitmapCheck {
   std::optional<BitmapRefusal> refusal;  // nullopt: accepted
   std::int32_t width = 0, height = 0;    // as read from the header

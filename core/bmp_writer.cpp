@@ -3,39 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace pixloom {
 namespace {
-
-void PutLE16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLE32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutHeaders(std::uint8_t* h) {
-  // File header.
-  h[0] = 'B';
-  h[1] = 'M';
-  PutLE32(h + 2, static_cast<std::uint32_t>(kOutputBitmapSize));
-  PutLE32(h + 6, 0);  // two reserved words
-  PutLE32(h + 10, static_cast<std::uint32_t>(kOutputPixelOffset));
-  // Information header: a positive height stores the bottom row first.
-  std::uint8_t* const info = h + kOutputFileHeaderSize;
-  PutLE32(info + 0, static_cast<std::uint32_t>(kOutputInfoHeaderSize));
-  PutLE32(info + 4, kPictureWidth);
-  PutLE32(info + 8, kPictureHeight);
-  PutLE16(info + 12, 1);   // colour planes
-  PutLE16(info + 14, 24);  // bits per pixel
-  PutLE32(info + 16, 0);   // no compression
-  PutLE32(info + 20, static_cast<std::uint32_t>(kOutputPixelBytes));
-  PutLE32(info + 24, 0);  // no preferred resolution
-  PutLE32(info + 28, 0);
-  PutLE32(info + 32, 0);  // no palette
-  PutLE32(info + 36, 0);
-}
 
 // Drawing. As a two-bit code per cell, the high bit set for blue or green and
 // the low bit for red or green, the eight cells of a packed byte give a high
@@ -68,6 +39,28 @@ const RunTable& Runs(PixelLayout layout) {
 }
 
 }  // namespace
+
+void PutBitmapHeaders(std::uint8_t* h, const BitmapHeaders& headers) {
+  // File header.
+  h[0] = 'B';
+  h[1] = 'M';
+  PutLE32(h + 2, headers.pixel_offset + headers.pixel_bytes);  // the file's size
+  PutLE32(h + 6, 0);                                           // two reserved words
+  PutLE32(h + 10, headers.pixel_offset);
+  // Information header.
+  std::uint8_t* const info = h + kOutputFileHeaderSize;
+  PutLE32(info + 0, static_cast<std::uint32_t>(kOutputInfoHeaderSize));
+  PutLE32(info + 4, headers.width);
+  PutLE32(info + 8, headers.height);
+  PutLE16(info + 12, 1);  // colour planes
+  PutLE16(info + 14, headers.bits_per_pixel);
+  PutLE32(info + 16, 0);  // no compression
+  PutLE32(info + 20, headers.pixel_bytes);
+  PutLE32(info + 24, headers.resolution);
+  PutLE32(info + 28, headers.resolution);
+  PutLE32(info + 32, headers.colours_used);
+  PutLE32(info + 36, 0);  // every colour important
+}
 
 void DrawPicture(const CalcPicture& picture, PixelLayout layout,
                  std::span<std::uint8_t, kOutputPixelBytes> out) {
@@ -109,7 +102,7 @@ void DrawPicture(const CalcPicture& picture, PixelLayout layout,
 }
 
 void EncodePictureInto(const CalcPicture& picture, std::span<std::uint8_t, kOutputBitmapSize> out) {
-  PutHeaders(out.data());
+  PutBitmapHeaders(out.data(), BitmapHeaders{});
   DrawPicture(picture, PixelLayout::kFile, out.subspan<kOutputPixelOffset>());
 }
 

@@ -20,6 +20,22 @@ inline constexpr std::size_t kOutputRowSize = 3 * kPictureWidth;  // 384
 inline constexpr std::size_t kOutputPixelBytes = kOutputRowSize * kPictureHeight;
 inline constexpr std::size_t kOutputBitmapSize = kOutputPixelOffset + kOutputPixelBytes;  // 24,630
 
+// The fields of a bitmap file's 14-byte file header and 40-byte information
+// header that differ between the bitmaps written. The rest are fixed: "BM",
+// one colour plane, no compression, no important colours.
+struct BitmapHeaders {
+  std::uint32_t width = kPictureWidth;
+  std::uint32_t height = kPictureHeight;  // positive: the bottom row is stored first
+  std::uint32_t bits_per_pixel = 24;
+  std::uint32_t pixel_offset = kOutputPixelOffset;  // the file is this and the pixels long
+  std::uint32_t pixel_bytes = kOutputPixelBytes;
+  std::uint32_t resolution = 0;    // pixels a metre, across and down; 0 for none
+  std::uint32_t colours_used = 0;  // palette entries; 0 for no palette
+};
+
+// Writes both headers, 54 bytes, from `at`.
+void PutBitmapHeaders(std::uint8_t* at, const BitmapHeaders& headers);
+
 // How drawn pixels are laid out, three bytes each.
 enum class PixelLayout {
   kView,  // red, green, blue; top row first: the picture view's surface

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace pixloom {
 namespace {
 
@@ -26,19 +28,11 @@ constexpr std::array<std::uint16_t, 256> kWindowValues = [] {
 
 // Two characters, the first in the low byte, to the byte they spell as a
 // high and a low digit; kLineBreak set when either is CR or LF.
-using PairTable = std::array<std::uint16_t, 256 * 256>;
-
-const PairTable& PairValues() {
-  static const PairTable table = [] {
-    PairTable pairs{};
-    for (unsigned first = 0; first < 256; ++first)
-      for (unsigned second = 0; second < 256; ++second) {
-        const unsigned h = kWindowValues[first], l = kWindowValues[second];
-        pairs[first | second << 8] =
-            static_cast<std::uint16_t>(((h | l) & kLineBreak) | ((h & 15u) << 4) | (l & 15u));
-      }
-    return pairs;
-  }();
+const CharPairTable& PairValues() {
+  static const CharPairTable table = MakeCharPairTable([](unsigned first, unsigned second) {
+    const unsigned h = kWindowValues[first], l = kWindowValues[second];
+    return ((h | l) & kLineBreak) | ((h & 15u) << 4) | (l & 15u);
+  });
   return table;
 }
 
@@ -68,7 +62,7 @@ void DecodePlaneWindow(std::span<const std::uint8_t> file, std::size_t start, Co
   const std::uint8_t* p = file.data() + start;
   const std::uint8_t* const end = p + std::min(kPlaneWindowSize, file.size() - start);
 
-  const PairTable& pairs = PairValues();
+  const CharPairTable& pairs = PairValues();
   std::size_t n = 0;         // plane bytes done, in the byte order
   unsigned high = kNoDigit;  // a byte's first digit, while it waits for the second
   auto put = [&](unsigned byte) {

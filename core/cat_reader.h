@@ -14,10 +14,6 @@
 
 namespace pixloom {
 
-// A backup names itself on one of the first 21 lines, the whole line exactly.
-inline constexpr std::string_view kBackupMarkerLine = "Data Name:Backup";
-inline constexpr std::size_t kBackupMarkerLines = 21;
-
 // Each picture of a picture file starts at the "C" of a line "Color:1".
 inline constexpr std::string_view kPictureMark = "Color:1";
 

@@ -10,4 +10,12 @@ LookPalette CalculatorPalette() {
   return {Rgb{200, 208, 188}, Rgb{214, 98, 40}, Rgb{36, 56, 150}, Rgb{40, 120, 56}};
 }
 
+Look LookNamed(std::string_view name) {
+  return name == "calculator" ? Look::kCalculator : Look::kBitmap;
+}
+
+LookPalette LookColours(Look look) {
+  return look == Look::kCalculator ? CalculatorPalette() : DisplayPalette();
+}
+
 }  // namespace pixloom

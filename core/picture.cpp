@@ -11,8 +11,4 @@ Rgb DisplayColour(int colour_number) {
   }
 }
 
-char NibbleDigit(int a, int b, int c, int d) {
-  return kHexDigits[((a & 1) << 3) | ((b & 1) << 2) | ((c & 1) << 1) | (d & 1)];
-}
-
 }  // namespace pixloom

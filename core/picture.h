@@ -32,11 +32,6 @@ struct Rgb {
 // Display colour of colour number 0 to 3: white, red, blue, green (0, 128, 0).
 Rgb DisplayColour(int colour_number);
 
-// Byte n (0..1023) of the plane byte order lies in byte column 15 - n/64 and
-// row 63 - n%64: byte columns from right to left, each from the bottom row up.
-constexpr int ByteColumnOfOrder(int n) { return 15 - n / 64; }
-constexpr int RowOfOrder(int n) { return 63 - n % 64; }
-
 // One colour plane. Logically 8,192 one-bit cells in the row order of a
 // bitmap file: cell 128 * r + x holds pixel (x, y) with r = 63 - y, so cells
 // 0..127 are the bottom row. Kept packed, eight cells to a byte with the
@@ -84,15 +79,6 @@ class CalcPicture {
   const ColourPlane& Plane(int c) const { return planes_[static_cast<unsigned>(c - 1)]; }
   ColourPlane& Plane(int c) { return planes_[static_cast<unsigned>(c - 1)]; }
 
-  // Colour number 1..3 sets the pixel's cell in that plane and clears it in
-  // the other two; 0 and the invalid colour 4 clear it in all three.
-  void SetCellColour(int k, int colour_number) {
-    for (int c = 1; c <= 3; ++c) Plane(c).SetCell(k, c == colour_number);
-  }
-  void SetPixelColour(int x, int y, int colour_number) {
-    SetCellColour(ColourPlane::CellOf(x, y), colour_number);
-  }
-
   // The colour a pixel is drawn in: the highest-numbered plane set, else white.
   int DrawnColour(int x, int y) const {
     for (int c = 3; c >= 1; --c)
@@ -108,10 +94,6 @@ class CalcPicture {
  private:
   std::array<ColourPlane, 3> planes_{};
 };
-
-// The hexadecimal digit of four plane cells, a being the leftmost pixel:
-// 8a + 4b + 2c + d as "0".."9", "A".."F".
-char NibbleDigit(int a, int b, int c, int d);
 
 // Upper-case hexadecimal digit of 0..15.
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";

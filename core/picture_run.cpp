@@ -212,14 +212,11 @@ class Run {
 // A backup names itself on one of its first 21 lines. Nullopt when the file
 // could not be read; the error box has been shown.
 std::optional<bool> IsBackup(Run& run, InputFile& file) {
-  bool backup = false;
-  const bool read = run.ScanLines(file, [&backup](const ScannedLine& line) {
-    if (line.index >= kBackupMarkerLines) return false;
-    backup = line.Is(kBackupMarkerLine);
-    return !backup;
-  });
+  BackupMarker marker;
+  const bool read =
+      run.ScanLines(file, [&marker](const ScannedLine& line) { return marker.Take(line); });
   if (!read) return std::nullopt;
-  return backup;
+  return marker.found();
 }
 
 // Every "Color:1" of the file starts one picture; each becomes a bitmap.

@@ -8,6 +8,7 @@ namespace pixloom {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kPictureName = "Picture";
 constexpr std::string_view kMemoryLine = "Data Name:Picture";
 constexpr std::string_view kZeroLine = "00000000000000000000000000000000";
 constexpr std::string_view kCreatedWith = "This CatFile is created with Varnholt's 'Pixloom'.";
@@ -103,6 +104,14 @@ void AppendLine(std::string& text, std::string_view a, std::string_view b = {},
 }
 
 }  // namespace
+
+std::optional<int> PictureMemoryNamed(std::string_view data_name) {
+  if (data_name.size() != kPictureName.size() + 1 || !data_name.starts_with(kPictureName))
+    return std::nullopt;
+  const char digit = data_name.back();
+  if (digit < '1' || digit > '6') return std::nullopt;
+  return digit - '0';
+}
 
 void BuildPictureText(std::string& text, const CalcPicture& picture, int picture_memory,
                       const PictureTrailer& trailer, const ByteColumnHook& on_byte_column) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ inline constexpr std::size_t kPictureTextFixedLength = 9'064;  // up to "%end" C
 constexpr std::size_t DataPosition(int block) {
   return kFirstDataPosition + kColourBlockLength * static_cast<std::size_t>(block - 1);
 }
+
+// The header line that names the picture starts so; the run reads no
+// further than this prefix, the picture text writes "Picture1" to "Picture6"
+// after it.
+inline constexpr std::string_view kDataNamePrefix = "Data Name:";
+
+// The picture memory a data name names: 1 to 6 for exactly "Picture1" to
+// "Picture6", the names the picture text is written with; nullopt for any
+// other name.
+std::optional<int> PictureMemoryNamed(std::string_view data_name);
 
 // What follows "%end": line 285 ends with the feedback address, line 286 with
 // the date and time of the conversion, line 287 is the creator text.

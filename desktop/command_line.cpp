@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/bytes.h"
 #include "core/output_names.h"
 
 namespace pixloom {
@@ -10,13 +11,6 @@ namespace {
 // The one word that turns the second argument from a picture memory number
 // into the picture-file-to-bitmap conversion; compared case by case.
 constexpr std::string_view kToBitmapWord = "2bmp";
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One or more hexadecimal digits and nothing else, at most 32 bits of value
 // (leading zeros do not count); the bits are taken as a signed number.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/bytes.h"
 #include "core/paths.h"
 #include "desktop/text.h"
 
@@ -27,19 +28,12 @@ void TrimLine(std::string_view& line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One to `most` hex digits and nothing else.
 std::optional<std::uint32_t> HexNumber(std::string_view digits, std::size_t most) {
   if (digits.empty() || digits.size() > most) return std::nullopt;
   std::uint32_t number = 0;
   for (char c : digits) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     number = number << 4 | static_cast<std::uint32_t>(digit);
   }
@@ -316,9 +310,7 @@ void AppendValueLine(std::string& out, const StoredValue& stored) {
   }
   if (value.kind == kRegDword && value.data.size() == 4) {
     char digits[9];
-    const std::uint32_t number =
-        static_cast<std::uint32_t>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
-                                   static_cast<std::uint32_t>(value.data[3]) << 24);
+    const auto number = static_cast<std::uint32_t>(ReadInt32LE(value.data, 0));
     std::snprintf(digits, sizeof digits, "%08x", number);
     out += line + "dword:" + digits + std::string(kLineEnd);
     return;

@@ -12,17 +12,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/backup.h"
 #include "core/bmp_writer.h"
 #include "core/cat_reader.h"
 #include "core/line_scanner.h"
 #include "core/picture_run.h"
 #include "fuzz/reference_lines.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/surface_bitmap.h"
 
 namespace {
 
 using namespace pixloom;
 using fuzzing::Check;
+using pixloom::testing::ByteColumnOfOrder;
+using pixloom::testing::RowOfOrder;
 
 // Every line the scanner reports, fed in chunks of `chunk` bytes, must be
 // the reference's line of the same index.

@@ -7,12 +7,10 @@
 #include "core/backup.h"
 #include "core/cat_reader.h"
 #include "core/picture_run.h"
+#include "core/picture_text.h"
 
 namespace pixloom {
 namespace {
-
-constexpr std::string_view kDataNamePrefix = "Data Name:";
-constexpr std::string_view kPictureNamePrefix = "Picture";
 
 std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -36,29 +34,16 @@ std::optional<std::string> LastDataName(std::string_view text, std::size_t from,
   return std::nullopt;
 }
 
-std::optional<int> MemoryOfName(const std::optional<std::string>& name) {
-  if (!name || name->size() != kPictureNamePrefix.size() + 1 ||
-      name->compare(0, kPictureNamePrefix.size(), kPictureNamePrefix) != 0)
-    return std::nullopt;
-  const char digit = name->back();
-  if (digit < '1' || digit > '6') return std::nullopt;
-  return digit - '0';
-}
-
 }  // namespace
 
 CatKind KindOf(std::span<const std::uint8_t> text) {
   // As the run tells: lines 1 to 21, each compared whole.
-  bool backup = false;
-  const auto on_line = [&backup](const ScannedLine& line) {
-    if (line.index >= kBackupMarkerLines) return false;
-    backup = line.Is(kBackupMarkerLine);
-    return !backup;
-  };
+  BackupMarker marker;
+  const auto on_line = [&marker](const ScannedLine& line) { return marker.Take(line); };
   LineScanner scanner;
   scanner.Feed(text, on_line);
   scanner.Finish(on_line);
-  return backup ? CatKind::kBackup : CatKind::kPictureFile;
+  return marker.found() ? CatKind::kBackup : CatKind::kPictureFile;
 }
 
 PlaneCounts CountPlanes(const CalcPicture& picture) {
@@ -95,7 +80,7 @@ std::vector<PictureFileEntry> ReadPictureFile(std::span<const std::uint8_t> text
     PictureFileEntry& entry = pictures.emplace_back();
     entry.position = c;
     entry.data_name = LastDataName(chars, previous, c);
-    entry.memory = MemoryOfName(entry.data_name);
+    if (entry.data_name) entry.memory = PictureMemoryNamed(*entry.data_name);
     DecodePicture(text, c, entry.picture);
     previous = c + 1;
   }
@@ -147,8 +132,7 @@ std::array<BackupMemory, 6> BackupMemories(std::span<const std::uint8_t> image) 
     BackupMemory& memory = memories[static_cast<std::size_t>(k - 1)];
     memory.memory = k;
     memory.position = PicturePosition(image, k);
-    memory.complete = memory.position <= image.size() &&
-                      image.size() - memory.position >= std::size_t{3} * kPlaneBytes;
+    memory.complete = BackupPictureComplete(image.size(), memory.position);
     DecodeBackupPicture(image, memory.position, memory.picture);
   }
   return memories;

@@ -3,20 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bmp_writer.h"
+
 namespace pixloom {
-namespace {
-
-void PutLE16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLE32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 DrawnPicture DrawScaled(const CalcPicture& picture, int scale) {
   scale = std::clamp(scale, 1, kMaxPictureScale);
   DrawnPicture drawn;
@@ -43,18 +32,12 @@ std::vector<std::uint8_t> EncodeBitmap24(const DrawnPicture& drawn, const LookPa
   const std::size_t row_size = (3 * width + 3) / 4 * 4;
   const std::size_t pixel_bytes = row_size * height;
   std::vector<std::uint8_t> file(kHeaders + pixel_bytes, 0);
-  std::uint8_t* const h = file.data();
-  h[0] = 'B';
-  h[1] = 'M';
-  PutLE32(h + 2, static_cast<std::uint32_t>(file.size()));
-  PutLE32(h + 10, static_cast<std::uint32_t>(kHeaders));
-  std::uint8_t* const info = h + 14;
-  PutLE32(info + 0, 40);
-  PutLE32(info + 4, static_cast<std::uint32_t>(width));
-  PutLE32(info + 8, static_cast<std::uint32_t>(height));  // positive: bottom row first
-  PutLE16(info + 12, 1);
-  PutLE16(info + 14, 24);
-  PutLE32(info + 20, static_cast<std::uint32_t>(pixel_bytes));
+  BitmapHeaders headers;
+  headers.width = static_cast<std::uint32_t>(width);
+  headers.height = static_cast<std::uint32_t>(height);
+  headers.pixel_offset = static_cast<std::uint32_t>(kHeaders);
+  headers.pixel_bytes = static_cast<std::uint32_t>(pixel_bytes);
+  PutBitmapHeaders(file.data(), headers);
   for (std::size_t line = 0; line < height; ++line) {
     const std::uint8_t* colour = drawn.colours.data() + (height - 1 - line) * width;
     std::uint8_t* out = file.data() + kHeaders + line * row_size;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/bitmap_input.h"
+#include "core/bmp_writer.h"
 #include "core/import/decode.h"
 #include "core/picture.h"
 
@@ -17,11 +18,6 @@ constexpr std::uint8_t kStandardPalette[16][3] = {
     {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
     {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
     {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
-
-void PutLE(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // A file read where the decoder asks, through the file system. Its first
 // bytes are kept, so that a stream (a pipe) can be read again from the start
@@ -134,19 +130,11 @@ ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& op
 
 std::vector<std::uint8_t> EncodeColourBitmap(std::span<const std::uint8_t> colours) {
   std::vector<std::uint8_t> out(kBitmapMinimumSize, 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  PutLE(out, 2, static_cast<std::uint32_t>(out.size()), 4);
-  PutLE(out, 10, kBitmapPixelOffset, 4);
-  PutLE(out, 14, 40, 4);
-  PutLE(out, 18, kPictureWidth, 4);
-  PutLE(out, 22, kPictureHeight, 4);
-  PutLE(out, 26, 1, 2);  // planes
-  PutLE(out, 28, 4, 2);  // bits a pixel
-  PutLE(out, 34, static_cast<std::uint32_t>(kBitmapPixelBytes), 4);
-  PutLE(out, 38, 3'780, 4);  // 96 dots an inch
-  PutLE(out, 42, 3'780, 4);
-  PutLE(out, 46, 16, 4);
+  PutBitmapHeaders(out.data(), {.bits_per_pixel = 4,
+                                 .pixel_offset = kBitmapPixelOffset,
+                                 .pixel_bytes = kBitmapPixelBytes,
+                                 .resolution = 3'780,  // 96 dots an inch
+                                 .colours_used = 16});
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c)
       out[54 + 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] =

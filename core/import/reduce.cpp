@@ -591,11 +591,6 @@ constexpr int kMaxPasses = 20;
 
 }  // namespace
 
-std::array<Rgb, 4> LookColours(Look look) {
-  // The calculator's screen is the one core draws PNGs and bitmaps in.
-  return look == Look::kBitmap ? DisplayPalette() : CalculatorPalette();
-}
-
 std::vector<std::uint8_t> ReduceColours(const LinearImage& fitted, Dither dither,
                                         const std::array<Rgb, 4>& colours) {
   if (fitted.width != kW || fitted.height != kH || fitted.rgb.size() != std::size_t{kN} * 3)

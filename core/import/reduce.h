@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/import/fit.h"
+#include "core/look_palette.h"
 #include "core/picture.h"
 
 namespace pixloom {
@@ -20,13 +21,6 @@ namespace pixloom {
 // Under all three, a picture already in the four colours comes through
 // pixel for pixel, and the same picture always gives the same result.
 enum class Dither { kDiffusion, kOrdered, kNone };
-
-// Which colours the four colour numbers are taken to have: those the
-// bitmaps show, or the calculator screen's.
-enum class Look { kBitmap, kCalculator };
-
-// The sRGB colours of colour numbers 0 to 3 under a look.
-std::array<Rgb, 4> LookColours(Look look);
 
 // A colour number (0 to 3) for each pixel of `fitted`, rows top first.
 // `fitted` is 128 x 64, as FitPicture makes it; any other size gives an

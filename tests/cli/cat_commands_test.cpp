@@ -15,6 +15,7 @@
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 #include "tools/picture_image.h"
@@ -218,8 +219,8 @@ class Json : public ::testing::Test {
     WriteText(dir.File("short.cat"), ShortLinePictureFile());
     // Two pictures: one red pixel for memory 2, a green top row for memory 5.
     CalcPicture dot, row;
-    dot.SetPixelColour(3, 4, kRed);
-    for (int x = 0; x < 128; ++x) row.SetPixelColour(x, 0, kGreen);
+    SetPixelColour(dot, 3, 4, kRed);
+    for (int x = 0; x < 128; ++x) SetPixelColour(row, x, 0, kGreen);
     const PictureTrailer trailer{"a@b.invalid", "1.1.2027", "me"};
     WriteText(dir.File("two.Cat"), PictureText(dot, 2, trailer) + PictureText(row, 5, trailer));
     // A backup whose memories 2 and 5 are empty.
@@ -333,8 +334,8 @@ CalcPicture PictureOf(const Indices& indices) {
   CalcPicture picture;
   for (int y = 0; y < kPictureHeight; ++y)
     for (int x = 0; x < kPictureWidth; ++x)
-      picture.SetPixelColour(
-          x, y, ExpectedColour(indices[static_cast<std::size_t>(128 * y + x)], false, false));
+      SetPixelColour(picture, x, y,
+                     ExpectedColour(indices[static_cast<std::size_t>(128 * y + x)], false, false));
   return picture;
 }
 

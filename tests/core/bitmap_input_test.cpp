@@ -10,9 +10,12 @@
 #include "core/bitmap_input.h"
 #include "core/picture.h"
 #include "tests/support/builders.h"
+#include "tests/support/picture_cells.h"
 
 namespace pixloom {
 namespace {
+
+using testing::SetPixelColour;
 
 using pixloom::testing::Bitmap16;
 
@@ -185,7 +188,7 @@ TEST_P(MapPixelsFirstInvalid, NamesTheFirstPixelByteWithAnInvalidPixel) {
   pixels.fill(0xFF);
   for (const auto& [at, value] : GetParam().bytes) pixels[at] = value;
   CalcPicture picture;
-  picture.SetPixelColour(0, 0, kRed);  // an earlier picture is overwritten
+  SetPixelColour(picture, 0, 0, kRed);  // an earlier picture is overwritten
   EXPECT_EQ(MapPixels(pixels, PixelMapperFor(false, false), picture), GetParam().first_invalid);
   EXPECT_EQ(picture.DrawnColour(0, 0), kWhite);
   EXPECT_EQ(picture, CalcPicture{});

@@ -16,11 +16,14 @@
 #include "core/picture_text.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
+
+using testing::SetPixelColour;
 
 using pixloom::testing::PictureText;
 
@@ -45,7 +48,7 @@ CalcPicture ReferencePicture(const Bitmap16& bitmap, const BitmapOptions& option
   CalcPicture picture;
   for (int y = 0; y < kPictureHeight; ++y)
     for (int x = 0; x < kPictureWidth; ++x)
-      picture.SetPixelColour(x, y, table[static_cast<std::size_t>(bitmap.Index(x, y))]);
+      SetPixelColour(picture, x, y, table[static_cast<std::size_t>(bitmap.Index(x, y))]);
   return picture;
 }
 
@@ -540,7 +543,7 @@ TEST_P(PaletteRuns, IndexBecomesItsColourOrRaisesTheQuestion) {
   EXPECT_EQ(services.questions.size(), c.asks ? 1u : 0u);
   CalcPicture expected;
   for (auto [x, y] : {std::pair{0, 0}, {77, 31}, {127, 63}})
-    expected.SetPixelColour(x, y, c.colour);
+    SetPixelColour(expected, x, y, c.colour);
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(expected, 1));
 }
 
@@ -580,7 +583,7 @@ TEST_P(IgnoreAnswers, SeveralInvalidIndicesAskOnceAndComeOutWhite) {
   EXPECT_EQ(services.questions[0].buttons, ConfirmButtons::kAbortIgnore);
   EXPECT_EQ(services.questions[0].text, kInvalidColourQuestion);
   CalcPicture expected;
-  expected.SetPixelColour(10, 10, kRed);
+  SetPixelColour(expected, 10, 10, kRed);
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(expected, 1));
   EXPECT_EQ(services.progress, FullProgress());
 }

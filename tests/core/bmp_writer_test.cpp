@@ -9,10 +9,13 @@
 
 #include "core/bmp_writer.h"
 #include "core/picture_run.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/surface_bitmap.h"
 
 namespace pixloom {
 namespace {
+
+using testing::SetPixelColour;
 
 using testing::EncodeBitmap;
 
@@ -113,8 +116,8 @@ std::vector<CalcPicture> TestPictures() {
       pictures[2].Plane(c).SetOrderByte(n, 0xFF);
     }
   pictures[3].Plane(kRed).bytes().fill(0xFF);
-  pictures[4].SetPixelColour(127, 0, kBlue);    // the last run of the view
-  pictures[4].SetPixelColour(127, 63, kGreen);  // the last run of the file
+  SetPixelColour(pictures[4], 127, 0, kBlue);    // the last run of the view
+  SetPixelColour(pictures[4], 127, 63, kGreen);  // the last run of the file
   return pictures;
 }
 

@@ -5,9 +5,13 @@
 #include "core/paths.h"
 #include "core/picture.h"
 #include "core/services.h"
+#include "tests/support/picture_cells.h"
 
 namespace pixloom {
 namespace {
+
+using testing::NibbleDigit;
+using testing::SetPixelColour;
 
 TEST(ColourPlane, CellNumbersRunFromTheBottomRow) {
   ColourPlane plane;
@@ -45,13 +49,13 @@ TEST(ColourPlane, OrderBytesRoundTrip) {
 
 TEST(CalcPicture, AColourNumberSetsOnePlaneAndClearsTheOthers) {
   CalcPicture picture;
-  picture.SetPixelColour(3, 4, kRed);
-  picture.SetPixelColour(3, 4, kGreen);
+  SetPixelColour(picture, 3, 4, kRed);
+  SetPixelColour(picture, 3, 4, kGreen);
   EXPECT_FALSE(picture.Plane(kRed).Pixel(3, 4));
   EXPECT_FALSE(picture.Plane(kBlue).Pixel(3, 4));
   EXPECT_TRUE(picture.Plane(kGreen).Pixel(3, 4));
   for (int c : {kWhite, kInvalidColour}) {
-    picture.SetPixelColour(3, 4, c);
+    SetPixelColour(picture, 3, 4, c);
     EXPECT_EQ(picture.DrawnColour(3, 4), kWhite);
     for (int p = 1; p <= 3; ++p) EXPECT_FALSE(picture.Plane(p).Pixel(3, 4));
   }

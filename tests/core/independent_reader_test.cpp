@@ -14,11 +14,14 @@
 #include "core/picture_text.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
+
+using testing::SetPixelColour;
 
 using pixloom::testing::PictureFileText;
 using pixloom::testing::RandomPlanes;
@@ -135,9 +138,9 @@ class IndependentReader : public ::testing::Test {
 
 TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   CalcPicture picture;
-  picture.SetPixelColour(0, 0, kRed);     // top-left
-  picture.SetPixelColour(127, 0, kBlue);  // top-right
-  picture.SetPixelColour(0, 63, kGreen);  // bottom-left
+  SetPixelColour(picture, 0, 0, kRed);     // top-left
+  SetPixelColour(picture, 127, 0, kBlue);  // top-right
+  SetPixelColour(picture, 0, 63, kGreen);  // bottom-left
   picture.Plane(kRed).SetPixel(64, 32, true);
   picture.Plane(kBlue).SetPixel(64, 32, true);  // red and blue: blue
   PicturePageState page;

@@ -9,10 +9,15 @@
 
 #include "core/picture.h"
 #include "core/picture_text.h"
+#include "tests/support/picture_cells.h"
 #include "tests/support/test_pictures.h"
 
 namespace pixloom {
 namespace {
+
+using testing::NibbleDigit;
+using testing::SetCellColour;
+using testing::SetPixelColour;
 
 using pixloom::testing::PictureText;
 
@@ -93,7 +98,7 @@ class PictureTextPixels : public ::testing::TestWithParam<PixelCase> {};
 TEST_P(PictureTextPixels, EachPixelLandsInItsDigit) {
   const PixelCase& c = GetParam();
   CalcPicture picture;
-  for (const auto& [x, y, colour] : c.pixels) picture.SetPixelColour(x, y, colour);
+  for (const auto& [x, y, colour] : c.pixels) SetPixelColour(picture, x, y, colour);
   const auto lines = Lines(PictureText(picture, 1, kTrailer));
   for (int block = 1; block <= 4; ++block) {
     for (int l = 1; l <= 64; ++l) {
@@ -125,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PictureText, DataLinesMatchTheByteOrderDigitForDigit) {
   std::mt19937 random(7);
   CalcPicture picture;
-  for (int k = 0; k < kPictureCells; ++k) picture.SetCellColour(k, static_cast<int>(random() % 4));
+  for (int k = 0; k < kPictureCells; ++k) SetCellColour(picture, k, static_cast<int>(random() % 4));
   const auto lines = Lines(PictureText(picture, 2, kTrailer));
   for (int c = 1; c <= 3; ++c)
     for (int l = 1; l <= 64; ++l)
@@ -139,7 +144,7 @@ class PictureTextPositions : public ::testing::TestWithParam<int> {};
 TEST_P(PictureTextPositions, FixedPartHasTheSamePositionsForEveryMemory) {
   const int memory = GetParam();
   CalcPicture picture;
-  picture.SetPixelColour(127, 63, kRed);
+  SetPixelColour(picture, 127, 63, kRed);
   const std::string text = PictureText(picture, memory, kTrailer);
   EXPECT_EQ(text.substr(282, 9), "Sheet:1\r\n");
   EXPECT_EQ(text.substr(291, 9), "Color:1\r\n");
@@ -171,7 +176,7 @@ TEST(PictureText, EmptyCreatorStillGivesItsLine) {
 
 TEST(PictureText, HookRunsBeforeEachOfTheFortyEightByteColumns) {
   CalcPicture picture;
-  picture.SetPixelColour(0, 0, kGreen);  // the last byte column of plane 3
+  SetPixelColour(picture, 0, 0, kGreen);  // the last byte column of plane 3
   std::string text;
   int calls = 0;
   BuildPictureText(text, picture, 1, kTrailer, [&] {
@@ -187,8 +192,8 @@ TEST(PictureText, HookRunsBeforeEachOfTheFortyEightByteColumns) {
 
 TEST(PictureText, BuildingAgainReplacesTheEarlierText) {
   CalcPicture red, green;
-  red.SetPixelColour(3, 3, kRed);
-  green.SetPixelColour(4, 4, kGreen);
+  SetPixelColour(red, 3, 3, kRed);
+  SetPixelColour(green, 4, 4, kGreen);
   std::string text;
   BuildPictureText(text, red, 1, kTrailer);
   BuildPictureText(text, green, 5, {"x@y", "1.1.2027", "Me"});

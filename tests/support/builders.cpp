@@ -105,7 +105,8 @@ std::vector<std::uint8_t> BackupImage(const std::array<CalcPicture, 6>& pictures
     image[1'039 + 2 * k] = static_cast<std::uint8_t>(at >> 8);
     image[1'040 + 2 * k] = static_cast<std::uint8_t>(at);
     for (int c = 1; c <= 3; ++c)
-      for (int n = 0; n < kPlaneBytes; ++n) image.push_back(pictures[k].Plane(c).OrderByte(n));
+      for (int n = 0; n < kPlaneBytes; ++n)
+        image.push_back(OrderByteOfPixels(pictures[k].Plane(c), n));
   }
   return image;
 }

@@ -3,57 +3,54 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 // What every platform's file system shares; each has its own real one
 // (files_posix.cpp, files_win32.cpp).
 namespace pixloom {
 
-ReadResult FileSystem::ReadFile(const std::string& path, std::size_t limit) {
-  ReadResult result;
-  const std::unique_ptr<InputFile> input = OpenInput(path, result.error);
-  if (!input) return result;
-  result.size = input->Size();
-  if (result.size > limit) {
-    result.status = ReadResult::Status::kTooBig;
-    return result;
+Result<FileContents, FileError> FileSystem::ReadFile(const std::string& path,
+                                                     std::size_t limit) {
+  Result<std::unique_ptr<InputFile>, FileError> opened = OpenInput(path);
+  if (!opened) return Fail(std::move(opened).error());
+  InputFile& input = **opened;
+  FileContents contents;
+  contents.size = input.Size();
+  if (contents.size > limit) {
+    contents.too_big = true;
+    return contents;
   }
   // Reads up to one byte past the limit: a file that grew since it was
   // opened, or a stream that says no size, is too big when it has more.
   const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
-  result.bytes.resize(static_cast<std::size_t>(result.size));
+  std::vector<std::uint8_t>& bytes = contents.bytes;
+  bytes.resize(static_cast<std::size_t>(contents.size));
   std::size_t got = 0;
   for (;;) {
-    if (got == result.bytes.size()) {
+    if (got == bytes.size()) {
       if (got >= most) break;
-      result.bytes.resize(got + std::min(most - got, std::max<std::size_t>(got, 4096)));
+      bytes.resize(got + std::min(most - got, std::max<std::size_t>(got, 4096)));
     }
-    const InputFile::Chunk chunk = input->ReadAt(got, std::span(result.bytes).subspan(got));
-    if (chunk.error) {
-      result.error = *chunk.error;
-      result.bytes.clear();
-      return result;
-    }
-    if (chunk.size == 0) break;
-    got += chunk.size;
+    const Result<std::size_t, FileError> chunk = input.ReadAt(got, std::span(bytes).subspan(got));
+    if (!chunk) return Fail(chunk.error());
+    if (*chunk == 0) break;
+    got += *chunk;
   }
-  result.bytes.resize(got);
-  result.size = got;
+  bytes.resize(got);
+  contents.size = got;
   if (got > limit) {
-    result.bytes.clear();
-    result.status = ReadResult::Status::kTooBig;
-    return result;
+    bytes.clear();
+    contents.too_big = true;
   }
-  result.status = ReadResult::Status::kOk;
-  return result;
+  return contents;
 }
 
-std::optional<FileError> FileSystem::WriteFile(const std::string& path,
-                                               std::span<const std::uint8_t> bytes) {
-  FileError error;
-  const std::unique_ptr<OutputFile> output = CreateOutput(path, error);
-  if (!output) return error;
-  if (auto failed = output->Write(bytes)) return failed;
-  return output->Commit();
+Result<void, FileError> FileSystem::WriteFile(const std::string& path,
+                                              std::span<const std::uint8_t> bytes) {
+  Result<std::unique_ptr<OutputFile>, FileError> output = CreateOutput(path);
+  if (!output) return Fail(std::move(output).error());
+  if (Result<void, FileError> written = (*output)->Write(bytes); !written) return written;
+  return (*output)->Commit();
 }
 
 std::string FileError::Message() const {

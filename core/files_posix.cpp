@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -216,13 +217,11 @@ class PosixInput final : public InputFile {
 
   std::uint64_t Size() const override { return size_; }
 
-  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    Chunk chunk;
-    if (out.empty()) return chunk;
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-      chunk.error = Error(FileError::Action::kRead, path_, EINVAL);
-      return chunk;
-    }
+  Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                        std::span<std::uint8_t> out) override {
+    if (out.empty()) return 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+      return Fail(Error(FileError::Action::kRead, path_, EINVAL));
     for (;;) {
       ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
       // A pipe has no positions; read in order, it reads as a stream.
@@ -230,12 +229,11 @@ class PosixInput final : public InputFile {
         n = ::read(fd_.get(), out.data(), out.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        chunk.error = Error(FileError::Action::kRead, path_, errno);
-        return chunk;
+        return Fail(Error(FileError::Action::kRead, path_, errno));
       }
-      chunk.size = static_cast<std::size_t>(n);
-      streamed_ = offset + chunk.size;
-      return chunk;
+      const auto got = static_cast<std::size_t>(n);
+      streamed_ = offset + got;
+      return got;
     }
   }
 
@@ -263,14 +261,14 @@ class ReplacingOutput final : public OutputFile {
         target_exists_(target_exists) {}
   ~ReplacingOutput() override { GiveUp(); }
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return ended_;
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Fail(FileError::Action::kWrite, errno);
-    return std::nullopt;
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(FileError::Action::kWrite, errno);
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!fd_.valid()) return ended_;
+  Result<void, FileError> Commit() override {
+    if (!fd_.valid()) return Fail(ended_);
     // The mode only now: a write by anyone but root clears the set-user-ID
     // and set-group-ID bits.
     if (mode_ && ::fchmod(fd_.get(), *mode_) != 0) {
@@ -285,24 +283,24 @@ class ReplacingOutput final : public OutputFile {
           if (!fd_.Close()) {
             const int err = errno;
             ::unlink(target_.c_str());
-            return Fail(FileError::Action::kWrite, err);
+            return Failed(FileError::Action::kWrite, err);
           }
           ended_ = Ended(path_);
-          return std::nullopt;
+          return {};
         }
-        if (errno != EEXIST) return Fail(FileError::Action::kCreate, errno);
+        if (errno != EEXIST) return Failed(FileError::Action::kCreate, errno);
       }
-      if (!NameBeside()) return Fail(FileError::Action::kCreate, errno);
+      if (!NameBeside()) return Failed(FileError::Action::kCreate, errno);
     }
     // No fsync, so that a batch of thousands of files does not wait on the
     // disk; the rename alone makes the replacement all or nothing for every
     // reader.
-    if (!fd_.Close()) return Fail(FileError::Action::kWrite, errno);
+    if (!fd_.Close()) return Failed(FileError::Action::kWrite, errno);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
-      return Fail(FileError::Action::kCreate, errno);
+      return Failed(FileError::Action::kCreate, errno);
     temp_.clear();
     ended_ = Ended(path_);
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -322,10 +320,10 @@ class ReplacingOutput final : public OutputFile {
     return false;
   }
 
-  FileError Fail(FileError::Action action, int err) {
+  Failure<FileError> Failed(FileError::Action action, int err) {
     GiveUp();
     ended_ = Error(action, path_, err);
-    return ended_;
+    return Fail(ended_);
   }
   void GiveUp() {
     fd_.reset();
@@ -348,24 +346,24 @@ class DirectOutput final : public OutputFile {
  public:
   DirectOutput(std::string path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return ended_;
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Fail(errno);
-    return std::nullopt;
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(errno);
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!fd_.valid()) return ended_;
-    if (!fd_.Close()) return Fail(errno);
+  Result<void, FileError> Commit() override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (!fd_.Close()) return Failed(errno);
     ended_ = Ended(path_);
-    return std::nullopt;
+    return {};
   }
 
  private:
-  FileError Fail(int err) {
+  Failure<FileError> Failed(int err) {
     fd_.reset();
     ended_ = Error(FileError::Action::kWrite, path_, err);
-    return ended_;
+    return Fail(ended_);
   }
 
   std::string path_;
@@ -387,8 +385,8 @@ class InPlaceOutput final : public OutputFile {
     if (fd_.valid()) Restore();
   }
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return ended_;
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return Fail(ended_);
     const std::uint64_t end = written_ + bytes.size();
     const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
     if (restorable_ && covered > kRestorableBytes) {
@@ -403,7 +401,7 @@ class InPlaceOutput final : public OutputFile {
       if (n < 0) {
         const int err = errno;
         saved_.resize(from);
-        return Fail(err);
+        return Failed(err);
       }
       if (from + static_cast<std::size_t>(n) < saved_.size()) {
         // Another program shortened the file meanwhile; it ends here now.
@@ -411,27 +409,27 @@ class InPlaceOutput final : public OutputFile {
         old_size_ = saved_.size();
       }
     }
-    if (!WriteAll(fd_.get(), bytes, static_cast<off_t>(written_))) return Fail(errno);
+    if (!WriteAll(fd_.get(), bytes, static_cast<off_t>(written_))) return Failed(errno);
     written_ = end;
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!fd_.valid()) return ended_;
-    if (::ftruncate(fd_.get(), static_cast<off_t>(written_)) != 0) return Fail(errno);
+  Result<void, FileError> Commit() override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (::ftruncate(fd_.get(), static_cast<off_t>(written_)) != 0) return Failed(errno);
     if (!fd_.Close()) {
       ended_ = Error(FileError::Action::kWrite, path_, errno);
-      return ended_;
+      return Fail(ended_);
     }
     ended_ = Ended(path_);
-    return std::nullopt;
+    return {};
   }
 
  private:
-  FileError Fail(int err) {
+  Failure<FileError> Failed(int err) {
     Restore();
     ended_ = Error(FileError::Action::kWrite, path_, err);
-    return ended_;
+    return Fail(ended_);
   }
 
   // Puts the old bytes back and the old length, then closes. Nothing else
@@ -458,14 +456,12 @@ class InPlaceOutput final : public OutputFile {
 // Starts writing `target` (`path` with its links followed) over its old
 // content, through a descriptor that can also read the old bytes to put them
 // back. A file that cannot be read cannot be put back, and is refused.
-std::unique_ptr<OutputFile> WriteInPlace(const std::string& path, const std::string& target,
-                                         FileError& error) {
+Result<std::unique_ptr<OutputFile>, FileError> WriteInPlace(const std::string& path,
+                                                            const std::string& target) {
   Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    error = Error(FileError::Action::kCreate, path, errno);
-    return nullptr;
-  }
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+    return Fail(Error(FileError::Action::kCreate, path, errno));
   return std::make_unique<InPlaceOutput>(path, std::move(fd),
                                          static_cast<std::uint64_t>(st.st_size));
 }
@@ -477,41 +473,29 @@ class PosixFileSystem final : public FileSystem {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-      error = Error(FileError::Action::kOpen, path, errno);
-      return nullptr;
-    }
+    if (!fd.valid()) return Fail(Error(FileError::Action::kOpen, path, errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-      error = Error(FileError::Action::kRead, path, errno);
-      return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      error = Error(FileError::Action::kOpen, path, EISDIR);
-      return nullptr;
-    }
+    if (::fstat(fd.get(), &st) != 0) return Fail(Error(FileError::Action::kRead, path, errno));
+    if (S_ISDIR(st.st_mode)) return Fail(Error(FileError::Action::kOpen, path, EISDIR));
     const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return std::make_unique<PosixInput>(path, std::move(fd), size);
   }
 
-  std::optional<FileError> ProbeWritable(const std::string& path) override {
+  Result<void, FileError> ProbeWritable(const std::string& path) override {
     // Without waiting for a reader: a FIFO that has none yet still takes an
     // output, which then waits for one.
     Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.valid()) return std::nullopt;
+    if (fd.valid()) return {};
     const int err = errno;
     struct stat st {};
-    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return std::nullopt;
-    return Error(FileError::Action::kCreate, path, err);
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return {};
+    return Fail(Error(FileError::Action::kCreate, path, err));
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override {
-    const auto fail = [&](int err) {
-      error = Error(FileError::Action::kCreate, path, err);
-      return nullptr;
-    };
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
+    const auto fail = [&](int err) { return Fail(Error(FileError::Action::kCreate, path, err)); };
     if (path.empty()) return fail(ENOENT);
     std::string target = path;
     struct stat st {};
@@ -535,14 +519,14 @@ class PosixFileSystem final : public FileSystem {
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
     // A file of several names keeps them all: a rename would part this name
     // from the others, which would keep the old content.
-    if (st.st_nlink > 1) return WriteInPlace(path, target, error);
+    if (st.st_nlink > 1) return WriteInPlace(path, target);
 
     NewFile file;
     if (!MakeNewBeside(target, 0600, file)) {
       const int err = errno;
       if (err != EACCES && err != EPERM) return fail(err);
       // No file can be made in the folder: the file is written in place.
-      return WriteInPlace(path, target, error);
+      return WriteInPlace(path, target);
     }
     // The owner now, the mode at Commit: a change of owner clears the
     // set-user-ID and set-group-ID bits. Where the owner cannot be given, the
@@ -554,11 +538,8 @@ class PosixFileSystem final : public FileSystem {
                                              st.st_mode & 07777, true);
   }
 
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
-    const auto fail = [&](int err) {
-      error = Error(FileError::Action::kCreate, path, err);
-      return nullptr;
-    };
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
+    const auto fail = [&](int err) { return Fail(Error(FileError::Action::kCreate, path, err)); };
     if (path.empty()) return fail(ENOENT);
     // The name itself, not what a link there points to.
     struct stat st {};
@@ -585,9 +566,9 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<ReplacingOutput>(path, path, std::move(file), std::nullopt, exists);
   }
 
-  std::optional<FileError> RemoveFile(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return Error(FileError::Action::kDelete, path, errno);
-    return std::nullopt;
+  Result<void, FileError> RemoveFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return Fail(Error(FileError::Action::kDelete, path, errno));
+    return {};
   }
 };
 

@@ -58,9 +58,9 @@ class Win32Input final : public InputFile {
 
   std::uint64_t Size() const override { return size_; }
 
-  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    Chunk chunk;
-    if (out.empty()) return chunk;
+  Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                        std::span<std::uint8_t> out) override {
+    if (out.empty()) return 0;
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -68,11 +68,10 @@ class Win32Input final : public InputFile {
     DWORD got = 0;
     if (!::ReadFile(handle_.get(), out.data(), wanted, &got, &at)) {
       const DWORD error = ::GetLastError();
-      if (error != ERROR_HANDLE_EOF) chunk.error = Error(FileError::Action::kRead, path_, error);
-      return chunk;
+      if (error != ERROR_HANDLE_EOF) return Fail(Error(FileError::Action::kRead, path_, error));
+      return 0;
     }
-    chunk.size = got;
-    return chunk;
+    return std::size_t{got};
   }
 
  private:
@@ -92,36 +91,36 @@ class ReplacingOutput final : public OutputFile {
         handle_(std::move(handle)) {}
   ~ReplacingOutput() override { GiveUp(); }
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!handle_.valid()) return Ended(path_);
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!handle_.valid()) return Fail(Ended(path_));
     while (!bytes.empty()) {
       const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
       DWORD put = 0;
       if (!::WriteFile(handle_.get(), bytes.data(), wanted, &put, nullptr)) {
         const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
         GiveUp();
-        return error;
+        return Fail(error);
       }
       bytes = bytes.subspan(put);
     }
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!handle_.valid()) return Ended(path_);
+  Result<void, FileError> Commit() override {
+    if (!handle_.valid()) return Fail(Ended(path_));
     if (!::FlushFileBuffers(handle_.get()) || !handle_.Close()) {
       const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
       GiveUp();
-      return error;
+      return Fail(error);
     }
     if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const FileError error = Error(FileError::Action::kCreate, path_, ::GetLastError());
       GiveUp();
-      return error;
+      return Fail(error);
     }
     temp_.clear();
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -202,8 +201,8 @@ class InPlaceOutput final : public OutputFile {
     if (handle_.valid()) Restore();
   }
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!handle_.valid()) return ended_;
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!handle_.valid()) return Fail(ended_);
     const std::uint64_t end = written_ + bytes.size();
     const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
     if (restorable_ && covered > kRestorableBytes) {
@@ -217,7 +216,7 @@ class InPlaceOutput final : public OutputFile {
       if (!ReadFully(handle_.get(), std::span(saved_).subspan(from), from, got)) {
         const DWORD error = ::GetLastError();
         saved_.resize(from);
-        return Fail(error);
+        return Failed(error);
       }
       if (from + got < saved_.size()) {
         // Another program shortened the file meanwhile; it ends here now.
@@ -225,28 +224,28 @@ class InPlaceOutput final : public OutputFile {
         old_size_ = saved_.size();
       }
     }
-    if (!WriteAt(handle_.get(), bytes, written_)) return Fail(::GetLastError());
+    if (!WriteAt(handle_.get(), bytes, written_)) return Failed(::GetLastError());
     written_ = end;
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!handle_.valid()) return ended_;
+  Result<void, FileError> Commit() override {
+    if (!handle_.valid()) return Fail(ended_);
     if (!SetSize(handle_.get(), written_) || !::FlushFileBuffers(handle_.get()))
-      return Fail(::GetLastError());
+      return Failed(::GetLastError());
     if (!handle_.Close()) {
       ended_ = Error(FileError::Action::kWrite, path_, ::GetLastError());
-      return ended_;
+      return Fail(ended_);
     }
     ended_ = Ended(path_);
-    return std::nullopt;
+    return {};
   }
 
  private:
-  FileError Fail(DWORD error) {
+  Failure<FileError> Failed(DWORD error) {
     Restore();
     ended_ = Error(FileError::Action::kWrite, path_, error);
-    return ended_;
+    return Fail(ended_);
   }
 
   // Puts the old bytes back and the old length, then closes. Nothing else
@@ -278,35 +277,29 @@ class Win32FileSystem final : public FileSystem {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
     Handle handle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid()) {
-      error = Error(FileError::Action::kOpen, path, ::GetLastError());
-      return nullptr;
-    }
+    if (!handle.valid()) return Fail(Error(FileError::Action::kOpen, path, ::GetLastError()));
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle.get(), &size)) {
-      error = Error(FileError::Action::kRead, path, ::GetLastError());
-      return nullptr;
-    }
+    if (!::GetFileSizeEx(handle.get(), &size))
+      return Fail(Error(FileError::Action::kRead, path, ::GetLastError()));
     return std::make_unique<Win32Input>(path, std::move(handle),
                                         static_cast<std::uint64_t>(size.QuadPart));
   }
 
-  std::optional<FileError> ProbeWritable(const std::string& path) override {
+  Result<void, FileError> ProbeWritable(const std::string& path) override {
     Handle handle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.valid()) return std::nullopt;
-    return Error(FileError::Action::kCreate, path, ::GetLastError());
+    if (handle.valid()) return {};
+    return Fail(Error(FileError::Action::kCreate, path, ::GetLastError()));
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
     const auto fail = [&](DWORD code) {
-      error = Error(FileError::Action::kCreate, path, code);
-      return nullptr;
+      return Fail(Error(FileError::Action::kCreate, path, code));
     };
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     const std::wstring target = WideFromUtf8(path);
@@ -331,13 +324,12 @@ class Win32FileSystem final : public FileSystem {
         return std::make_unique<InPlaceOutput>(path, std::move(handle), size);
       }
     }
-    return ReplaceBeside(path, target, error);
+    return ReplaceBeside(path, target);
   }
 
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
     const auto fail = [&](DWORD code) {
-      error = Error(FileError::Action::kCreate, path, code);
-      return nullptr;
+      return Fail(Error(FileError::Action::kCreate, path, code));
     };
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     const std::wstring name = WideFromUtf8(path);
@@ -355,19 +347,19 @@ class Win32FileSystem final : public FileSystem {
         if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
       }
     }
-    return ReplaceBeside(path, name, error);
+    return ReplaceBeside(path, name);
   }
 
-  std::optional<FileError> RemoveFile(const std::string& path) override {
+  Result<void, FileError> RemoveFile(const std::string& path) override {
     if (!::DeleteFileW(WideFromUtf8(path).c_str()))
-      return Error(FileError::Action::kDelete, path, ::GetLastError());
-    return std::nullopt;
+      return Fail(Error(FileError::Action::kDelete, path, ::GetLastError()));
+    return {};
   }
 
  private:
   // Starts writing a temporary file beside `target`, to be moved over it.
-  static std::unique_ptr<OutputFile> ReplaceBeside(const std::string& path,
-                                                   const std::wstring& target, FileError& error) {
+  static Result<std::unique_ptr<OutputFile>, FileError> ReplaceBeside(
+      const std::string& path, const std::wstring& target) {
     static std::minstd_rand random(std::random_device{}() ^ ::GetCurrentProcessId());
     static constexpr char kNameChars[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -379,15 +371,12 @@ class Win32FileSystem final : public FileSystem {
       Handle handle(::CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
       if (handle.valid())
-        return std::make_unique<ReplacingOutput>(path, target, std::move(wide_temp),
-                                                 std::move(handle));
-      if (::GetLastError() != ERROR_FILE_EXISTS) {
-        error = Error(FileError::Action::kCreate, path, ::GetLastError());
-        return nullptr;
-      }
+        return std::unique_ptr<OutputFile>(std::make_unique<ReplacingOutput>(
+            path, target, std::move(wide_temp), std::move(handle)));
+      if (::GetLastError() != ERROR_FILE_EXISTS)
+        return Fail(Error(FileError::Action::kCreate, path, ::GetLastError()));
     }
-    error = Error(FileError::Action::kCreate, path, ERROR_FILE_EXISTS);
-    return nullptr;
+    return Fail(Error(FileError::Action::kCreate, path, ERROR_FILE_EXISTS));
   }
 };
 

@@ -1,5 +1,5 @@
 // The real file system of POSIX systems; Windows has its own
-// (files_win32.cpp). What both share is in files.cpp.
+// (files_win32.cpp). What both share is in files.cpp (files_shared.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,75 +16,26 @@
 #include <utility>
 
 #include "core/files.h"
+#include "core/files_shared.h"
+#include "core/posix_io.h"
 
 namespace pixloom {
+
+unsigned files_shared::ProcessNumber() { return static_cast<unsigned>(::getpid()); }
+
 namespace {
+
+using files_shared::Ended;
+using files_shared::kNameTries;
+using files_shared::RandomNameIn;
 
 // As many symbolic links as one path may pass through, as the kernel allows.
 constexpr int kMaxLinkHops = 40;
-
-// A file written in place keeps the old bytes its new content covers, so that
-// it can be put back when the output is given up, as long as no more than
-// this is covered. Every output this program makes is smaller.
-constexpr std::uint64_t kRestorableBytes = 64 * 1024;
-
-constexpr off_t kAtPosition = -1;
 
 std::string Reason(int err) { return std::strerror(err); }
 
 FileError Error(FileError::Action action, const std::string& path, int err) {
   return FileError{action, path, Reason(err)};
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Closes the descriptor; false with errno set when close reported an error
-  // (the descriptor is gone either way).
-  bool Close() { return ::close(release()) == 0; }
-
- private:
-  int fd_;
-};
-
-// Writes all of `bytes`, at `offset` or at the descriptor's position, going
-// on after short writes and interruptions. False with errno set on failure.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
-  const std::uint8_t* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n =
-        offset == kAtPosition ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    if (offset != kAtPosition) offset += n;
-  }
-  return true;
 }
 
 // Reads up to `size` bytes at `offset`, stopping early only at the end of
@@ -101,12 +52,6 @@ ssize_t ReadFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
-}
-
-// The folder of `path` as the file system sees it: only "/" separates here.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The text a symbolic link holds; false with errno set when unreadable.
@@ -139,23 +84,13 @@ int FollowLinks(std::string& path, struct stat& st) {
   }
 }
 
-// A name of its own for a new file in `folder`, hidden and random.
-std::string RandomNameIn(const std::string& folder) {
-  static constexpr std::string_view kNameChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-  std::string name = folder + ".pixloom-";
-  for (int i = 0; i < 6; ++i) name += kNameChars[random() % kNameChars.size()];
-  return name;
-}
-
 // Makes a new empty file with a name of its own in the folder of `target`,
 // so that a rename over `target` stays on one file system and replaces it in
 // one step. It is made with `mode` less what the process's umask takes away,
 // as any new file would be. The descriptor, or -1 with errno set.
 int MakeTempBeside(const std::string& target, std::string& temp, mode_t mode) {
   const std::string folder = FolderOf(target);
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int tries = 0; tries < kNameTries; ++tries) {
     temp = RandomNameIn(folder);
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -181,7 +116,7 @@ bool NameNamelessFile(int fd, const std::string& name) {
 // A new file being made beside its target: its descriptor, and the name it
 // has, empty while it has none.
 struct NewFile {
-  Fd fd;
+  Descriptor fd;
   std::string temp;
 };
 
@@ -193,26 +128,21 @@ bool MakeNewBeside(const std::string& target, mode_t mode, NewFile& file) {
 #ifdef O_TMPFILE
   if (CanNameNamelessFiles()) {
     const std::string folder = FolderOf(target);
-    file.fd = Fd(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                        mode));
+    file.fd = Descriptor(
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     file.temp.clear();
     if (file.fd.valid()) return true;
     // A file system or a kernel without nameless files: a named one then.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
 #endif
-  file.fd = Fd(MakeTempBeside(target, file.temp, mode));
+  file.fd = Descriptor(MakeTempBeside(target, file.temp, mode));
   return file.fd.valid();
-}
-
-// What an output answers to Write and Commit once it is over.
-FileError Ended(const std::string& path) {
-  return FileError{FileError::Action::kWrite, path, "The output is already closed"};
 }
 
 class PosixInput final : public InputFile {
  public:
-  PosixInput(std::string path, Fd fd, std::uint64_t size)
+  PosixInput(std::string path, Descriptor fd, std::uint64_t size)
       : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
 
   std::uint64_t Size() const override { return size_; }
@@ -239,7 +169,7 @@ class PosixInput final : public InputFile {
 
  private:
   std::string path_;
-  Fd fd_;
+  Descriptor fd_;
   std::uint64_t size_;
   std::uint64_t streamed_ = 0;  // where the next read of a stream starts
 };
@@ -308,7 +238,7 @@ class ReplacingOutput final : public OutputFile {
   // errno set.
   bool NameBeside() {
     const std::string folder = FolderOf(target_);
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
       std::string temp = RandomNameIn(folder);
       if (NameNamelessFile(fd_.get(), temp)) {
         temp_ = std::move(temp);
@@ -326,7 +256,7 @@ class ReplacingOutput final : public OutputFile {
     return Fail(ended_);
   }
   void GiveUp() {
-    fd_.reset();
+    fd_.Reset();
     if (temp_.empty()) return;
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -335,7 +265,7 @@ class ReplacingOutput final : public OutputFile {
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file replaced, links followed
   std::string temp_;    // empty while nameless, and once removed or renamed
-  Fd fd_;
+  Descriptor fd_;
   std::optional<mode_t> mode_;  // none for a new file, made in its own mode
   bool target_exists_;          // false: the target's name was free when the output began
   FileError ended_;             // what Write and Commit answer once the output is over
@@ -344,7 +274,7 @@ class ReplacingOutput final : public OutputFile {
 // Writes a device or a FIFO as it is: the bytes go straight to it.
 class DirectOutput final : public OutputFile {
  public:
-  DirectOutput(std::string path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  DirectOutput(std::string path, Descriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
   Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
     if (!fd_.valid()) return Fail(ended_);
@@ -361,109 +291,66 @@ class DirectOutput final : public OutputFile {
 
  private:
   Failure<FileError> Failed(int err) {
-    fd_.reset();
+    fd_.Reset();
     ended_ = Error(FileError::Action::kWrite, path_, err);
     return Fail(ended_);
   }
 
   std::string path_;
-  Fd fd_;
+  Descriptor fd_;
   FileError ended_;
 };
 
-// Writes a regular file over its old content, for a file of several names or
-// in a folder where no temporary file can be made. The old bytes each write covers are kept
-// first, so that a failed or given-up output puts the file back as it was.
-// At most kRestorableBytes of them are kept: once more of the old file than
-// that has been written over, it cannot be put back, and a failure leaves it
-// holding part of the new content.
-class InPlaceOutput final : public OutputFile {
+// The POSIX side of a file written in place, through a descriptor open for
+// reading and writing.
+class PosixPlaceFile final : public files_shared::PlaceFile {
  public:
-  InPlaceOutput(std::string path, Fd fd, std::uint64_t old_size)
-      : path_(std::move(path)), fd_(std::move(fd)), old_size_(old_size) {}
-  ~InPlaceOutput() override {
-    if (fd_.valid()) Restore();
-  }
+  explicit PosixPlaceFile(Descriptor fd) : fd_(std::move(fd)) {}
 
-  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return Fail(ended_);
-    const std::uint64_t end = written_ + bytes.size();
-    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
-    if (restorable_ && covered > kRestorableBytes) {
-      restorable_ = false;
-      saved_ = {};
-    }
-    if (restorable_ && covered > saved_.size()) {
-      const std::size_t from = saved_.size();
-      saved_.resize(static_cast<std::size_t>(covered));
-      const ssize_t n = ReadFully(fd_.get(), saved_.data() + from, saved_.size() - from,
-                                  static_cast<off_t>(from));
-      if (n < 0) {
-        const int err = errno;
-        saved_.resize(from);
-        return Failed(err);
-      }
-      if (from + static_cast<std::size_t>(n) < saved_.size()) {
-        // Another program shortened the file meanwhile; it ends here now.
-        saved_.resize(from + static_cast<std::size_t>(n));
-        old_size_ = saved_.size();
-      }
-    }
-    if (!WriteAll(fd_.get(), bytes, static_cast<off_t>(written_))) return Failed(errno);
-    written_ = end;
+  Result<std::size_t, std::string> ReadFully(std::uint64_t offset,
+                                             std::span<std::uint8_t> out) override {
+    const ssize_t n =
+        pixloom::ReadFully(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
+    if (n < 0) return Fail(Reason(errno));
+    return static_cast<std::size_t>(n);
+  }
+  Result<void, std::string> WriteAll(std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) override {
+    if (!pixloom::WriteAll(fd_.get(), bytes, static_cast<off_t>(offset)))
+      return Fail(Reason(errno));
     return {};
   }
-
-  Result<void, FileError> Commit() override {
-    if (!fd_.valid()) return Fail(ended_);
-    if (::ftruncate(fd_.get(), static_cast<off_t>(written_)) != 0) return Failed(errno);
-    if (!fd_.Close()) {
-      ended_ = Error(FileError::Action::kWrite, path_, errno);
-      return Fail(ended_);
-    }
-    ended_ = Ended(path_);
+  Result<void, std::string> Resize(std::uint64_t size) override {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return Fail(Reason(errno));
+    return {};
+  }
+  // No fsync, as for a replaced file.
+  Result<void, std::string> Flush() override { return {}; }
+  Result<void, std::string> Close() override {
+    if (!fd_.Close()) return Fail(Reason(errno));
     return {};
   }
 
  private:
-  Failure<FileError> Failed(int err) {
-    Restore();
-    ended_ = Error(FileError::Action::kWrite, path_, err);
-    return Fail(ended_);
-  }
-
-  // Puts the old bytes back and the old length, then closes. Nothing else
-  // can be done when that fails too, or when too much was written to keep.
-  void Restore() {
-    if (restorable_) {
-      const bool put_back = WriteAll(fd_.get(), saved_, 0);
-      if (::ftruncate(fd_.get(), static_cast<off_t>(old_size_)) != 0 || !put_back) {
-        // Nothing more can be done; the file holds what the failure left.
-      }
-    }
-    fd_.reset();
-  }
-
-  std::string path_;
-  Fd fd_;
-  std::uint64_t old_size_;
-  std::uint64_t written_ = 0;
-  bool restorable_ = true;
-  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
-  FileError ended_;
+  Descriptor fd_;
 };
+
+std::unique_ptr<OutputFile> InPlaceOutput(const std::string& path, Descriptor fd,
+                                          std::uint64_t old_size) {
+  return files_shared::MakeInPlaceOutput(path, std::make_unique<PosixPlaceFile>(std::move(fd)),
+                                         old_size);
+}
 
 // Starts writing `target` (`path` with its links followed) over its old
 // content, through a descriptor that can also read the old bytes to put them
 // back. A file that cannot be read cannot be put back, and is refused.
 Result<std::unique_ptr<OutputFile>, FileError> WriteInPlace(const std::string& path,
                                                             const std::string& target) {
-  Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  Descriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
     return Fail(Error(FileError::Action::kCreate, path, errno));
-  return std::make_unique<InPlaceOutput>(path, std::move(fd),
-                                         static_cast<std::uint64_t>(st.st_size));
+  return InPlaceOutput(path, std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -474,7 +361,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) return Fail(Error(FileError::Action::kOpen, path, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Fail(Error(FileError::Action::kRead, path, errno));
@@ -486,7 +373,7 @@ class PosixFileSystem final : public FileSystem {
   Result<void, FileError> ProbeWritable(const std::string& path) override {
     // Without waiting for a reader: a FIFO that has none yet still takes an
     // output, which then waits for one.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.valid()) return {};
     const int err = errno;
     struct stat st {};
@@ -510,7 +397,7 @@ class PosixFileSystem final : public FileSystem {
 
     if (!S_ISREG(st.st_mode)) {
       // A FIFO waits here for a reader, as writing a FIFO does.
-      Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+      Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
       if (!fd.valid()) return fail(errno);
       return std::make_unique<DirectOutput>(path, std::move(fd));
     }
@@ -556,12 +443,12 @@ class PosixFileSystem final : public FileSystem {
       if ((err != EACCES && err != EPERM) || !exists || !S_ISREG(st.st_mode) ||
           st.st_nlink != 1)
         return fail(err);
-      Fd in_place(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      Descriptor in_place(
+          ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
       if (!in_place.valid()) return fail(errno);
       if (::fstat(in_place.get(), &st) != 0) return fail(errno);
       if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return fail(err);
-      return std::make_unique<InPlaceOutput>(path, std::move(in_place),
-                                             static_cast<std::uint64_t>(st.st_size));
+      return InPlaceOutput(path, std::move(in_place), static_cast<std::uint64_t>(st.st_size));
     }
     return std::make_unique<ReplacingOutput>(path, path, std::move(file), std::nullopt, exists);
   }

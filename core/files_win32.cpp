@@ -1,21 +1,30 @@
 // The real file system on Windows: wide-character names throughout, and an
 // output written whole to a temporary file beside its target, then moved
-// over it in one step.
+// over it in one step. What every platform shares is in files.cpp
+// (files_shared.h).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
+#include <memory>
 #include <span>
-#include <vector>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/files.h"
+#include "core/files_shared.h"
 #include "core/paths.h"
 #include "core/win32_text.h"
 
 namespace pixloom {
+
+unsigned files_shared::ProcessNumber() { return static_cast<unsigned>(::GetCurrentProcessId()); }
+
 namespace {
+
+using files_shared::Ended;
 
 FileError Error(FileError::Action action, const std::string& path, DWORD error) {
   return FileError{action, path, SystemMessage(error)};
@@ -46,10 +55,6 @@ class Handle {
  private:
   HANDLE handle_;
 };
-
-FileError Ended(const std::string& path) {
-  return FileError{FileError::Action::kWrite, path, "The output is already closed"};
-}
 
 class Win32Input final : public InputFile {
  public:
@@ -92,38 +97,38 @@ class ReplacingOutput final : public OutputFile {
   ~ReplacingOutput() override { GiveUp(); }
 
   Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!handle_.valid()) return Fail(Ended(path_));
+    if (!handle_.valid()) return Fail(ended_);
     while (!bytes.empty()) {
       const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
       DWORD put = 0;
-      if (!::WriteFile(handle_.get(), bytes.data(), wanted, &put, nullptr)) {
-        const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
-        GiveUp();
-        return Fail(error);
-      }
+      if (!::WriteFile(handle_.get(), bytes.data(), wanted, &put, nullptr))
+        return Failed(FileError::Action::kWrite, ::GetLastError());
       bytes = bytes.subspan(put);
     }
     return {};
   }
 
   Result<void, FileError> Commit() override {
-    if (!handle_.valid()) return Fail(Ended(path_));
-    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close()) {
-      const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
-      GiveUp();
-      return Fail(error);
-    }
+    if (!handle_.valid()) return Fail(ended_);
+    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close())
+      return Failed(FileError::Action::kWrite, ::GetLastError());
+    // A failed move is a file that could not be made, as a failed rename
+    // is on POSIX.
     if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const FileError error = Error(FileError::Action::kCreate, path_, ::GetLastError());
-      GiveUp();
-      return Fail(error);
-    }
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Failed(FileError::Action::kCreate, ::GetLastError());
     temp_.clear();
+    ended_ = Ended(path_);
     return {};
   }
 
  private:
+  // Gives the output up; Write and Commit answer `action`'s failure from now on.
+  Failure<FileError> Failed(FileError::Action action, DWORD error) {
+    ended_ = Error(action, path_, error);
+    GiveUp();
+    return Fail(ended_);
+  }
   void GiveUp() {
     handle_.Close();
     if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
@@ -133,12 +138,8 @@ class ReplacingOutput final : public OutputFile {
   std::string path_;
   std::wstring target_, temp_;
   Handle handle_;
+  FileError ended_ = Ended(path_);  // what Write and Commit answer once the output is over
 };
-
-// A file written in place keeps the old bytes its new content covers, so that
-// it can be put back when the output is given up, as long as no more than
-// this is covered. Every output this program makes is smaller.
-constexpr std::uint64_t kRestorableBytes = 64 * 1024;
 
 OVERLAPPED At(std::uint64_t offset) {
   OVERLAPPED at{};
@@ -189,84 +190,40 @@ bool SetSize(HANDLE handle, std::uint64_t size) {
   return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
 }
 
-// Writes a file of several names (hard links) over its old content, so that
-// every name shows the new content. The old bytes each write covers are kept
-// first, so that a failed or given-up output puts the file back as it was,
-// up to kRestorableBytes of them.
-class InPlaceOutput final : public OutputFile {
+// The Windows side of a file written in place (a file of several names,
+// so that every name shows the new content), through a handle open for
+// reading and writing.
+class Win32PlaceFile final : public files_shared::PlaceFile {
  public:
-  InPlaceOutput(std::string path, Handle handle, std::uint64_t old_size)
-      : path_(std::move(path)), handle_(std::move(handle)), old_size_(old_size) {}
-  ~InPlaceOutput() override {
-    if (handle_.valid()) Restore();
-  }
+  explicit Win32PlaceFile(Handle handle) : handle_(std::move(handle)) {}
 
-  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!handle_.valid()) return Fail(ended_);
-    const std::uint64_t end = written_ + bytes.size();
-    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
-    if (restorable_ && covered > kRestorableBytes) {
-      restorable_ = false;
-      saved_ = {};
-    }
-    if (restorable_ && covered > saved_.size()) {
-      const std::size_t from = saved_.size();
-      saved_.resize(static_cast<std::size_t>(covered));
-      std::size_t got = 0;
-      if (!ReadFully(handle_.get(), std::span(saved_).subspan(from), from, got)) {
-        const DWORD error = ::GetLastError();
-        saved_.resize(from);
-        return Failed(error);
-      }
-      if (from + got < saved_.size()) {
-        // Another program shortened the file meanwhile; it ends here now.
-        saved_.resize(from + got);
-        old_size_ = saved_.size();
-      }
-    }
-    if (!WriteAt(handle_.get(), bytes, written_)) return Failed(::GetLastError());
-    written_ = end;
+  Result<std::size_t, std::string> ReadFully(std::uint64_t offset,
+                                             std::span<std::uint8_t> out) override {
+    std::size_t got = 0;
+    if (!pixloom::ReadFully(handle_.get(), out, offset, got))
+      return Fail(SystemMessage(::GetLastError()));
+    return got;
+  }
+  Result<void, std::string> WriteAll(std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) override {
+    if (!WriteAt(handle_.get(), bytes, offset)) return Fail(SystemMessage(::GetLastError()));
     return {};
   }
-
-  Result<void, FileError> Commit() override {
-    if (!handle_.valid()) return Fail(ended_);
-    if (!SetSize(handle_.get(), written_) || !::FlushFileBuffers(handle_.get()))
-      return Failed(::GetLastError());
-    if (!handle_.Close()) {
-      ended_ = Error(FileError::Action::kWrite, path_, ::GetLastError());
-      return Fail(ended_);
-    }
-    ended_ = Ended(path_);
+  Result<void, std::string> Resize(std::uint64_t size) override {
+    if (!SetSize(handle_.get(), size)) return Fail(SystemMessage(::GetLastError()));
+    return {};
+  }
+  Result<void, std::string> Flush() override {
+    if (!::FlushFileBuffers(handle_.get())) return Fail(SystemMessage(::GetLastError()));
+    return {};
+  }
+  Result<void, std::string> Close() override {
+    if (!handle_.Close()) return Fail(SystemMessage(::GetLastError()));
     return {};
   }
 
  private:
-  Failure<FileError> Failed(DWORD error) {
-    Restore();
-    ended_ = Error(FileError::Action::kWrite, path_, error);
-    return Fail(ended_);
-  }
-
-  // Puts the old bytes back and the old length, then closes. Nothing else
-  // can be done when that fails too, or when too much was written to keep.
-  void Restore() {
-    if (restorable_) {
-      const bool put_back = WriteAt(handle_.get(), saved_, 0);
-      if (!SetSize(handle_.get(), old_size_) || !put_back) {
-        // Nothing more can be done; the file holds what the failure left.
-      }
-    }
-    handle_.Close();
-  }
-
-  std::string path_;
   Handle handle_;
-  std::uint64_t old_size_;
-  std::uint64_t written_ = 0;
-  bool restorable_ = true;
-  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
-  FileError ended_;
 };
 
 class Win32FileSystem final : public FileSystem {
@@ -321,7 +278,8 @@ class Win32FileSystem final : public FileSystem {
           info.nNumberOfLinks > 1 && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         const std::uint64_t size =
             (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        return std::make_unique<InPlaceOutput>(path, std::move(handle), size);
+        return files_shared::MakeInPlaceOutput(
+            path, std::make_unique<Win32PlaceFile>(std::move(handle)), size);
       }
     }
     return ReplaceBeside(path, target);
@@ -360,14 +318,9 @@ class Win32FileSystem final : public FileSystem {
   // Starts writing a temporary file beside `target`, to be moved over it.
   static Result<std::unique_ptr<OutputFile>, FileError> ReplaceBeside(
       const std::string& path, const std::wstring& target) {
-    static std::minstd_rand random(std::random_device{}() ^ ::GetCurrentProcessId());
-    static constexpr char kNameChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string folder(DirectoryPart(path));
-    for (int tries = 0; tries < 100; ++tries) {
-      std::string temp = folder + ".pixloom-";
-      for (int i = 0; i < 6; ++i) temp += kNameChars[random() % (sizeof kNameChars - 1)];
-      std::wstring wide_temp = WideFromUtf8(temp);
+    const std::string_view folder = DirectoryPart(path);
+    for (int tries = 0; tries < files_shared::kNameTries; ++tries) {
+      std::wstring wide_temp = WideFromUtf8(files_shared::RandomNameIn(folder));
       Handle handle(::CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
       if (handle.valid())

@@ -103,6 +103,27 @@ TEST_F(Win32FilesTest, ReplacedWholeOrNotAtAll) {
   EXPECT_EQ(Names(), std::vector<std::wstring>{L"old.Cat"});
 }
 
+// A move over the target that fails (a folder took its name meanwhile) is a
+// file that could not be made, as a failed rename is on POSIX; the output
+// answers that failure from then on, and leaves no temporary file.
+TEST_F(Win32FilesTest, AFailedMoveIsTheOutputsLastWord) {
+  const std::string name = Name(L"late.Cat");
+  const auto output = files_.CreateOutput(name);
+  ASSERT_TRUE(output) << output.error().Message();
+  EXPECT_TRUE((*output)->Write(Bytes("new")).ok());
+  fs::create_directory(Path(L"late.Cat"));
+
+  const Result<void, FileError> committed = (*output)->Commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error().action, FileError::Action::kCreate);
+  EXPECT_EQ(committed.error().path, name);
+  const Result<void, FileError> again = (*output)->Commit();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().Message(), committed.error().Message());
+  EXPECT_TRUE(fs::is_directory(Path(L"late.Cat")));
+  EXPECT_EQ(Names(), std::vector<std::wstring>{L"late.Cat"});
+}
+
 TEST_F(Win32FilesTest, RefusalsNameTheFile) {
   // A read-only file is not replaced by a move either.
   Write(Path(L"old.Cat"), "old");

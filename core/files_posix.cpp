@@ -335,6 +335,7 @@ class PosixPlaceFile final : public files_shared::PlaceFile {
   Descriptor fd_;
 };
 
+// Writes `path`, open as `fd`, over its old content (files_shared.h).
 std::unique_ptr<OutputFile> InPlaceOutput(const std::string& path, Descriptor fd,
                                           std::uint64_t old_size) {
   return files_shared::MakeInPlaceOutput(path, std::make_unique<PosixPlaceFile>(std::move(fd)),

@@ -60,14 +60,14 @@ Input ReadInput(const std::string& path, FileSystem& files) {
     input.error = OneLine(PictureRefusalMessage(PictureRefusal::kInputMissing, path));
     return input;
   }
-  ReadResult read = files.ReadFile(path, kReadLimit);
-  if (read.status == ReadResult::Status::kTooBig) {
+  Result<FileContents, FileError> read = files.ReadFile(path, kReadLimit);
+  if (read && read->too_big) {
     input.error =
         "the file has more than " + std::to_string(kReadLimit >> 20) + " MB: it is not read";
-  } else if (read.status == ReadResult::Status::kFailed) {
-    input.error = read.error.Message();
+  } else if (!read) {
+    input.error = read.error().Message();
   } else {
-    input.bytes = std::move(read.bytes);
+    input.bytes = std::move(read->bytes);
   }
   return input;
 }
@@ -414,8 +414,8 @@ ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSys
         drawn = drawing.encode(memory.picture);
         bytes = drawn;
       }
-      if (const auto error = files.WriteFile(name, bytes)) {
-        console.ShowMessage(MessageKind::kError, error->Message());
+      if (const auto written = files.WriteFile(name, bytes); !written) {
+        console.ShowMessage(MessageKind::kError, written.error().Message());
         all = false;
         break;
       }

@@ -37,16 +37,15 @@ namespace {
 // that tell a backup. Empty when it cannot be read; the run then says why.
 std::vector<std::uint8_t> CatFileStart(const std::string& path, FileSystem& files) {
   std::vector<std::uint8_t> start;
-  FileError error;
-  const std::unique_ptr<InputFile> file = files.OpenInput(path, error);
+  const Result<std::unique_ptr<InputFile>, FileError> file = files.OpenInput(path);
   if (!file) return start;
   start.resize(kCatFileLimit + 1);
   std::size_t got = 0;
   while (got < start.size()) {
-    const InputFile::Chunk chunk = file->ReadAt(got, std::span(start).subspan(got));
-    if (chunk.error) return {};
-    if (chunk.size == 0) break;
-    got += chunk.size;
+    const auto chunk = (*file)->ReadAt(got, std::span(start).subspan(got));
+    if (!chunk) return {};
+    if (*chunk == 0) break;
+    got += *chunk;
   }
   start.resize(got);
   return start;
@@ -214,8 +213,8 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
         ConfirmAnswer::kNo)
       return false;
   }
-  if (const auto error = files.WriteFile(output, bitmap)) {
-    console.ShowMessage(MessageKind::kError, error->Message());
+  if (const auto written = files.WriteFile(output, bitmap); !written) {
+    console.ShowMessage(MessageKind::kError, written.error().Message());
     return false;
   }
   return true;
@@ -246,12 +245,12 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
       continue;
     }
     const ImportOutcome imported = ImportPictureFile(input, import, files);
-    if (!imported.ok()) {
-      console.Report(imported.error);
+    if (!imported) {
+      console.Report(imported.error().Message());
       ++failed;
       continue;
     }
-    std::vector<std::uint8_t> bitmap = EncodeColourBitmap(imported.colours);
+    std::vector<std::uint8_t> bitmap = EncodeColourBitmap(*imported);
     if (args.bmp) {
       const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
       if (!WriteImportedBitmap(input, output, bitmap, console, files)) ++failed;

@@ -67,12 +67,13 @@ RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, 
   BuildBitmapPictureText(page, options, services, date_time);
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(page.picture_text.data());
-  if (auto error = run.files.WriteFile(page.output_picture_path,
-                                       std::span(data, page.picture_text.size()))) {
+  if (auto written = run.files.WriteFile(page.output_picture_path,
+                                         std::span(data, page.picture_text.size()));
+      !written) {
     // The next run starts from empty, so that it writes exactly one picture.
     page.picture_text.clear();
-    services.ShowMessage(MessageKind::kError, error->Message());
-    return RunResult::Failed(*error);
+    services.ShowMessage(MessageKind::kError, written.error().Message());
+    return RunResult::Failed(written.error());
   }
   services.Beep();
   ShowElapsed(page, services);
@@ -87,18 +88,18 @@ RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
   const std::string& path = page.input_bitmap_path;
   if (!run.files.IsFile(path)) return Refuse(page, run, BitmapRefusal::kNoFile);
 
-  const ReadResult read = run.files.ReadFile(path, kBitmapBufferSize);
-  if (read.status == ReadResult::Status::kTooBig) return Refuse(page, run, BitmapRefusal::kTooBig);
-  if (read.status != ReadResult::Status::kOk) {
-    run.services.ShowMessage(MessageKind::kError, read.error.Message());
+  const Result<FileContents, FileError> read = run.files.ReadFile(path, kBitmapBufferSize);
+  if (read && read->too_big) return Refuse(page, run, BitmapRefusal::kTooBig);
+  if (!read) {
+    run.services.ShowMessage(MessageKind::kError, read.error().Message());
     ResetBitmapPage(page, run);
-    return RunResult::Failed(read.error);
+    return RunResult::Failed(read.error());
   }
 
   // The buffer keeps earlier files' bytes beyond the end of a shorter one:
   // zero them, so that neither the checks nor the mapping ever see them.
-  const std::size_t size = std::min(read.bytes.size(), page.buffer.size());
-  std::copy_n(read.bytes.begin(), size, page.buffer.begin());
+  const std::size_t size = std::min(read->bytes.size(), page.buffer.size());
+  std::copy_n(read->bytes.begin(), size, page.buffer.begin());
   std::fill(page.buffer.begin() + static_cast<std::ptrdiff_t>(size), page.buffer.end(),
             std::uint8_t{0});
 
@@ -132,9 +133,9 @@ RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, Run
       return RunResult::Ended(RunOutcome::kCancelled);
     // Learn whether the file can be replaced without touching it: the old
     // file stays as it is until the new text replaces it whole.
-    if (auto error = run.files.ProbeWritable(page.output_picture_path)) {
+    if (auto probed = run.files.ProbeWritable(page.output_picture_path); !probed) {
       services.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
-      return RunResult::Failed(*error);
+      return RunResult::Failed(probed.error());
     }
   }
 

@@ -22,10 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -51,12 +52,10 @@ class InputFile {
   // The size the file had when it was opened.
   virtual std::uint64_t Size() const = 0;
 
-  struct Chunk {
-    std::size_t size = 0;            // bytes read; 0 at the end of the file
-    std::optional<FileError> error;  // when the read failed
-  };
-  // Reads up to `out.size()` bytes from `offset` on.
-  virtual Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // Reads up to `out.size()` bytes from `offset` on: the count read, 0 at the
+  // end of the file.
+  virtual Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                                std::span<std::uint8_t> out) = 0;
 };
 
 // An output file being written. A file replaced through a temporary file
@@ -68,17 +67,17 @@ class OutputFile {
   virtual ~OutputFile() = default;
 
   // Appends `bytes`.
-  virtual std::optional<FileError> Write(std::span<const std::uint8_t> bytes) = 0;
+  virtual Result<void, FileError> Write(std::span<const std::uint8_t> bytes) = 0;
   // Makes what was written the file's content. Once only.
-  virtual std::optional<FileError> Commit() = 0;
+  virtual Result<void, FileError> Commit() = 0;
 };
 
-struct ReadResult {
-  enum class Status { kOk, kTooBig, kFailed };
-  Status status = Status::kFailed;
-  std::vector<std::uint8_t> bytes;  // the whole file when kOk
-  std::uint64_t size = 0;           // the file's size when kOk or kTooBig
-  FileError error;                  // when kFailed
+// What ReadFile found in a file it could read: the whole of it, or that it
+// is larger than the limit, which is no failure of the file.
+struct FileContents {
+  bool too_big = false;             // larger than the limit: nothing kept
+  std::vector<std::uint8_t> bytes;  // the whole file, unless too big
+  std::uint64_t size = 0;           // the file's size
 };
 
 class FileSystem {
@@ -88,34 +87,32 @@ class FileSystem {
   // True when `path` names an existing file; a folder does not count.
   virtual bool IsFile(const std::string& path) = 0;
 
-  // Opens a file for reading; nullptr and `error` set when it cannot be.
-  virtual std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) = 0;
+  // Opens a file for reading.
+  virtual Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) = 0;
 
   // Opens an existing file for writing without changing it, to learn whether
   // it could be replaced.
-  virtual std::optional<FileError> ProbeWritable(const std::string& path) = 0;
+  virtual Result<void, FileError> ProbeWritable(const std::string& path) = 0;
 
-  // Starts writing `path`, to create it or replace what it holds; nullptr and
-  // `error` set when it cannot be.
-  virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) = 0;
+  // Starts writing `path`, to create it or replace what it holds.
+  virtual Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) = 0;
 
   // Starts writing a new regular file under `path`, a name of the program's
   // own choosing, to replace whatever holds that name at Commit: the name
   // itself, never what a link there points to, and never waiting on a FIFO.
-  // A folder of that name is an error. nullptr and `error` set when it
-  // cannot be made.
-  virtual std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path,
-                                                    FileError& error) = 0;
+  // A folder of that name is an error.
+  virtual Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(
+      const std::string& path) = 0;
 
-  virtual std::optional<FileError> RemoveFile(const std::string& path) = 0;
+  virtual Result<void, FileError> RemoveFile(const std::string& path) = 0;
 
   // Opens the file, takes its size, and reads it whole unless it is larger
-  // than `limit` bytes (then kTooBig, nothing read). A file that grows past
+  // than `limit` bytes (then too big, nothing kept). A file that grows past
   // the limit while it is read is too big as well.
-  ReadResult ReadFile(const std::string& path, std::size_t limit);
+  Result<FileContents, FileError> ReadFile(const std::string& path, std::size_t limit);
 
   // Creates or replaces `path` with exactly `bytes`, whole or not at all.
-  std::optional<FileError> WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+  Result<void, FileError> WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
 };
 
 // The machine's own file system.

@@ -1,5 +1,5 @@
 // The real file system of POSIX systems; Windows has its own
-// (files_win32.cpp). What both share is in files.cpp.
+// (files_win32.cpp). What both share is in files.cpp (files_shared.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,80 +10,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
 
 #include "core/files.h"
+#include "core/files_shared.h"
+#include "core/posix_io.h"
 
 namespace pixloom {
+
+unsigned files_shared::ProcessNumber() { return static_cast<unsigned>(::getpid()); }
+
 namespace {
+
+using files_shared::Ended;
+using files_shared::kNameTries;
+using files_shared::RandomNameIn;
 
 // As many symbolic links as one path may pass through, as the kernel allows.
 constexpr int kMaxLinkHops = 40;
-
-// A file written in place keeps the old bytes its new content covers, so that
-// it can be put back when the output is given up, as long as no more than
-// this is covered. Every output this program makes is smaller.
-constexpr std::uint64_t kRestorableBytes = 64 * 1024;
-
-constexpr off_t kAtPosition = -1;
 
 std::string Reason(int err) { return std::strerror(err); }
 
 FileError Error(FileError::Action action, const std::string& path, int err) {
   return FileError{action, path, Reason(err)};
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Closes the descriptor; false with errno set when close reported an error
-  // (the descriptor is gone either way).
-  bool Close() { return ::close(release()) == 0; }
-
- private:
-  int fd_;
-};
-
-// Writes all of `bytes`, at `offset` or at the descriptor's position, going
-// on after short writes and interruptions. False with errno set on failure.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
-  const std::uint8_t* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n =
-        offset == kAtPosition ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    if (offset != kAtPosition) offset += n;
-  }
-  return true;
 }
 
 // Reads up to `size` bytes at `offset`, stopping early only at the end of
@@ -100,12 +52,6 @@ ssize_t ReadFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
-}
-
-// The folder of `path` as the file system sees it: only "/" separates here.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The text a symbolic link holds; false with errno set when unreadable.
@@ -138,23 +84,13 @@ int FollowLinks(std::string& path, struct stat& st) {
   }
 }
 
-// A name of its own for a new file in `folder`, hidden and random.
-std::string RandomNameIn(const std::string& folder) {
-  static constexpr std::string_view kNameChars =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::minstd_rand random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-  std::string name = folder + ".pixloom-";
-  for (int i = 0; i < 6; ++i) name += kNameChars[random() % kNameChars.size()];
-  return name;
-}
-
 // Makes a new empty file with a name of its own in the folder of `target`,
 // so that a rename over `target` stays on one file system and replaces it in
 // one step. It is made with `mode` less what the process's umask takes away,
 // as any new file would be. The descriptor, or -1 with errno set.
 int MakeTempBeside(const std::string& target, std::string& temp, mode_t mode) {
   const std::string folder = FolderOf(target);
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int tries = 0; tries < kNameTries; ++tries) {
     temp = RandomNameIn(folder);
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -180,7 +116,7 @@ bool NameNamelessFile(int fd, const std::string& name) {
 // A new file being made beside its target: its descriptor, and the name it
 // has, empty while it has none.
 struct NewFile {
-  Fd fd;
+  Descriptor fd;
   std::string temp;
 };
 
@@ -192,37 +128,30 @@ bool MakeNewBeside(const std::string& target, mode_t mode, NewFile& file) {
 #ifdef O_TMPFILE
   if (CanNameNamelessFiles()) {
     const std::string folder = FolderOf(target);
-    file.fd = Fd(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                        mode));
+    file.fd = Descriptor(
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     file.temp.clear();
     if (file.fd.valid()) return true;
     // A file system or a kernel without nameless files: a named one then.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
 #endif
-  file.fd = Fd(MakeTempBeside(target, file.temp, mode));
+  file.fd = Descriptor(MakeTempBeside(target, file.temp, mode));
   return file.fd.valid();
-}
-
-// What an output answers to Write and Commit once it is over.
-FileError Ended(const std::string& path) {
-  return FileError{FileError::Action::kWrite, path, "The output is already closed"};
 }
 
 class PosixInput final : public InputFile {
  public:
-  PosixInput(std::string path, Fd fd, std::uint64_t size)
+  PosixInput(std::string path, Descriptor fd, std::uint64_t size)
       : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
 
   std::uint64_t Size() const override { return size_; }
 
-  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    Chunk chunk;
-    if (out.empty()) return chunk;
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-      chunk.error = Error(FileError::Action::kRead, path_, EINVAL);
-      return chunk;
-    }
+  Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                        std::span<std::uint8_t> out) override {
+    if (out.empty()) return 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+      return Fail(Error(FileError::Action::kRead, path_, EINVAL));
     for (;;) {
       ssize_t n = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
       // A pipe has no positions; read in order, it reads as a stream.
@@ -230,18 +159,17 @@ class PosixInput final : public InputFile {
         n = ::read(fd_.get(), out.data(), out.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        chunk.error = Error(FileError::Action::kRead, path_, errno);
-        return chunk;
+        return Fail(Error(FileError::Action::kRead, path_, errno));
       }
-      chunk.size = static_cast<std::size_t>(n);
-      streamed_ = offset + chunk.size;
-      return chunk;
+      const auto got = static_cast<std::size_t>(n);
+      streamed_ = offset + got;
+      return got;
     }
   }
 
  private:
   std::string path_;
-  Fd fd_;
+  Descriptor fd_;
   std::uint64_t size_;
   std::uint64_t streamed_ = 0;  // where the next read of a stream starts
 };
@@ -263,14 +191,14 @@ class ReplacingOutput final : public OutputFile {
         target_exists_(target_exists) {}
   ~ReplacingOutput() override { GiveUp(); }
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return ended_;
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Fail(FileError::Action::kWrite, errno);
-    return std::nullopt;
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(FileError::Action::kWrite, errno);
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!fd_.valid()) return ended_;
+  Result<void, FileError> Commit() override {
+    if (!fd_.valid()) return Fail(ended_);
     // The mode only now: a write by anyone but root clears the set-user-ID
     // and set-group-ID bits.
     if (mode_ && ::fchmod(fd_.get(), *mode_) != 0) {
@@ -285,24 +213,24 @@ class ReplacingOutput final : public OutputFile {
           if (!fd_.Close()) {
             const int err = errno;
             ::unlink(target_.c_str());
-            return Fail(FileError::Action::kWrite, err);
+            return Failed(FileError::Action::kWrite, err);
           }
           ended_ = Ended(path_);
-          return std::nullopt;
+          return {};
         }
-        if (errno != EEXIST) return Fail(FileError::Action::kCreate, errno);
+        if (errno != EEXIST) return Failed(FileError::Action::kCreate, errno);
       }
-      if (!NameBeside()) return Fail(FileError::Action::kCreate, errno);
+      if (!NameBeside()) return Failed(FileError::Action::kCreate, errno);
     }
     // No fsync, so that a batch of thousands of files does not wait on the
     // disk; the rename alone makes the replacement all or nothing for every
     // reader.
-    if (!fd_.Close()) return Fail(FileError::Action::kWrite, errno);
+    if (!fd_.Close()) return Failed(FileError::Action::kWrite, errno);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
-      return Fail(FileError::Action::kCreate, errno);
+      return Failed(FileError::Action::kCreate, errno);
     temp_.clear();
     ended_ = Ended(path_);
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -310,7 +238,7 @@ class ReplacingOutput final : public OutputFile {
   // errno set.
   bool NameBeside() {
     const std::string folder = FolderOf(target_);
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
       std::string temp = RandomNameIn(folder);
       if (NameNamelessFile(fd_.get(), temp)) {
         temp_ = std::move(temp);
@@ -322,13 +250,13 @@ class ReplacingOutput final : public OutputFile {
     return false;
   }
 
-  FileError Fail(FileError::Action action, int err) {
+  Failure<FileError> Failed(FileError::Action action, int err) {
     GiveUp();
     ended_ = Error(action, path_, err);
-    return ended_;
+    return Fail(ended_);
   }
   void GiveUp() {
-    fd_.reset();
+    fd_.Reset();
     if (temp_.empty()) return;
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -337,7 +265,7 @@ class ReplacingOutput final : public OutputFile {
   std::string path_;    // as the caller named it, for messages
   std::string target_;  // the file replaced, links followed
   std::string temp_;    // empty while nameless, and once removed or renamed
-  Fd fd_;
+  Descriptor fd_;
   std::optional<mode_t> mode_;  // none for a new file, made in its own mode
   bool target_exists_;          // false: the target's name was free when the output began
   FileError ended_;             // what Write and Commit answer once the output is over
@@ -346,128 +274,84 @@ class ReplacingOutput final : public OutputFile {
 // Writes a device or a FIFO as it is: the bytes go straight to it.
 class DirectOutput final : public OutputFile {
  public:
-  DirectOutput(std::string path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  DirectOutput(std::string path, Descriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return ended_;
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Fail(errno);
-    return std::nullopt;
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(errno);
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!fd_.valid()) return ended_;
-    if (!fd_.Close()) return Fail(errno);
+  Result<void, FileError> Commit() override {
+    if (!fd_.valid()) return Fail(ended_);
+    if (!fd_.Close()) return Failed(errno);
     ended_ = Ended(path_);
-    return std::nullopt;
+    return {};
   }
 
  private:
-  FileError Fail(int err) {
-    fd_.reset();
+  Failure<FileError> Failed(int err) {
+    fd_.Reset();
     ended_ = Error(FileError::Action::kWrite, path_, err);
-    return ended_;
+    return Fail(ended_);
   }
 
   std::string path_;
-  Fd fd_;
+  Descriptor fd_;
   FileError ended_;
 };
 
-// Writes a regular file over its old content, for a file of several names or
-// in a folder where no temporary file can be made. The old bytes each write covers are kept
-// first, so that a failed or given-up output puts the file back as it was.
-// At most kRestorableBytes of them are kept: once more of the old file than
-// that has been written over, it cannot be put back, and a failure leaves it
-// holding part of the new content.
-class InPlaceOutput final : public OutputFile {
+// The POSIX side of a file written in place, through a descriptor open for
+// reading and writing.
+class PosixPlaceFile final : public files_shared::PlaceFile {
  public:
-  InPlaceOutput(std::string path, Fd fd, std::uint64_t old_size)
-      : path_(std::move(path)), fd_(std::move(fd)), old_size_(old_size) {}
-  ~InPlaceOutput() override {
-    if (fd_.valid()) Restore();
-  }
+  explicit PosixPlaceFile(Descriptor fd) : fd_(std::move(fd)) {}
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!fd_.valid()) return ended_;
-    const std::uint64_t end = written_ + bytes.size();
-    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
-    if (restorable_ && covered > kRestorableBytes) {
-      restorable_ = false;
-      saved_ = {};
-    }
-    if (restorable_ && covered > saved_.size()) {
-      const std::size_t from = saved_.size();
-      saved_.resize(static_cast<std::size_t>(covered));
-      const ssize_t n = ReadFully(fd_.get(), saved_.data() + from, saved_.size() - from,
-                                  static_cast<off_t>(from));
-      if (n < 0) {
-        const int err = errno;
-        saved_.resize(from);
-        return Fail(err);
-      }
-      if (from + static_cast<std::size_t>(n) < saved_.size()) {
-        // Another program shortened the file meanwhile; it ends here now.
-        saved_.resize(from + static_cast<std::size_t>(n));
-        old_size_ = saved_.size();
-      }
-    }
-    if (!WriteAll(fd_.get(), bytes, static_cast<off_t>(written_))) return Fail(errno);
-    written_ = end;
-    return std::nullopt;
+  Result<std::size_t, std::string> ReadFully(std::uint64_t offset,
+                                             std::span<std::uint8_t> out) override {
+    const ssize_t n =
+        pixloom::ReadFully(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
+    if (n < 0) return Fail(Reason(errno));
+    return static_cast<std::size_t>(n);
   }
-
-  std::optional<FileError> Commit() override {
-    if (!fd_.valid()) return ended_;
-    if (::ftruncate(fd_.get(), static_cast<off_t>(written_)) != 0) return Fail(errno);
-    if (!fd_.Close()) {
-      ended_ = Error(FileError::Action::kWrite, path_, errno);
-      return ended_;
-    }
-    ended_ = Ended(path_);
-    return std::nullopt;
+  Result<void, std::string> WriteAll(std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) override {
+    if (!pixloom::WriteAll(fd_.get(), bytes, static_cast<off_t>(offset)))
+      return Fail(Reason(errno));
+    return {};
+  }
+  Result<void, std::string> Resize(std::uint64_t size) override {
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return Fail(Reason(errno));
+    return {};
+  }
+  // No fsync, as for a replaced file.
+  Result<void, std::string> Flush() override { return {}; }
+  Result<void, std::string> Close() override {
+    if (!fd_.Close()) return Fail(Reason(errno));
+    return {};
   }
 
  private:
-  FileError Fail(int err) {
-    Restore();
-    ended_ = Error(FileError::Action::kWrite, path_, err);
-    return ended_;
-  }
-
-  // Puts the old bytes back and the old length, then closes. Nothing else
-  // can be done when that fails too, or when too much was written to keep.
-  void Restore() {
-    if (restorable_) {
-      const bool put_back = WriteAll(fd_.get(), saved_, 0);
-      if (::ftruncate(fd_.get(), static_cast<off_t>(old_size_)) != 0 || !put_back) {
-        // Nothing more can be done; the file holds what the failure left.
-      }
-    }
-    fd_.reset();
-  }
-
-  std::string path_;
-  Fd fd_;
-  std::uint64_t old_size_;
-  std::uint64_t written_ = 0;
-  bool restorable_ = true;
-  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
-  FileError ended_;
+  Descriptor fd_;
 };
+
+// Writes `path`, open as `fd`, over its old content (files_shared.h).
+std::unique_ptr<OutputFile> InPlaceOutput(const std::string& path, Descriptor fd,
+                                          std::uint64_t old_size) {
+  return files_shared::MakeInPlaceOutput(path, std::make_unique<PosixPlaceFile>(std::move(fd)),
+                                         old_size);
+}
 
 // Starts writing `target` (`path` with its links followed) over its old
 // content, through a descriptor that can also read the old bytes to put them
 // back. A file that cannot be read cannot be put back, and is refused.
-std::unique_ptr<OutputFile> WriteInPlace(const std::string& path, const std::string& target,
-                                         FileError& error) {
-  Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+Result<std::unique_ptr<OutputFile>, FileError> WriteInPlace(const std::string& path,
+                                                            const std::string& target) {
+  Descriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    error = Error(FileError::Action::kCreate, path, errno);
-    return nullptr;
-  }
-  return std::make_unique<InPlaceOutput>(path, std::move(fd),
-                                         static_cast<std::uint64_t>(st.st_size));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+    return Fail(Error(FileError::Action::kCreate, path, errno));
+  return InPlaceOutput(path, std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -477,41 +361,29 @@ class PosixFileSystem final : public FileSystem {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) {
-      error = Error(FileError::Action::kOpen, path, errno);
-      return nullptr;
-    }
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) return Fail(Error(FileError::Action::kOpen, path, errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-      error = Error(FileError::Action::kRead, path, errno);
-      return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      error = Error(FileError::Action::kOpen, path, EISDIR);
-      return nullptr;
-    }
+    if (::fstat(fd.get(), &st) != 0) return Fail(Error(FileError::Action::kRead, path, errno));
+    if (S_ISDIR(st.st_mode)) return Fail(Error(FileError::Action::kOpen, path, EISDIR));
     const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return std::make_unique<PosixInput>(path, std::move(fd), size);
   }
 
-  std::optional<FileError> ProbeWritable(const std::string& path) override {
+  Result<void, FileError> ProbeWritable(const std::string& path) override {
     // Without waiting for a reader: a FIFO that has none yet still takes an
     // output, which then waits for one.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.valid()) return std::nullopt;
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.valid()) return {};
     const int err = errno;
     struct stat st {};
-    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return std::nullopt;
-    return Error(FileError::Action::kCreate, path, err);
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return {};
+    return Fail(Error(FileError::Action::kCreate, path, err));
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override {
-    const auto fail = [&](int err) {
-      error = Error(FileError::Action::kCreate, path, err);
-      return nullptr;
-    };
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
+    const auto fail = [&](int err) { return Fail(Error(FileError::Action::kCreate, path, err)); };
     if (path.empty()) return fail(ENOENT);
     std::string target = path;
     struct stat st {};
@@ -526,7 +398,7 @@ class PosixFileSystem final : public FileSystem {
 
     if (!S_ISREG(st.st_mode)) {
       // A FIFO waits here for a reader, as writing a FIFO does.
-      Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+      Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
       if (!fd.valid()) return fail(errno);
       return std::make_unique<DirectOutput>(path, std::move(fd));
     }
@@ -535,14 +407,14 @@ class PosixFileSystem final : public FileSystem {
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
     // A file of several names keeps them all: a rename would part this name
     // from the others, which would keep the old content.
-    if (st.st_nlink > 1) return WriteInPlace(path, target, error);
+    if (st.st_nlink > 1) return WriteInPlace(path, target);
 
     NewFile file;
     if (!MakeNewBeside(target, 0600, file)) {
       const int err = errno;
       if (err != EACCES && err != EPERM) return fail(err);
       // No file can be made in the folder: the file is written in place.
-      return WriteInPlace(path, target, error);
+      return WriteInPlace(path, target);
     }
     // The owner now, the mode at Commit: a change of owner clears the
     // set-user-ID and set-group-ID bits. Where the owner cannot be given, the
@@ -554,11 +426,8 @@ class PosixFileSystem final : public FileSystem {
                                              st.st_mode & 07777, true);
   }
 
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
-    const auto fail = [&](int err) {
-      error = Error(FileError::Action::kCreate, path, err);
-      return nullptr;
-    };
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
+    const auto fail = [&](int err) { return Fail(Error(FileError::Action::kCreate, path, err)); };
     if (path.empty()) return fail(ENOENT);
     // The name itself, not what a link there points to.
     struct stat st {};
@@ -575,19 +444,19 @@ class PosixFileSystem final : public FileSystem {
       if ((err != EACCES && err != EPERM) || !exists || !S_ISREG(st.st_mode) ||
           st.st_nlink != 1)
         return fail(err);
-      Fd in_place(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      Descriptor in_place(
+          ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
       if (!in_place.valid()) return fail(errno);
       if (::fstat(in_place.get(), &st) != 0) return fail(errno);
       if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return fail(err);
-      return std::make_unique<InPlaceOutput>(path, std::move(in_place),
-                                             static_cast<std::uint64_t>(st.st_size));
+      return InPlaceOutput(path, std::move(in_place), static_cast<std::uint64_t>(st.st_size));
     }
     return std::make_unique<ReplacingOutput>(path, path, std::move(file), std::nullopt, exists);
   }
 
-  std::optional<FileError> RemoveFile(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return Error(FileError::Action::kDelete, path, errno);
-    return std::nullopt;
+  Result<void, FileError> RemoveFile(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return Fail(Error(FileError::Action::kDelete, path, errno));
+    return {};
   }
 };
 

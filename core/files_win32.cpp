@@ -1,21 +1,30 @@
 // The real file system on Windows: wide-character names throughout, and an
 // output written whole to a temporary file beside its target, then moved
-// over it in one step.
+// over it in one step. What every platform shares is in files.cpp
+// (files_shared.h).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
+#include <memory>
 #include <span>
-#include <vector>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/files.h"
+#include "core/files_shared.h"
 #include "core/paths.h"
 #include "core/win32_text.h"
 
 namespace pixloom {
+
+unsigned files_shared::ProcessNumber() { return static_cast<unsigned>(::GetCurrentProcessId()); }
+
 namespace {
+
+using files_shared::Ended;
 
 FileError Error(FileError::Action action, const std::string& path, DWORD error) {
   return FileError{action, path, SystemMessage(error)};
@@ -47,10 +56,6 @@ class Handle {
   HANDLE handle_;
 };
 
-FileError Ended(const std::string& path) {
-  return FileError{FileError::Action::kWrite, path, "The output is already closed"};
-}
-
 class Win32Input final : public InputFile {
  public:
   Win32Input(std::string path, Handle handle, std::uint64_t size)
@@ -58,9 +63,9 @@ class Win32Input final : public InputFile {
 
   std::uint64_t Size() const override { return size_; }
 
-  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    Chunk chunk;
-    if (out.empty()) return chunk;
+  Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                        std::span<std::uint8_t> out) override {
+    if (out.empty()) return 0;
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -68,11 +73,10 @@ class Win32Input final : public InputFile {
     DWORD got = 0;
     if (!::ReadFile(handle_.get(), out.data(), wanted, &got, &at)) {
       const DWORD error = ::GetLastError();
-      if (error != ERROR_HANDLE_EOF) chunk.error = Error(FileError::Action::kRead, path_, error);
-      return chunk;
+      if (error != ERROR_HANDLE_EOF) return Fail(Error(FileError::Action::kRead, path_, error));
+      return 0;
     }
-    chunk.size = got;
-    return chunk;
+    return std::size_t{got};
   }
 
  private:
@@ -92,39 +96,39 @@ class ReplacingOutput final : public OutputFile {
         handle_(std::move(handle)) {}
   ~ReplacingOutput() override { GiveUp(); }
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!handle_.valid()) return Ended(path_);
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+    if (!handle_.valid()) return Fail(ended_);
     while (!bytes.empty()) {
       const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
       DWORD put = 0;
-      if (!::WriteFile(handle_.get(), bytes.data(), wanted, &put, nullptr)) {
-        const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
-        GiveUp();
-        return error;
-      }
+      if (!::WriteFile(handle_.get(), bytes.data(), wanted, &put, nullptr))
+        return Failed(FileError::Action::kWrite, ::GetLastError());
       bytes = bytes.subspan(put);
     }
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<FileError> Commit() override {
-    if (!handle_.valid()) return Ended(path_);
-    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close()) {
-      const FileError error = Error(FileError::Action::kWrite, path_, ::GetLastError());
-      GiveUp();
-      return error;
-    }
+  Result<void, FileError> Commit() override {
+    if (!handle_.valid()) return Fail(ended_);
+    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close())
+      return Failed(FileError::Action::kWrite, ::GetLastError());
+    // A failed move is a file that could not be made, as a failed rename
+    // is on POSIX.
     if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const FileError error = Error(FileError::Action::kCreate, path_, ::GetLastError());
-      GiveUp();
-      return error;
-    }
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Failed(FileError::Action::kCreate, ::GetLastError());
     temp_.clear();
-    return std::nullopt;
+    ended_ = Ended(path_);
+    return {};
   }
 
  private:
+  // Gives the output up; Write and Commit answer `action`'s failure from now on.
+  Failure<FileError> Failed(FileError::Action action, DWORD error) {
+    ended_ = Error(action, path_, error);
+    GiveUp();
+    return Fail(ended_);
+  }
   void GiveUp() {
     handle_.Close();
     if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
@@ -134,12 +138,8 @@ class ReplacingOutput final : public OutputFile {
   std::string path_;
   std::wstring target_, temp_;
   Handle handle_;
+  FileError ended_ = Ended(path_);  // what Write and Commit answer once the output is over
 };
-
-// A file written in place keeps the old bytes its new content covers, so that
-// it can be put back when the output is given up, as long as no more than
-// this is covered. Every output this program makes is smaller.
-constexpr std::uint64_t kRestorableBytes = 64 * 1024;
 
 OVERLAPPED At(std::uint64_t offset) {
   OVERLAPPED at{};
@@ -190,84 +190,40 @@ bool SetSize(HANDLE handle, std::uint64_t size) {
   return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
 }
 
-// Writes a file of several names (hard links) over its old content, so that
-// every name shows the new content. The old bytes each write covers are kept
-// first, so that a failed or given-up output puts the file back as it was,
-// up to kRestorableBytes of them.
-class InPlaceOutput final : public OutputFile {
+// The Windows side of a file written in place (a file of several names,
+// so that every name shows the new content), through a handle open for
+// reading and writing.
+class Win32PlaceFile final : public files_shared::PlaceFile {
  public:
-  InPlaceOutput(std::string path, Handle handle, std::uint64_t old_size)
-      : path_(std::move(path)), handle_(std::move(handle)), old_size_(old_size) {}
-  ~InPlaceOutput() override {
-    if (handle_.valid()) Restore();
-  }
+  explicit Win32PlaceFile(Handle handle) : handle_(std::move(handle)) {}
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
-    if (!handle_.valid()) return ended_;
-    const std::uint64_t end = written_ + bytes.size();
-    const std::uint64_t covered = std::min(end, old_size_);  // old bytes written over
-    if (restorable_ && covered > kRestorableBytes) {
-      restorable_ = false;
-      saved_ = {};
-    }
-    if (restorable_ && covered > saved_.size()) {
-      const std::size_t from = saved_.size();
-      saved_.resize(static_cast<std::size_t>(covered));
-      std::size_t got = 0;
-      if (!ReadFully(handle_.get(), std::span(saved_).subspan(from), from, got)) {
-        const DWORD error = ::GetLastError();
-        saved_.resize(from);
-        return Fail(error);
-      }
-      if (from + got < saved_.size()) {
-        // Another program shortened the file meanwhile; it ends here now.
-        saved_.resize(from + got);
-        old_size_ = saved_.size();
-      }
-    }
-    if (!WriteAt(handle_.get(), bytes, written_)) return Fail(::GetLastError());
-    written_ = end;
-    return std::nullopt;
+  Result<std::size_t, std::string> ReadFully(std::uint64_t offset,
+                                             std::span<std::uint8_t> out) override {
+    std::size_t got = 0;
+    if (!pixloom::ReadFully(handle_.get(), out, offset, got))
+      return Fail(SystemMessage(::GetLastError()));
+    return got;
   }
-
-  std::optional<FileError> Commit() override {
-    if (!handle_.valid()) return ended_;
-    if (!SetSize(handle_.get(), written_) || !::FlushFileBuffers(handle_.get()))
-      return Fail(::GetLastError());
-    if (!handle_.Close()) {
-      ended_ = Error(FileError::Action::kWrite, path_, ::GetLastError());
-      return ended_;
-    }
-    ended_ = Ended(path_);
-    return std::nullopt;
+  Result<void, std::string> WriteAll(std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) override {
+    if (!WriteAt(handle_.get(), bytes, offset)) return Fail(SystemMessage(::GetLastError()));
+    return {};
+  }
+  Result<void, std::string> Resize(std::uint64_t size) override {
+    if (!SetSize(handle_.get(), size)) return Fail(SystemMessage(::GetLastError()));
+    return {};
+  }
+  Result<void, std::string> Flush() override {
+    if (!::FlushFileBuffers(handle_.get())) return Fail(SystemMessage(::GetLastError()));
+    return {};
+  }
+  Result<void, std::string> Close() override {
+    if (!handle_.Close()) return Fail(SystemMessage(::GetLastError()));
+    return {};
   }
 
  private:
-  FileError Fail(DWORD error) {
-    Restore();
-    ended_ = Error(FileError::Action::kWrite, path_, error);
-    return ended_;
-  }
-
-  // Puts the old bytes back and the old length, then closes. Nothing else
-  // can be done when that fails too, or when too much was written to keep.
-  void Restore() {
-    if (restorable_) {
-      const bool put_back = WriteAt(handle_.get(), saved_, 0);
-      if (!SetSize(handle_.get(), old_size_) || !put_back) {
-        // Nothing more can be done; the file holds what the failure left.
-      }
-    }
-    handle_.Close();
-  }
-
-  std::string path_;
   Handle handle_;
-  std::uint64_t old_size_;
-  std::uint64_t written_ = 0;
-  bool restorable_ = true;
-  std::vector<std::uint8_t> saved_;  // the old bytes written over so far
-  FileError ended_;
 };
 
 class Win32FileSystem final : public FileSystem {
@@ -278,35 +234,29 @@ class Win32FileSystem final : public FileSystem {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
     Handle handle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid()) {
-      error = Error(FileError::Action::kOpen, path, ::GetLastError());
-      return nullptr;
-    }
+    if (!handle.valid()) return Fail(Error(FileError::Action::kOpen, path, ::GetLastError()));
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle.get(), &size)) {
-      error = Error(FileError::Action::kRead, path, ::GetLastError());
-      return nullptr;
-    }
+    if (!::GetFileSizeEx(handle.get(), &size))
+      return Fail(Error(FileError::Action::kRead, path, ::GetLastError()));
     return std::make_unique<Win32Input>(path, std::move(handle),
                                         static_cast<std::uint64_t>(size.QuadPart));
   }
 
-  std::optional<FileError> ProbeWritable(const std::string& path) override {
+  Result<void, FileError> ProbeWritable(const std::string& path) override {
     Handle handle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.valid()) return std::nullopt;
-    return Error(FileError::Action::kCreate, path, ::GetLastError());
+    if (handle.valid()) return {};
+    return Fail(Error(FileError::Action::kCreate, path, ::GetLastError()));
   }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
     const auto fail = [&](DWORD code) {
-      error = Error(FileError::Action::kCreate, path, code);
-      return nullptr;
+      return Fail(Error(FileError::Action::kCreate, path, code));
     };
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     const std::wstring target = WideFromUtf8(path);
@@ -328,16 +278,16 @@ class Win32FileSystem final : public FileSystem {
           info.nNumberOfLinks > 1 && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         const std::uint64_t size =
             (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        return std::make_unique<InPlaceOutput>(path, std::move(handle), size);
+        return files_shared::MakeInPlaceOutput(
+            path, std::make_unique<Win32PlaceFile>(std::move(handle)), size);
       }
     }
-    return ReplaceBeside(path, target, error);
+    return ReplaceBeside(path, target);
   }
 
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
     const auto fail = [&](DWORD code) {
-      error = Error(FileError::Action::kCreate, path, code);
-      return nullptr;
+      return Fail(Error(FileError::Action::kCreate, path, code));
     };
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     const std::wstring name = WideFromUtf8(path);
@@ -355,39 +305,31 @@ class Win32FileSystem final : public FileSystem {
         if (attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
       }
     }
-    return ReplaceBeside(path, name, error);
+    return ReplaceBeside(path, name);
   }
 
-  std::optional<FileError> RemoveFile(const std::string& path) override {
+  Result<void, FileError> RemoveFile(const std::string& path) override {
     if (!::DeleteFileW(WideFromUtf8(path).c_str()))
-      return Error(FileError::Action::kDelete, path, ::GetLastError());
-    return std::nullopt;
+      return Fail(Error(FileError::Action::kDelete, path, ::GetLastError()));
+    return {};
   }
 
  private:
   // Starts writing a temporary file beside `target`, to be moved over it.
-  static std::unique_ptr<OutputFile> ReplaceBeside(const std::string& path,
-                                                   const std::wstring& target, FileError& error) {
-    static std::minstd_rand random(std::random_device{}() ^ ::GetCurrentProcessId());
-    static constexpr char kNameChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string folder(DirectoryPart(path));
-    for (int tries = 0; tries < 100; ++tries) {
-      std::string temp = folder + ".pixloom-";
-      for (int i = 0; i < 6; ++i) temp += kNameChars[random() % (sizeof kNameChars - 1)];
-      std::wstring wide_temp = WideFromUtf8(temp);
+  static Result<std::unique_ptr<OutputFile>, FileError> ReplaceBeside(
+      const std::string& path, const std::wstring& target) {
+    const std::string_view folder = DirectoryPart(path);
+    for (int tries = 0; tries < files_shared::kNameTries; ++tries) {
+      std::wstring wide_temp = WideFromUtf8(files_shared::RandomNameIn(folder));
       Handle handle(::CreateFileW(wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
       if (handle.valid())
-        return std::make_unique<ReplacingOutput>(path, target, std::move(wide_temp),
-                                                 std::move(handle));
-      if (::GetLastError() != ERROR_FILE_EXISTS) {
-        error = Error(FileError::Action::kCreate, path, ::GetLastError());
-        return nullptr;
-      }
+        return std::unique_ptr<OutputFile>(std::make_unique<ReplacingOutput>(
+            path, target, std::move(wide_temp), std::move(handle)));
+      if (::GetLastError() != ERROR_FILE_EXISTS)
+        return Fail(Error(FileError::Action::kCreate, path, ::GetLastError()));
     }
-    error = Error(FileError::Action::kCreate, path, ERROR_FILE_EXISTS);
-    return nullptr;
+    return Fail(Error(FileError::Action::kCreate, path, ERROR_FILE_EXISTS));
   }
 };
 

@@ -97,14 +97,14 @@ class Run {
     if (chunk_.empty()) chunk_.resize(kReadChunk);
     while (from < to) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kReadChunk));
-      const InputFile::Chunk got = file.ReadAt(from, std::span(chunk_).first(want));
-      if (got.error) {
-        Fail(*got.error);
+      const Result<std::size_t, FileError> got = file.ReadAt(from, std::span(chunk_).first(want));
+      if (!got) {
+        Fail(got.error());
         return false;
       }
-      if (got.size == 0) break;
-      from += got.size;
-      if (!consume(std::span<const std::uint8_t>(chunk_.data(), got.size))) break;
+      if (*got == 0) break;
+      from += *got;
+      if (!consume(std::span<const std::uint8_t>(chunk_.data(), *got))) break;
     }
     return true;
   }
@@ -115,13 +115,13 @@ class Run {
                                     std::span<std::uint8_t> out) {
     std::size_t got = 0;
     while (got < out.size()) {
-      const InputFile::Chunk chunk = file.ReadAt(offset + got, out.subspan(got));
-      if (chunk.error) {
-        Fail(*chunk.error);
+      const Result<std::size_t, FileError> chunk = file.ReadAt(offset + got, out.subspan(got));
+      if (!chunk) {
+        Fail(chunk.error());
         return std::nullopt;
       }
-      if (chunk.size == 0) break;
-      got += chunk.size;
+      if (*chunk == 0) break;
+      got += *chunk;
     }
     return got;
   }
@@ -184,8 +184,8 @@ class Run {
       // rather than read back from it: the same bytes, in a quarter of the time.
       EncodePictureInto(picture, bitmap_);
     }
-    if (auto error = files.WriteFile(name, bytes)) {
-      Fail(*error);
+    if (auto written = files.WriteFile(name, bytes); !written) {
+      Fail(written.error());
       return false;
     }
     result.written.push_back(name);
@@ -261,16 +261,16 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   // Its name is the program's own choice: whatever holds it is replaced, and
   // a link there is never followed.
   const std::string temp = TemporaryBackupPath(run.page.input_picture_path);
-  FileError error;
-  std::unique_ptr<OutputFile> out = run.files.CreateOwnFile(temp, error);
-  if (!out) return run.Fail(error);
+  Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(temp);
+  if (!made) return run.Fail(made.error());
+  const std::unique_ptr<OutputFile> out = std::move(*made);
 
   // The start line from the top; where the last line begins from the end.
   BackupDataLines data;
   if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
     return run.result;
   if (!data.found()) {
-    if (auto failed = out->Commit()) return run.Fail(*failed);
+    if (auto committed = out->Commit(); !committed) return run.Fail(committed.error());
     return run.Refuse(PictureRefusal::kNotABackup);
   }
   std::uint64_t last_line = 0;
@@ -281,20 +281,20 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   BackupDataDecoder decoder;
   std::vector<std::uint8_t> decoded, image;
   std::uint64_t size = 0;
-  std::optional<FileError> write_error;
+  Result<void, FileError> written;
   const auto decode = [&](std::span<const std::uint8_t> text) {
     const bool go_on = decoder.Feed(text, decoded);
     size += decoded.size();
     const std::size_t room = kBackupImageLimit - image.size();
     image.insert(image.end(), decoded.begin(),
                  decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
-    write_error = out->Write(decoded);
+    written = out->Write(decoded);
     decoded.clear();
-    return go_on && !write_error;
+    return go_on && written.ok();
   };
   if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
-  if (write_error) return run.Fail(*write_error);
-  if (auto failed = out->Commit()) return run.Fail(*failed);
+  if (!written) return run.Fail(written.error());
+  if (auto committed = out->Commit(); !committed) return run.Fail(committed.error());
   if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());
   if (size > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
 
@@ -308,7 +308,7 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
     run.services.Beep();
   }
   if (run.options.delete_temp_backup) {
-    if (auto failed = run.files.RemoveFile(temp)) return run.Fail(*failed);
+    if (auto removed = run.files.RemoveFile(temp); !removed) return run.Fail(removed.error());
   }
   return run.result;
 }
@@ -319,12 +319,11 @@ RunResult ConvertInputFile(Run& run) {
   if (input.empty() || !run.files.IsFile(input))
     return run.Refuse(PictureRefusal::kInputMissing, input);
 
-  FileError error;
-  std::unique_ptr<InputFile> file = run.files.OpenInput(input, error);
-  if (!file) return run.Fail(error);
-  const std::optional<bool> backup = IsBackup(run, *file);
+  Result<std::unique_ptr<InputFile>, FileError> file = run.files.OpenInput(input);
+  if (!file) return run.Fail(file.error());
+  const std::optional<bool> backup = IsBackup(run, **file);
   if (!backup) return run.result;
-  return *backup ? ConvertBackup(run, *file) : ConvertCatPictures(run, *file);
+  return *backup ? ConvertBackup(run, **file) : ConvertCatPictures(run, **file);
 }
 
 // The surface is 8,192 tightly packed pixels, top row first, and trivially

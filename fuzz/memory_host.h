@@ -29,28 +29,27 @@ class MemoryFiles final : public FileSystem {
 
   bool IsFile(const std::string& path) override { return files.contains(path); }
 
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override {
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
     const auto found = files.find(path);
-    if (found == files.end()) {
-      error = FileError{FileError::Action::kOpen, path, "No such file"};
-      return nullptr;
-    }
+    if (found == files.end())
+      return Fail(FileError{FileError::Action::kOpen, path, "No such file"});
     return std::make_unique<Input>(found->second);
   }
 
-  std::optional<FileError> ProbeWritable(const std::string&) override { return std::nullopt; }
+  Result<void, FileError> ProbeWritable(const std::string&) override { return {}; }
 
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError&) override {
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
     return std::make_unique<Output>(files, path);
   }
 
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
-    return CreateOutput(path, error);
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
+    return CreateOutput(path);
   }
 
-  std::optional<FileError> RemoveFile(const std::string& path) override {
-    if (files.erase(path) == 0) return FileError{FileError::Action::kDelete, path, "No such file"};
-    return std::nullopt;
+  Result<void, FileError> RemoveFile(const std::string& path) override {
+    if (files.erase(path) == 0)
+      return Fail(FileError{FileError::Action::kDelete, path, "No such file"});
+    return {};
   }
 
  private:
@@ -58,12 +57,12 @@ class MemoryFiles final : public FileSystem {
    public:
     explicit Input(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
     std::uint64_t Size() const override { return bytes_.size(); }
-    Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-      Chunk chunk;
-      if (offset >= bytes_.size()) return chunk;
-      chunk.size = std::min<std::size_t>(out.size(), bytes_.size() - offset);
-      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), chunk.size, out.begin());
-      return chunk;
+    Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                          std::span<std::uint8_t> out) override {
+      if (offset >= bytes_.size()) return 0;
+      const std::size_t size = std::min<std::size_t>(out.size(), bytes_.size() - offset);
+      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), size, out.begin());
+      return size;
     }
 
    private:
@@ -74,13 +73,13 @@ class MemoryFiles final : public FileSystem {
    public:
     Output(std::map<std::string, std::vector<std::uint8_t>>& files, std::string path)
         : files_(files), path_(std::move(path)) {}
-    std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+    Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
       bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-      return std::nullopt;
+      return {};
     }
-    std::optional<FileError> Commit() override {
+    Result<void, FileError> Commit() override {
       files_[path_] = std::move(bytes_);
-      return std::nullopt;
+      return {};
     }
 
    private:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "core/bitmap_input.h"
 #include "core/bmp_writer.h"
@@ -63,17 +65,17 @@ class FilePictureInput : public PictureInput {
   static constexpr std::size_t kHead = 4096;
 
   std::size_t Read(std::uint64_t at, std::span<std::uint8_t> out) {
-    const InputFile::Chunk chunk = file_.ReadAt(at, out);
-    if (chunk.error) {
-      error_ = chunk.error;
+    const Result<std::size_t, FileError> chunk = file_.ReadAt(at, out);
+    if (!chunk) {
+      error_ = chunk.error();
       return 0;
     }
     // A stream that goes on past any picture's size (/dev/zero) is too big.
-    if (at + chunk.size > kImportFileLimit) {
+    if (at + *chunk > kImportFileLimit) {
       too_big_ = true;
       return 0;
     }
-    return chunk.size;
+    return *chunk;
   }
 
   InputFile& file_;
@@ -85,16 +87,31 @@ class FilePictureInput : public PictureInput {
 constexpr char kTooBig[] = "The file is larger than 256 MB, too big for a picture.";
 
 ImportOutcome Imported(PictureInput& input, const ImportOptions& options) {
-  ImportOutcome outcome;
   PictureFitter fitter(options.fit);
-  outcome.error = DecodePictureRows(input, fitter);
-  if (!outcome.error.empty()) return outcome;
+  std::string refused = DecodePictureRows(input, fitter);
+  if (!refused.empty())
+    return Fail(ImportError{ImportError::Kind::kUndecoded, {}, std::move(refused)});
   const LinearImage fitted = fitter.Finish();
-  outcome.colours = ReduceColours(fitted, options.dither, LookColours(options.look));
-  return outcome;
+  return ReduceColours(fitted, options.dither, LookColours(options.look));
+}
+
+ImportError FileFailure(FileError error) {
+  return ImportError{ImportError::Kind::kFile, std::move(error), {}};
 }
 
 }  // namespace
+
+std::string ImportError::Message() const {
+  switch (kind) {
+    case Kind::kFile:
+      return file.Message();
+    case Kind::kTooBig:
+      return kTooBig;
+    case Kind::kUndecoded:
+      break;
+  }
+  return detail;
+}
 
 ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options) {
   MemoryPictureInput input(file);
@@ -105,26 +122,14 @@ ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOpti
 // the format, and then what it needs a row at a time.
 ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& options,
                                 FileSystem& files) {
-  ImportOutcome outcome;
-  FileError error;
-  const std::unique_ptr<InputFile> file = files.OpenInput(path, error);
-  if (!file) {
-    outcome.error = error.Message();
-    return outcome;
-  }
-  if (file->Size() > kImportFileLimit) {
-    outcome.error = kTooBig;
-    return outcome;
-  }
-  FilePictureInput input(*file);
-  outcome = Imported(input, options);
-  if (input.error()) {
-    outcome.colours.clear();
-    outcome.error = input.error()->Message();
-  } else if (input.too_big()) {
-    outcome.colours.clear();
-    outcome.error = kTooBig;
-  }
+  Result<std::unique_ptr<InputFile>, FileError> file = files.OpenInput(path);
+  if (!file) return Fail(FileFailure(std::move(file).error()));
+  const ImportError too_big{ImportError::Kind::kTooBig, {}, {}};
+  if ((*file)->Size() > kImportFileLimit) return Fail(too_big);
+  FilePictureInput input(**file);
+  ImportOutcome outcome = Imported(input, options);
+  if (input.error()) return Fail(FileFailure(*input.error()));
+  if (input.too_big()) return Fail(too_big);
   return outcome;
 }
 

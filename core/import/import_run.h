@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/files.h"
 #include "core/import/fit.h"
 #include "core/import/reduce.h"
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -26,17 +26,31 @@ struct ImportOptions {
 // what it has given: more than a picture within the decoding limits needs.
 inline constexpr std::size_t kImportFileLimit = std::size_t{256} << 20;
 
-struct ImportOutcome {
-  std::vector<std::uint8_t> colours;  // a colour number (0 to 3) a pixel, rows top first
-  std::string error;                  // when colours is empty: one sentence, without the name
-  bool ok() const { return !colours.empty(); }
+// What stopped an import, and the detail that says more.
+struct ImportError {
+  enum class Kind {
+    kFile,       // the file could not be opened or read; `file` says why
+    kTooBig,     // larger than kImportFileLimit
+    kUndecoded,  // no picture the decoders take, or a damaged one; `detail` says how
+  };
+  Kind kind = Kind::kUndecoded;
+  FileError file;      // when kFile
+  std::string detail;  // when kUndecoded: the decoder's sentence
+
+  // One sentence: the file error's message (which names the file), or one
+  // without the name.
+  std::string Message() const;
+  friend bool operator==(const ImportError&, const ImportError&) = default;
 };
+
+// The picture imported: a colour number (0 to 3) a pixel, rows top first.
+using ImportOutcome = Result<std::vector<std::uint8_t>, ImportError>;
 
 // Decodes `file`, fits it to 128 x 64 and reduces it to four colours.
 ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options);
 
 // Reads `path` as the decoder asks, a row at a time, never whole, and
-// imports it; a file error comes back as its message.
+// imports it.
 ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& options,
                                 FileSystem& files);
 

@@ -58,6 +58,14 @@ std::string Text(const std::optional<FileError>& error) {
   return error ? error->Message() : "no error";
 }
 
+// What an operation that gives nothing but success failed with, if it did.
+std::optional<FileError> ErrorOf(const Result<void, FileError>& result) {
+  if (result) return std::nullopt;
+  return result.error();
+}
+
+std::string Text(const Result<void, FileError>& result) { return Text(ErrorOf(result)); }
+
 FileError SystemError(Action action, const std::string& path, int err) {
   return FileError{action, path, std::strerror(err)};
 }
@@ -146,8 +154,9 @@ std::string LimitFileSize(rlim_t bytes) {
   return "";
 }
 
-std::string Expect(const std::string& what, const std::optional<FileError>& got,
+std::string Expect(const std::string& what, const Result<void, FileError>& result,
                    const std::optional<FileError>& want) {
+  const std::optional<FileError> got = ErrorOf(result);
   if (got == want) return "";
   return what + ": expected " + Text(want) + ", got " + Text(got) + "; ";
 }
@@ -468,11 +477,10 @@ TEST_P(FileUnfinished, AFailedWriteLeavesEverythingAsItWas) {
 }
 
 TEST_P(FileUnfinished, AnOutputGivenUpLeavesEverythingAsItWas) {
-  FileError error;
-  std::unique_ptr<OutputFile> output = RealFileSystem().CreateOutput(path_, error);
-  ASSERT_NE(output, nullptr) << error.Message();
-  EXPECT_EQ(Text(output->Write(Pattern(100, 2))), "no error");
-  output.reset();
+  auto output = RealFileSystem().CreateOutput(path_);
+  ASSERT_TRUE(output) << output.error().Message();
+  EXPECT_EQ(Text((*output)->Write(Pattern(100, 2))), "no error");
+  output->reset();
   ExpectNothingChanged();
 }
 
@@ -515,13 +523,12 @@ TEST_P(FileInLockedFolder, IsWrittenInPlaceOrLeftAsItWas) {
       return std::string(kSkip) + "this user may make files in a read-only folder";
     if (c.size_limit != 0)
       if (auto failed = LimitFileSize(c.size_limit); !failed.empty()) return failed;
-    FileError error;
-    const std::unique_ptr<OutputFile> output = RealFileSystem().CreateOutput(path, error);
-    if (!output) return "CreateOutput: " + error.Message();
+    const auto output = RealFileSystem().CreateOutput(path);
+    if (!output) return "CreateOutput: " + output.error().Message();
     const std::optional<FileError> expected =
         c.size_limit != 0 ? std::optional(SystemError(Action::kWrite, path, EFBIG)) : std::nullopt;
-    std::string report = Expect("Write", output->Write(bytes), expected);
-    if (c.commit && !expected) report += Expect("Commit", output->Commit(), std::nullopt);
+    std::string report = Expect("Write", (*output)->Write(bytes), expected);
+    if (c.commit && !expected) report += Expect("Commit", (*output)->Commit(), std::nullopt);
     return report;
   });
   if (Skipped(report)) GTEST_SKIP() << report;
@@ -667,11 +674,10 @@ TEST_P(FileOwnName, ReplacesWhateverHoldsTheNameAndNothingElse) {
   const Bytes bytes = Pattern(24'630, 9);
   const std::string report = InChild([&]() -> std::string {
     ::alarm(10);
-    FileError error;
-    const std::unique_ptr<OutputFile> output = RealFileSystem().CreateOwnFile(name, error);
-    if (!output) return "CreateOwnFile: " + error.Message();
-    std::string report = Expect("Write", output->Write(bytes), std::nullopt);
-    return report + Expect("Commit", output->Commit(), std::nullopt);
+    const auto output = RealFileSystem().CreateOwnFile(name);
+    if (!output) return "CreateOwnFile: " + output.error().Message();
+    std::string report = Expect("Write", (*output)->Write(bytes), std::nullopt);
+    return report + Expect("Commit", (*output)->Commit(), std::nullopt);
   });
   EXPECT_EQ(report, "");
 
@@ -700,11 +706,10 @@ TEST(FileOwnNameGivenUp, LeavesWhatHeldTheName) {
   TempDir dir;
   const std::string name = dir.File("calc.tmp");
   ASSERT_EQ(::symlink("elsewhere", name.c_str()), 0) << std::strerror(errno);
-  FileError error;
-  std::unique_ptr<OutputFile> output = RealFileSystem().CreateOwnFile(name, error);
-  ASSERT_NE(output, nullptr) << error.Message();
-  EXPECT_EQ(Text(output->Write(Pattern(100, 2))), "no error");
-  output.reset();
+  auto output = RealFileSystem().CreateOwnFile(name);
+  ASSERT_TRUE(output) << output.error().Message();
+  EXPECT_EQ(Text((*output)->Write(Pattern(100, 2))), "no error");
+  output->reset();
   EXPECT_EQ(std::filesystem::read_symlink(name).string(), "elsewhere");
   EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"calc.tmp"});
 }
@@ -713,9 +718,9 @@ TEST(FileOwnNameOfAFolder, IsAnError) {
   TempDir dir;
   const std::string name = dir.File("calc.tmp");
   std::filesystem::create_directory(name);
-  FileError error;
-  EXPECT_EQ(RealFileSystem().CreateOwnFile(name, error), nullptr);
-  EXPECT_EQ(error.Message(), SystemError(Action::kCreate, name, EISDIR).Message());
+  const auto output = RealFileSystem().CreateOwnFile(name);
+  ASSERT_FALSE(output);
+  EXPECT_EQ(output.error().Message(), SystemError(Action::kCreate, name, EISDIR).Message());
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(name)));
 }
 
@@ -743,7 +748,7 @@ TEST(FileKilledWriter, LeavesNoTemporaryFileAndNoPartOfAFile) {
       // Outputs one after the other, as a batch makes them, until killed.
       ::close(ready[0]);
       for (int n = 0;; ++n) {
-        if (RealFileSystem().WriteFile(folder + "/out-" + std::to_string(n) + ".bmp", bytes))
+        if (!RealFileSystem().WriteFile(folder + "/out-" + std::to_string(n) + ".bmp", bytes))
           ::_exit(1);
         if (n == 0 && ::write(ready[1], "x", 1) != 1) ::_exit(1);
       }
@@ -814,11 +819,14 @@ class FifoFeeder {
 
 enum class Source { kFile, kStream, kFolder, kMissing };
 
+// What ReadFile gave: the whole file, news that it is too big, or an error.
+enum class ReadStatus { kOk, kTooBig, kFailed };
+
 struct ReadCase {
   const char* what;
   Source source;
   std::size_t size;  // of the file or what the stream holds
-  ReadResult::Status status;
+  ReadStatus status;
   std::uint64_t reported_size;  // when not kFailed
   int err;                      // kOpen's, when kFailed
 };
@@ -848,42 +856,47 @@ TEST_P(ReadFileLimit, ReadsWholeFilesUpToTheLimit) {
       break;
   }
 
-  const ReadResult result = RealFileSystem().ReadFile(path, kLimit);
+  const Result<FileContents, FileError> result = RealFileSystem().ReadFile(path, kLimit);
   feeder.reset();
 
-  EXPECT_EQ(result.status, c.status);
-  if (c.status == ReadResult::Status::kFailed) {
-    EXPECT_EQ(Text(result.error), Text(SystemError(Action::kOpen, path, c.err)));
+  EXPECT_EQ(!result           ? ReadStatus::kFailed
+            : result->too_big ? ReadStatus::kTooBig
+                              : ReadStatus::kOk,
+            c.status);
+  if (c.status == ReadStatus::kFailed) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(Text(result.error()), Text(SystemError(Action::kOpen, path, c.err)));
     return;
   }
-  EXPECT_EQ(result.size, c.reported_size);
-  EXPECT_EQ(result.bytes, c.status == ReadResult::Status::kOk ? bytes : Bytes{});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->size, c.reported_size);
+  EXPECT_EQ(result->bytes, c.status == ReadStatus::kOk ? bytes : Bytes{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadFileLimit,
     ::testing::Values(
-        ReadCase{"empty file", Source::kFile, 0, ReadResult::Status::kOk, 0, 0},
-        ReadCase{"file at the limit", Source::kFile, kLimit, ReadResult::Status::kOk, kLimit, 0},
-        ReadCase{"file one over the limit", Source::kFile, kLimit + 1, ReadResult::Status::kTooBig,
+        ReadCase{"empty file", Source::kFile, 0, ReadStatus::kOk, 0, 0},
+        ReadCase{"file at the limit", Source::kFile, kLimit, ReadStatus::kOk, kLimit, 0},
+        ReadCase{"file one over the limit", Source::kFile, kLimit + 1, ReadStatus::kTooBig,
                  kLimit + 1, 0},
         // A stream tells no size: it is read, up to one byte past the limit.
-        ReadCase{"stream at the limit", Source::kStream, kLimit, ReadResult::Status::kOk, kLimit,
+        ReadCase{"stream at the limit", Source::kStream, kLimit, ReadStatus::kOk, kLimit,
                  0},
-        ReadCase{"stream far over the limit", Source::kStream, 3000, ReadResult::Status::kTooBig,
+        ReadCase{"stream far over the limit", Source::kStream, 3000, ReadStatus::kTooBig,
                  kLimit + 1, 0},
-        ReadCase{"folder", Source::kFolder, 0, ReadResult::Status::kFailed, 0, EISDIR},
-        ReadCase{"missing file", Source::kMissing, 0, ReadResult::Status::kFailed, 0, ENOENT}),
+        ReadCase{"folder", Source::kFolder, 0, ReadStatus::kFailed, 0, EISDIR},
+        ReadCase{"missing file", Source::kMissing, 0, ReadStatus::kFailed, 0, ENOENT}),
     [](const auto& info) { return NameOf(info.param.what); });
 
 TEST(FileInput, ReadsAtAnyOffsetInAnyOrder) {
   TempDir dir;
   const std::string path = dir.File("in.bmp");
   testing::WriteText(path, "0123456789");
-  FileError error;
-  const std::unique_ptr<InputFile> input = RealFileSystem().OpenInput(path, error);
-  ASSERT_NE(input, nullptr) << error.Message();
-  EXPECT_EQ(input->Size(), 10u);
+  const auto opened = RealFileSystem().OpenInput(path);
+  ASSERT_TRUE(opened) << opened.error().Message();
+  InputFile& input = **opened;
+  EXPECT_EQ(input.Size(), 10u);
 
   const struct {
     std::uint64_t offset;
@@ -893,10 +906,10 @@ TEST(FileInput, ReadsAtAnyOffsetInAnyOrder) {
   for (const auto& read : reads) {
     SCOPED_TRACE(read.offset);
     std::string out(read.size, '\0');
-    const InputFile::Chunk chunk = input->ReadAt(
+    const Result<std::size_t, FileError> chunk = input.ReadAt(
         read.offset, std::span(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    EXPECT_EQ(Text(chunk.error), "no error");
-    EXPECT_EQ(out.substr(0, chunk.size), read.expected);
+    ASSERT_TRUE(chunk) << chunk.error().Message();
+    EXPECT_EQ(out.substr(0, *chunk), read.expected);
   }
 }
 
@@ -910,18 +923,20 @@ TEST(FaultyFileSystem, ReadsFailAtTheChosenOffset) {
   files.read_fails_at[path] = 40;
   const FileError io_error{Action::kRead, path, "Input/output error"};
 
-  FileError error;
-  const std::unique_ptr<InputFile> input = files.OpenInput(path, error);
-  ASSERT_NE(input, nullptr) << error.Message();
+  const auto opened = files.OpenInput(path);
+  ASSERT_TRUE(opened) << opened.error().Message();
+  InputFile& input = **opened;
   Bytes out(100);
-  const InputFile::Chunk before = input->ReadAt(0, out);
-  EXPECT_EQ(before.size, 40u);
-  EXPECT_EQ(Text(before.error), "no error");
-  EXPECT_EQ(Text(input->ReadAt(40, out).error), Text(io_error));
+  const Result<std::size_t, FileError> before = input.ReadAt(0, out);
+  ASSERT_TRUE(before) << before.error().Message();
+  EXPECT_EQ(*before, 40u);
+  const Result<std::size_t, FileError> after = input.ReadAt(40, out);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(Text(after.error()), Text(io_error));
 
-  const ReadResult whole = files.ReadFile(path, 1000);
-  EXPECT_EQ(whole.status, ReadResult::Status::kFailed);
-  EXPECT_EQ(Text(whole.error), Text(io_error));
+  const Result<FileContents, FileError> whole = files.ReadFile(path, 1000);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(Text(whole.error()), Text(io_error));
 }
 
 TEST(FaultyFileSystem, AFullDiskKeepsTheOldFile) {

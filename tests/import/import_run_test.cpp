@@ -36,12 +36,10 @@ class FakeInput : public InputFile {
  public:
   FakeInput(const FakeFile& file, std::uint64_t& read) : file_(file), read_(read) {}
   std::uint64_t Size() const override { return file_.stream ? 0 : file_.bytes.size(); }
-  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    Chunk chunk;
-    if (file_.stream && offset != streamed_) {
-      chunk.error = FileError{FileError::Action::kRead, "fake", "Illegal seek"};
-      return chunk;
-    }
+  Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                        std::span<std::uint8_t> out) override {
+    if (file_.stream && offset != streamed_)
+      return Fail(FileError{FileError::Action::kRead, "fake", "Illegal seek"});
     const std::uint64_t size = file_.bytes.size();
     const std::size_t count = file_.endless ? out.size()
                                             : static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -50,8 +48,7 @@ class FakeInput : public InputFile {
       out[i] = offset + i < size ? file_.bytes[static_cast<std::size_t>(offset + i)] : 0;
     streamed_ = offset + count;
     read_ += count;
-    chunk.size = count;
-    return chunk;
+    return count;
   }
 
  private:
@@ -64,18 +61,17 @@ class FakeFileSystem : public FileSystem {
  public:
   explicit FakeFileSystem(FakeFile file) : file_(std::move(file)) {}
   bool IsFile(const std::string&) override { return true; }
-  std::unique_ptr<InputFile> OpenInput(const std::string&, FileError&) override {
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string&) override {
     return std::make_unique<FakeInput>(file_, read);
   }
-  std::optional<FileError> ProbeWritable(const std::string&) override { return std::nullopt; }
-  std::unique_ptr<OutputFile> CreateOutput(const std::string&, FileError& error) override {
-    error = FileError{FileError::Action::kCreate, "fake", "Read-only file system"};
-    return nullptr;
+  Result<void, FileError> ProbeWritable(const std::string&) override { return {}; }
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string&) override {
+    return Fail(FileError{FileError::Action::kCreate, "fake", "Read-only file system"});
   }
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override {
-    return CreateOutput(path, error);
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
+    return CreateOutput(path);
   }
-  std::optional<FileError> RemoveFile(const std::string&) override { return std::nullopt; }
+  Result<void, FileError> RemoveFile(const std::string&) override { return {}; }
 
   std::uint64_t read = 0;  // bytes read, in all
 
@@ -105,12 +101,12 @@ TEST(ImportPictureFile, ReadsOnlyWhatTheFormatNeeds) {
     const ImportOutcome outcome = ImportPictureFile("picture", ImportOptions{}, files);
     if (c.error.empty()) {
       const ImportOutcome from_memory = ImportPicture(c.file.bytes, ImportOptions{});
-      ASSERT_TRUE(from_memory.ok()) << c.what << ": " << from_memory.error;
-      EXPECT_EQ(outcome.error, "") << c.what;
-      EXPECT_EQ(outcome.colours, from_memory.colours) << c.what;
+      ASSERT_TRUE(from_memory.ok()) << c.what << ": " << from_memory.error().Message();
+      ASSERT_TRUE(outcome.ok()) << c.what << ": " << outcome.error().Message();
+      EXPECT_EQ(*outcome, *from_memory) << c.what;
     } else {
-      EXPECT_FALSE(outcome.ok()) << c.what;
-      EXPECT_EQ(outcome.error, c.error) << c.what;
+      ASSERT_FALSE(outcome.ok()) << c.what;
+      EXPECT_EQ(outcome.error().Message(), c.error) << c.what;
       EXPECT_LE(files.read, 4096u) << c.what;
     }
   }

@@ -66,9 +66,10 @@ class FailingInput final : public InputFile {
 
   std::uint64_t Size() const override { return real_->Size(); }
 
-  Chunk ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                        std::span<std::uint8_t> out) override {
     if (offset >= fails_at_)
-      return Chunk{0, FileError{FileError::Action::kRead, path_, "Input/output error"}};
+      return Fail(FileError{FileError::Action::kRead, path_, "Input/output error"});
     const std::uint64_t before_failure = fails_at_ - offset;  // a read stops where they fail
     return real_->ReadAt(offset, out.first(std::min<std::uint64_t>(out.size(), before_failure)));
   }
@@ -84,25 +85,25 @@ class FullOutput final : public OutputFile {
   FullOutput(std::unique_ptr<OutputFile> real, std::string path, std::size_t room)
       : real_(std::move(real)), path_(std::move(path)), room_(room) {}
 
-  std::optional<FileError> Write(std::span<const std::uint8_t> bytes) override {
+  Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
     if (!real_) return Full();
     if (bytes.size() <= room_) {
       room_ -= bytes.size();
       return real_->Write(bytes);
     }
-    if (auto error = real_->Write(bytes.first(room_))) return error;
+    if (auto written = real_->Write(bytes.first(room_)); !written) return written;
     real_.reset();  // given up: the old file stays
     return Full();
   }
 
-  std::optional<FileError> Commit() override {
+  Result<void, FileError> Commit() override {
     if (!real_) return Full();
     return real_->Commit();
   }
 
  private:
-  FileError Full() const {
-    return FileError{FileError::Action::kWrite, path_, "No space left on device"};
+  Failure<FileError> Full() const {
+    return Fail(FileError{FileError::Action::kWrite, path_, "No space left on device"});
   }
 
   std::unique_ptr<OutputFile> real_;
@@ -112,19 +113,17 @@ class FullOutput final : public OutputFile {
 
 // CreateOutput and CreateOwnFile of the real file system (`make`), failing
 // where `files` is told to.
-std::unique_ptr<OutputFile> Create(FaultyFileSystem& files, const std::string& path,
-                                   FileError& error,
-                                   std::unique_ptr<OutputFile> (FileSystem::*make)(
-                                       const std::string&, FileError&)) {
+Result<std::unique_ptr<OutputFile>, FileError> Create(
+    FaultyFileSystem& files, const std::string& path,
+    Result<std::unique_ptr<OutputFile>, FileError> (FileSystem::*make)(const std::string&)) {
   files.writes.push_back(path);
-  if (Listed(files.unwritable, path)) {
-    error = FileError{FileError::Action::kCreate, path, "Access is denied"};
-    return nullptr;
-  }
-  std::unique_ptr<OutputFile> output = (RealFileSystem().*make)(path, error);
+  if (Listed(files.unwritable, path))
+    return Fail(FileError{FileError::Action::kCreate, path, "Access is denied"});
+  Result<std::unique_ptr<OutputFile>, FileError> output = (RealFileSystem().*make)(path);
   const auto full = files.full_after.find(path);
   if (output && full != files.full_after.end())
-    return std::make_unique<FullOutput>(std::move(output), path, full->second);
+    return std::unique_ptr<OutputFile>(
+        std::make_unique<FullOutput>(std::move(*output), path, full->second));
   return output;
 }
 
@@ -132,37 +131,37 @@ std::unique_ptr<OutputFile> Create(FaultyFileSystem& files, const std::string& p
 
 bool FaultyFileSystem::IsFile(const std::string& path) { return RealFileSystem().IsFile(path); }
 
-std::unique_ptr<InputFile> FaultyFileSystem::OpenInput(const std::string& path, FileError& error) {
-  if (Listed(unreadable, path)) {
-    error = FileError{FileError::Action::kOpen, path, "The file is in use by another process"};
-    return nullptr;
-  }
-  std::unique_ptr<InputFile> input = RealFileSystem().OpenInput(path, error);
+Result<std::unique_ptr<InputFile>, FileError> FaultyFileSystem::OpenInput(
+    const std::string& path) {
+  if (Listed(unreadable, path))
+    return Fail(FileError{FileError::Action::kOpen, path, "The file is in use by another process"});
+  Result<std::unique_ptr<InputFile>, FileError> input = RealFileSystem().OpenInput(path);
   const auto fails = read_fails_at.find(path);
   if (input && fails != read_fails_at.end())
-    return std::make_unique<FailingInput>(std::move(input), path, fails->second);
+    return std::unique_ptr<InputFile>(
+        std::make_unique<FailingInput>(std::move(*input), path, fails->second));
   return input;
 }
 
-std::optional<FileError> FaultyFileSystem::ProbeWritable(const std::string& path) {
+Result<void, FileError> FaultyFileSystem::ProbeWritable(const std::string& path) {
   if (Listed(unwritable, path))
-    return FileError{FileError::Action::kCreate, path, "Access is denied"};
+    return Fail(FileError{FileError::Action::kCreate, path, "Access is denied"});
   return RealFileSystem().ProbeWritable(path);
 }
 
-std::unique_ptr<OutputFile> FaultyFileSystem::CreateOutput(const std::string& path,
-                                                           FileError& error) {
-  return Create(*this, path, error, &FileSystem::CreateOutput);
+Result<std::unique_ptr<OutputFile>, FileError> FaultyFileSystem::CreateOutput(
+    const std::string& path) {
+  return Create(*this, path, &FileSystem::CreateOutput);
 }
 
-std::unique_ptr<OutputFile> FaultyFileSystem::CreateOwnFile(const std::string& path,
-                                                            FileError& error) {
-  return Create(*this, path, error, &FileSystem::CreateOwnFile);
+Result<std::unique_ptr<OutputFile>, FileError> FaultyFileSystem::CreateOwnFile(
+    const std::string& path) {
+  return Create(*this, path, &FileSystem::CreateOwnFile);
 }
 
-std::optional<FileError> FaultyFileSystem::RemoveFile(const std::string& path) {
+Result<void, FileError> FaultyFileSystem::RemoveFile(const std::string& path) {
   if (Listed(undeletable, path))
-    return FileError{FileError::Action::kDelete, path, "Access is denied"};
+    return Fail(FileError{FileError::Action::kDelete, path, "Access is denied"});
   return RealFileSystem().RemoveFile(path);
 }
 

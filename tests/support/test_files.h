@@ -56,11 +56,11 @@ class FaultyFileSystem : public FileSystem {
   std::map<std::string, std::size_t> full_after;
 
   bool IsFile(const std::string& path) override;
-  std::unique_ptr<InputFile> OpenInput(const std::string& path, FileError& error) override;
-  std::optional<FileError> ProbeWritable(const std::string& path) override;
-  std::unique_ptr<OutputFile> CreateOutput(const std::string& path, FileError& error) override;
-  std::unique_ptr<OutputFile> CreateOwnFile(const std::string& path, FileError& error) override;
-  std::optional<FileError> RemoveFile(const std::string& path) override;
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override;
+  Result<void, FileError> ProbeWritable(const std::string& path) override;
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override;
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override;
+  Result<void, FileError> RemoveFile(const std::string& path) override;
 };
 
 }  // namespace pixloom::testing

@@ -67,14 +67,17 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 TEST_F(Win32FilesTest, WideNamesWrittenAndReadBack) {
   const std::string name = Name(L"J\u00fcrgen \u2603 \U0001F600.Cat");
   EXPECT_FALSE(files_.IsFile(name));
-  EXPECT_EQ(files_.WriteFile(name, Bytes("picture text\r\n")), std::nullopt);
+  EXPECT_TRUE(files_.WriteFile(name, Bytes("picture text\r\n")).ok());
   EXPECT_TRUE(files_.IsFile(name));
   EXPECT_EQ(Read(Path(L"J\u00fcrgen \u2603 \U0001F600.Cat")), "picture text\r\n");
-  const ReadResult read = files_.ReadFile(name, 100);
-  EXPECT_EQ(read.status, ReadResult::Status::kOk);
-  EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), "picture text\r\n");
-  EXPECT_EQ(files_.ReadFile(name, 5).status, ReadResult::Status::kTooBig);
-  EXPECT_EQ(files_.RemoveFile(name), std::nullopt);
+  const Result<FileContents, FileError> read = files_.ReadFile(name, 100);
+  ASSERT_TRUE(read) << read.error().Message();
+  EXPECT_FALSE(read->too_big);
+  EXPECT_EQ(std::string(read->bytes.begin(), read->bytes.end()), "picture text\r\n");
+  const Result<FileContents, FileError> too_big = files_.ReadFile(name, 5);
+  ASSERT_TRUE(too_big) << too_big.error().Message();
+  EXPECT_TRUE(too_big->too_big);
+  EXPECT_TRUE(files_.RemoveFile(name).ok());
   EXPECT_FALSE(files_.IsFile(name));
   EXPECT_TRUE(Names().empty());
 }
@@ -82,47 +85,71 @@ TEST_F(Win32FilesTest, WideNamesWrittenAndReadBack) {
 TEST_F(Win32FilesTest, ReplacedWholeOrNotAtAll) {
   const std::string name = Name(L"old.Cat");
   Write(Path(L"old.Cat"), "old");
-  FileError error;
   {
     // Given up before its commit: the old file stays, no temporary is left.
-    const std::unique_ptr<OutputFile> output = files_.CreateOutput(name, error);
+    const auto output = files_.CreateOutput(name);
     ASSERT_TRUE(output);
-    EXPECT_EQ(output->Write(Bytes("new, half")), std::nullopt);
+    EXPECT_TRUE((*output)->Write(Bytes("new, half")).ok());
   }
   EXPECT_EQ(Read(Path(L"old.Cat")), "old");
   EXPECT_EQ(Names(), std::vector<std::wstring>{L"old.Cat"});
 
-  const std::unique_ptr<OutputFile> output = files_.CreateOutput(name, error);
+  const auto output = files_.CreateOutput(name);
   ASSERT_TRUE(output);
-  EXPECT_EQ(output->Write(Bytes("new")), std::nullopt);
+  EXPECT_TRUE((*output)->Write(Bytes("new")).ok());
   EXPECT_EQ(Read(Path(L"old.Cat")), "old");  // until the commit
-  EXPECT_EQ(output->Commit(), std::nullopt);
+  EXPECT_TRUE((*output)->Commit().ok());
   EXPECT_EQ(Read(Path(L"old.Cat")), "new");
   EXPECT_EQ(Names(), std::vector<std::wstring>{L"old.Cat"});
 }
 
+// A move over the target that fails (a folder took its name meanwhile) is a
+// file that could not be made, as a failed rename is on POSIX; the output
+// answers that failure from then on, and leaves no temporary file.
+TEST_F(Win32FilesTest, AFailedMoveIsTheOutputsLastWord) {
+  const std::string name = Name(L"late.Cat");
+  const auto output = files_.CreateOutput(name);
+  ASSERT_TRUE(output) << output.error().Message();
+  EXPECT_TRUE((*output)->Write(Bytes("new")).ok());
+  fs::create_directory(Path(L"late.Cat"));
+
+  const Result<void, FileError> committed = (*output)->Commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error().action, FileError::Action::kCreate);
+  EXPECT_EQ(committed.error().path, name);
+  const Result<void, FileError> again = (*output)->Commit();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().Message(), committed.error().Message());
+  EXPECT_TRUE(fs::is_directory(Path(L"late.Cat")));
+  EXPECT_EQ(Names(), std::vector<std::wstring>{L"late.Cat"});
+}
+
 TEST_F(Win32FilesTest, RefusalsNameTheFile) {
-  FileError error;
   // A read-only file is not replaced by a move either.
   Write(Path(L"old.Cat"), "old");
   fs::permissions(Path(L"old.Cat"), fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_FALSE(files_.CreateOutput(Name(L"old.Cat"), error));
-  EXPECT_EQ(error.path, Name(L"old.Cat"));
-  EXPECT_FALSE(error.reason.empty());
+  const auto read_only = files_.CreateOutput(Name(L"old.Cat"));
+  ASSERT_FALSE(read_only);
+  EXPECT_EQ(read_only.error().path, Name(L"old.Cat"));
+  EXPECT_FALSE(read_only.error().reason.empty());
   EXPECT_EQ(Read(Path(L"old.Cat")), "old");
 
   fs::create_directory(Path(L"folder.bmp"));
-  EXPECT_FALSE(files_.CreateOutput(Name(L"folder.bmp"), error));
-  EXPECT_EQ(error.action, FileError::Action::kCreate);
+  const auto folder = files_.CreateOutput(Name(L"folder.bmp"));
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().action, FileError::Action::kCreate);
   EXPECT_FALSE(files_.IsFile(Name(L"folder.bmp")));
 
-  EXPECT_FALSE(files_.CreateOutput(Name(L"missing\\a.bmp"), error));
-  EXPECT_EQ(error.Message().rfind("Cannot create file \"" + Name(L"missing\\a.bmp") + "\": ", 0),
+  const auto missing = files_.CreateOutput(Name(L"missing\\a.bmp"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message().rfind(
+                "Cannot create file \"" + Name(L"missing\\a.bmp") + "\": ", 0),
             0u)
-      << error.Message();
-  EXPECT_FALSE(files_.OpenInput(Name(L"missing.bmp"), error));
-  EXPECT_EQ(error.action, FileError::Action::kOpen);
-  EXPECT_TRUE(files_.RemoveFile(Name(L"missing.bmp")).has_value());
+      << missing.error().Message();
+  const auto unopened = files_.OpenInput(Name(L"missing.bmp"));
+  ASSERT_FALSE(unopened);
+  EXPECT_EQ(unopened.error().action, FileError::Action::kOpen);
+  EXPECT_FALSE(files_.RemoveFile(Name(L"missing.bmp")).ok());
 }
 
 // A file of two names keeps both: the new content shows under each, and an
@@ -131,16 +158,15 @@ TEST_F(Win32FilesTest, AFileOfTwoNamesIsReplacedUnderBoth) {
   Write(Path(L"h1.Cat"), "old content");
   ASSERT_TRUE(::CreateHardLinkW(Path(L"h2.Cat").c_str(), Path(L"h1.Cat").c_str(), nullptr))
       << ::GetLastError();
-  FileError error;
   {
-    const std::unique_ptr<OutputFile> output = files_.CreateOutput(Name(L"h1.Cat"), error);
-    ASSERT_TRUE(output) << error.Message();
-    EXPECT_EQ(output->Write(Bytes("new, half")), std::nullopt);
+    const auto output = files_.CreateOutput(Name(L"h1.Cat"));
+    ASSERT_TRUE(output) << output.error().Message();
+    EXPECT_TRUE((*output)->Write(Bytes("new, half")).ok());
   }
   EXPECT_EQ(Read(Path(L"h1.Cat")), "old content");
   EXPECT_EQ(Read(Path(L"h2.Cat")), "old content");
 
-  EXPECT_EQ(files_.WriteFile(Name(L"h1.Cat"), Bytes("new")), std::nullopt);
+  EXPECT_TRUE(files_.WriteFile(Name(L"h1.Cat"), Bytes("new")).ok());
   EXPECT_EQ(Read(Path(L"h1.Cat")), "new");
   EXPECT_EQ(Read(Path(L"h2.Cat")), "new");
   EXPECT_EQ(Names(), (std::vector<std::wstring>{L"h1.Cat", L"h2.Cat"}));
@@ -217,11 +243,10 @@ TEST_F(Win32FilesTest, AnOwnFileReplacesALinkOfItsNameNotItsTarget) {
       continue;
     }
     ++tried;
-    FileError error;
-    const std::unique_ptr<OutputFile> output = files_.CreateOwnFile(Name(link.name), error);
-    ASSERT_TRUE(output) << error.Message();
-    EXPECT_EQ(output->Write(Bytes("decoded")), std::nullopt);
-    EXPECT_EQ(output->Commit(), std::nullopt);
+    const auto output = files_.CreateOwnFile(Name(link.name));
+    ASSERT_TRUE(output) << output.error().Message();
+    EXPECT_TRUE((*output)->Write(Bytes("decoded")).ok());
+    EXPECT_TRUE((*output)->Commit().ok());
     const DWORD attributes = ::GetFileAttributesW(Path(link.name).c_str());
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY), 0u);
     EXPECT_EQ(Read(Path(link.name)), "decoded");
@@ -234,10 +259,10 @@ TEST_F(Win32FilesTest, AnOwnFileReplacesALinkOfItsNameNotItsTarget) {
 
 TEST_F(Win32FilesTest, AnOwnFileOfAFoldersNameIsAnError) {
   fs::create_directory(Path(L"calc.tmp"));
-  FileError error;
-  EXPECT_FALSE(files_.CreateOwnFile(Name(L"calc.tmp"), error));
-  EXPECT_EQ(error.action, FileError::Action::kCreate);
-  EXPECT_EQ(error.path, Name(L"calc.tmp"));
+  const auto output = files_.CreateOwnFile(Name(L"calc.tmp"));
+  ASSERT_FALSE(output);
+  EXPECT_EQ(output.error().action, FileError::Action::kCreate);
+  EXPECT_EQ(output.error().path, Name(L"calc.tmp"));
   EXPECT_TRUE(fs::is_directory(Path(L"calc.tmp")));
 }
 

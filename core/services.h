@@ -57,8 +57,8 @@ class ToolkitServices {
   // The bitmap page.
   virtual void SetProgress(int /*percent*/) {}                 // repaints at once
   virtual void ShowElapsed(std::string_view /*seconds*/) {}    // the "Executed in" label
-  virtual void ShowInputBitmapPath(std::string_view /*path*/) {}    // Edit2
-  virtual void ShowOutputPicturePath(std::string_view /*path*/) {}  // Edit3
+  virtual void ShowInputBitmapPath(std::string_view /*path*/) {}    // the input bitmap box
+  virtual void ShowOutputPicturePath(std::string_view /*path*/) {}  // the output picture box
   virtual void ShowPictureMemory(int /*number*/) {}                  // the spin box
   // Shows a bitmap file in the preview; false when it cannot be shown.
   virtual bool ShowBitmapPreview(const std::string& /*path*/) { return true; }

@@ -182,7 +182,7 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-TForm1::TForm1(WindowStartup startup, QWidget* parent)
+MainWindow::MainWindow(WindowStartup startup, QWidget* parent)
     : QWidget(parent),
       dialogs_(startup.dialogs ? std::move(startup.dialogs) : std::make_unique<ModalDialogs>(this)),
       files_(RealFileSystem()),
@@ -204,23 +204,23 @@ TForm1::TForm1(WindowStartup startup, QWidget* parent)
   setFont(WindowFont());
   setFixedSize(414, 141);
 
-  PageControl1 = Place(new QTabWidget(this), "PageControl1", 0, 0, 413, 141);
-  PageControl1->setUsesScrollButtons(false);
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  TabSheet3 = new QWidget;
-  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-  TabSheet5 = new QWidget;
-  TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-  PageControl1->addTab(TabSheet1, QStringLiteral("Pixloom"));
-  PageControl1->addTab(TabSheet3, QStringLiteral("Unloom"));
-  PageControl1->addTab(TabSheet5, QStringLiteral("Setup"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("About"));
+  pages_ = Place(new QTabWidget(this), "PageControl1", 0, 0, 413, 141);
+  pages_->setUsesScrollButtons(false);
+  bitmap_tab_ = new QWidget;
+  bitmap_tab_->setObjectName(QStringLiteral("TabSheet1"));
+  picture_tab_ = new QWidget;
+  picture_tab_->setObjectName(QStringLiteral("TabSheet3"));
+  setup_tab_ = new QWidget;
+  setup_tab_->setObjectName(QStringLiteral("TabSheet5"));
+  about_tab_ = new QWidget;
+  about_tab_->setObjectName(QStringLiteral("TabSheet2"));
+  pages_->addTab(bitmap_tab_, QStringLiteral("Pixloom"));
+  pages_->addTab(picture_tab_, QStringLiteral("Unloom"));
+  pages_->addTab(setup_tab_, QStringLiteral("Setup"));
+  pages_->addTab(about_tab_, QStringLiteral("About"));
   // The pages paint in the window's colour, the button face, as the bevels
   // and etched lines on them expect.
-  for (QWidget* page : {TabSheet1, TabSheet3, TabSheet5, TabSheet2})
+  for (QWidget* page : {bitmap_tab_, picture_tab_, setup_tab_, about_tab_})
     page->setAutoFillBackground(true);
   group_style_ = QStyleFactory::create(QStringLiteral("Windows"));
   if (group_style_) group_style_->setParent(this);
@@ -230,260 +230,260 @@ TForm1::TForm1(WindowStartup startup, QWidget* parent)
   BuildSetupPage();
   BuildAboutPage();
   SetTabOrders();
-  PageControl1->setCurrentWidget(TabSheet1);
-  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+  pages_->setCurrentWidget(bitmap_tab_);
+  connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnPageChanged);
   UpdateEnabledStates();
 
-  FormCreate();
+  StartUp();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+void MainWindow::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
-void TForm1::SetMailSystem(std::unique_ptr<MailSystem> mail) { mail_ = std::move(mail); }
+void MainWindow::SetMailSystem(std::unique_ptr<MailSystem> mail) { mail_ = std::move(mail); }
 
-void TForm1::BuildBitmapPage() {
-  QWidget* page = TabSheet1;
+void MainWindow::BuildBitmapPage() {
+  QWidget* page = bitmap_tab_;
 
-  GroupBox1 =
+  bitmap_group_ =
       MakeGroupBox(page, "GroupBox1", QStringLiteral("Bitmap"), 55, 0, 141, 85, group_style_);
   // "None" lies under the preview: it shows only while the preview is empty.
-  Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("None"), 54, 38);
-  Image1 = Place(new PictureView(GroupBox1), "Image1", 5, 13, 128, 64);
-  Image1->raise();
+  no_bitmap_label_ = MakeLabel(bitmap_group_, "Label4", QStringLiteral("None"), 54, 38);
+  bitmap_preview_ = Place(new PictureView(bitmap_group_), "Image1", 5, 13, 128, 64);
+  bitmap_preview_->raise();
 
-  Label2 = MakeLabel(page, "Label2", QStringLiteral("Bitmap"), 2, 76);
-  Edit2 = Place(new QLineEdit(page), "Edit2", 0, 92, 169, 21);
-  Edit2->setReadOnly(true);
-  SpeedButton1 = MakeFolderButton(page, "SpeedButton1", 172, 91);
-  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::OpenBitmap);
+  bitmap_path_label_ = MakeLabel(page, "Label2", QStringLiteral("Bitmap"), 2, 76);
+  bitmap_path_box_ = Place(new QLineEdit(page), "Edit2", 0, 92, 169, 21);
+  bitmap_path_box_->setReadOnly(true);
+  browse_bitmap_button_ = MakeFolderButton(page, "SpeedButton1", 172, 91);
+  connect(browse_bitmap_button_, &QToolButton::clicked, this, &MainWindow::OnBrowseBitmapClicked);
 
-  BitmapPageSeparator = MakeSeparator(page, "BitmapPageSeparator");
+  bitmap_page_separator_ = MakeSeparator(page, "BitmapPageSeparator");
 
-  Label1 = MakeLabel(page, "Label1", QStringLiteral("OutputFile"), 213, 12);
-  Edit3 = Place(new QLineEdit(page), "Edit3", 212, 28, 193, 21);
-  connect(Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+  output_picture_label_ = MakeLabel(page, "Label1", QStringLiteral("OutputFile"), 213, 12);
+  output_picture_path_box_ = Place(new QLineEdit(page), "Edit3", 212, 28, 193, 21);
+  connect(output_picture_path_box_, &QLineEdit::textChanged, this, &MainWindow::OnOutputPicturePathEdited);
 
-  Label3 = MakeLabel(page, "Label3", QStringLiteral("Picture Nr."), 301, 8);
-  RzSpinEdit1 = Place(new StepSpinBox(page), "RzSpinEdit1", 359, 4, 47, 21);
-  RzSpinEdit1->setRange(1, 6);
-  RzSpinEdit1->setValue(1);
-  SetHint(RzSpinEdit1,
+  picture_memory_label_ = MakeLabel(page, "Label3", QStringLiteral("Picture Nr."), 301, 8);
+  picture_memory_box_ = Place(new StepSpinBox(page), "RzSpinEdit1", 359, 4, 47, 21);
+  picture_memory_box_->setRange(1, 6);
+  picture_memory_box_->setValue(1);
+  SetHint(picture_memory_box_,
           "The calculator has 6 places for picture storage.\r\n"
           "Select here wich place you want to use.");
 
-  Label5 = MakeLabel(page, "Label5", QStringLiteral("Executed in"), 212, 52);
-  SetHint(Label5, "Time it took to convert the previous picture.");
-  Label6 = MakeLabel(page, "Label6", QStringLiteral("?"), 272, 52);
-  Label7 = MakeLabel(page, "Label7", QStringLiteral("Seconds"), 360, 52);
+  executed_in_label_ = MakeLabel(page, "Label5", QStringLiteral("Executed in"), 212, 52);
+  SetHint(executed_in_label_, "Time it took to convert the previous picture.");
+  elapsed_label_ = MakeLabel(page, "Label6", QStringLiteral("?"), 272, 52);
+  seconds_label_ = MakeLabel(page, "Label7", QStringLiteral("Seconds"), 360, 52);
 
-  Button3 = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212, 68,
+  convert_bitmap_button_ = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212, 68,
                   193, 21);
   // Enter presses it while it has the focus, as Space does.
-  Button3->setAutoDefault(true);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  convert_bitmap_button_->setAutoDefault(true);
+  connect(convert_bitmap_button_, &QPushButton::clicked, this, &MainWindow::OnConvertBitmapClicked);
 
-  RzProgressBar1 = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
+  progress_bar_ = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
 }
 
-void TForm1::BuildPicturePage() {
-  QWidget* page = TabSheet3;
+void MainWindow::BuildPicturePage() {
+  QWidget* page = picture_tab_;
 
-  UnloomInputCatLabel =
+  input_picture_label_ =
       MakeLabel(page, "UnloomInputCatLabel", QStringLiteral("Cat File (input)"), 0, 0);
-  UnloomCatFileInputEdit = Place(new QLineEdit(page), "UnloomCatFileInputEdit", 0, 16, 173, 21);
-  UnloomCatFileInputEdit->setReadOnly(true);
-  UnloomOpenCatFileButton = MakeFolderButton(page, "UnloomOpenCatFileButton", 176, 16);
-  connect(UnloomOpenCatFileButton, &QToolButton::clicked, this,
-          &TForm1::UnloomOpenCatFileButtonClick);
+  input_picture_path_box_ = Place(new QLineEdit(page), "UnloomCatFileInputEdit", 0, 16, 173, 21);
+  input_picture_path_box_->setReadOnly(true);
+  browse_picture_button_ = MakeFolderButton(page, "UnloomOpenCatFileButton", 176, 16);
+  connect(browse_picture_button_, &QToolButton::clicked, this,
+          &MainWindow::OnBrowsePictureFileClicked);
 
-  UnloomOutputBmpLabel =
+  output_bitmap_label_ =
       MakeLabel(page, "UnloomOutputBmpLabel", QStringLiteral("Bmp File (output)"), 0, 44);
-  UnloomBmpFileOutputEdit = Place(new QLineEdit(page), "UnloomBmpFileOutputEdit", 0, 60, 197, 21);
-  connect(UnloomBmpFileOutputEdit, &QLineEdit::textChanged, this,
-          &TForm1::UnloomBmpFileOutputEditChange);
+  output_bitmap_path_box_ = Place(new QLineEdit(page), "UnloomBmpFileOutputEdit", 0, 60, 197, 21);
+  connect(output_bitmap_path_box_, &QLineEdit::textChanged, this,
+          &MainWindow::OnOutputBitmapPathEdited);
 
-  UnloomConvertButton = Place(new QPushButton(QStringLiteral("Convert .Cat to .Bmp"), page),
+  convert_picture_button_ = Place(new QPushButton(QStringLiteral("Convert .Cat to .Bmp"), page),
                               "UnloomConvertButton", 0, 88, 197, 21);
-  UnloomConvertButton->setAutoDefault(true);
-  connect(UnloomConvertButton, &QPushButton::clicked, this, &TForm1::UnloomConvertButtonClick);
+  convert_picture_button_->setAutoDefault(true);
+  connect(convert_picture_button_, &QPushButton::clicked, this, &MainWindow::OnConvertPictureFileClicked);
 
-  PicturePageSeparator = MakeSeparator(page, "PicturePageSeparator");
+  picture_page_separator_ = MakeSeparator(page, "PicturePageSeparator");
 
-  UnloomPictureLabel = MakeLabel(page, "UnloomPictureLabel", QStringLiteral("Picture:"), 212, 4);
-  DisplayCatImageFrame = Place(new QFrame(page), "DisplayCatImageFrame", 239, 23, 132, 68);
-  DisplayCatImageFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  DisplayCatImage = Place(new PictureView(page), "DisplayCatImage", 241, 25, 128, 64);
+  picture_view_label_ = MakeLabel(page, "UnloomPictureLabel", QStringLiteral("Picture:"), 212, 4);
+  picture_view_frame_ = Place(new QFrame(page), "DisplayCatImageFrame", 239, 23, 132, 68);
+  picture_view_frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  picture_view_ = Place(new PictureView(page), "DisplayCatImage", 241, 25, 128, 64);
 }
 
-void TForm1::BuildSetupPage() {
-  QWidget* page = TabSheet5;
+void MainWindow::BuildSetupPage() {
+  QWidget* page = setup_tab_;
 
-  GroupBox2 = MakeGroupBox(page, "GroupBox2", QStringLiteral("Bitmap Association"), 0, 4, 130, 57,
+  bitmap_association_group_ = MakeGroupBox(page, "GroupBox2", QStringLiteral("Bitmap Association"), 0, 4, 130, 57,
                            group_style_);
-  SetHint(GroupBox2, "Items in the context menu's");
-  CheckBox1 =
-      MakeCheckBox(GroupBox2, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97, 17, true);
-  SetHint(CheckBox1,
+  SetHint(bitmap_association_group_, "Items in the context menu's");
+  convert_to_1_6_box_ =
+      MakeCheckBox(bitmap_association_group_, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97, 17, true);
+  SetHint(convert_to_1_6_box_,
           "If you check this box six items in the contextmenu of a .bmp file\r\n"
           "will be added that convert the .bmp imiditialy to a cat.");
-  CheckBox2 = MakeCheckBox(GroupBox2, "CheckBox2", QStringLiteral("Open with Pixloom"), 8, 36, 113,
+  open_with_box_ = MakeCheckBox(bitmap_association_group_, "CheckBox2", QStringLiteral("Open with Pixloom"), 8, 36, 113,
                            17, false);
-  SetHint(CheckBox2,
+  SetHint(open_with_box_,
           "If you check this box a item in the contextmenu of a .bmp file\r\n"
           "will be added that opens Pixloom and loads your .bmp file.");
 
-  Label9 = MakeLabel(page, "Label9", QStringLiteral("Creater Information:"), 4, 72);
+  creator_label_ = MakeLabel(page, "Label9", QStringLiteral("Creater Information:"), 4, 72);
   // As wide as to end where the palette group above it ends.
-  CreatorInfo = Place(new QLineEdit(page), "CreatorInfo", 4, 88, 268, 21);
+  creator_box_ = Place(new QLineEdit(page), "CreatorInfo", 4, 88, 268, 21);
   // Any text the store holds, not the box's usual 32,767 characters: the next
   // close stores it back as it was read.
-  CreatorInfo->setMaxLength(std::numeric_limits<int>::max());
-  CreatorInfo->setText(Utf8(DefaultCreator()));
-  SetHint(CreatorInfo, "Extra info to include in the .Cat file.");
+  creator_box_->setMaxLength(std::numeric_limits<int>::max());
+  creator_box_->setText(Utf8(DefaultCreator()));
+  SetHint(creator_box_, "Extra info to include in the .Cat file.");
 
   // The two groups on the right are a few pixels wider than the form had
   // them: in our sans, "Convert black to blue" and "Convert to .Bmp" need
   // that room for their focus frames inside the group's frame.
-  GroupBox3 = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 136, 77,
+  palette_group_ = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 136, 77,
                            group_style_);
-  RadioButton1 = Place(new QRadioButton(QStringLiteral("Windows palette"), GroupBox3),
+  windows_palette_button_ = Place(new QRadioButton(QStringLiteral("Windows palette"), palette_group_),
                        "RadioButton1", 8, 16, 109, 17);
-  SetHint(RadioButton1, "Use this palette to convert normal\r\nWindows coloured bitmaps.");
-  RadioButton2 = Place(new QRadioButton(QStringLiteral("Casio palette"), GroupBox3), "RadioButton2",
+  SetHint(windows_palette_button_, "Use this palette to convert normal\r\nWindows coloured bitmaps.");
+  casio_palette_button_ = Place(new QRadioButton(QStringLiteral("Casio palette"), palette_group_), "RadioButton2",
                        8, 32, 109, 17);
-  SetHint(RadioButton2, "Use this palette if it is a direct Fa-12X screenshot.");
-  WidenToCaption(RadioButton1, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
-  WidenToCaption(RadioButton2, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
-  RadioButton1->setChecked(true);
-  connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::PaletteChoiceChanged);
-  PaletteChoiceChanged();
-  CheckBox3 = MakeCheckBox(GroupBox3, "CheckBox3", QStringLiteral("Convert black to blue"), 8, 52,
+  SetHint(casio_palette_button_, "Use this palette if it is a direct Fa-12X screenshot.");
+  WidenToCaption(windows_palette_button_, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
+  WidenToCaption(casio_palette_button_, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
+  windows_palette_button_->setChecked(true);
+  connect(windows_palette_button_, &QRadioButton::toggled, this, &MainWindow::OnPaletteChoiceChanged);
+  OnPaletteChoiceChanged();
+  black_to_blue_box_ = MakeCheckBox(palette_group_, "CheckBox3", QStringLiteral("Convert black to blue"), 8, 52,
                            121, 17, false);
-  SetHint(CheckBox3,
+  SetHint(black_to_blue_box_,
           "Check this option if your picture contians black\r\n"
           "what's intended to be blue on the calculator.");
 
-  UnloomGroupBox = MakeGroupBox(page, "UnloomGroupBox", QStringLiteral("Unloom"), 276, 4, 128, 105,
+  unloom_group_ = MakeGroupBox(page, "UnloomGroupBox", QStringLiteral("Unloom"), 276, 4, 128, 105,
                                 group_style_);
-  UnloomDisplayProgressCheckBox =
-      MakeCheckBox(UnloomGroupBox, "UnloomDisplayProgressCheckBox",
+  display_progress_box_ =
+      MakeCheckBox(unloom_group_, "UnloomDisplayProgressCheckBox",
                    QStringLiteral("Display Progress"), 8, 16, 97, 17, true);
-  SetHint(UnloomDisplayProgressCheckBox,
+  SetHint(display_progress_box_,
           "Display the pictures when converting.\r\nThis only works for backups.");
-  UnloomAssociateCatLabel = MakeLabel(UnloomGroupBox, "UnloomAssociateCatLabel",
+  cat_association_label_ = MakeLabel(unloom_group_, "UnloomAssociateCatLabel",
                                       QStringLiteral(".Cat File Association"), 12, 37);
-  UnloomAssociateCatCheckBox =
-      MakeCheckBox(UnloomGroupBox, "UnloomAssociateCatCheckBox", QStringLiteral("Convert to .Bmp"),
+  convert_to_bmp_box_ =
+      MakeCheckBox(unloom_group_, "UnloomAssociateCatCheckBox", QStringLiteral("Convert to .Bmp"),
                    24, 52, 97, 17, true);
-  SetHint(UnloomAssociateCatCheckBox,
+  SetHint(convert_to_bmp_box_,
           "Add and item 'Convert to .Bmp' to\r\nthe context menu's of cat-files");
-  DelTempBackupFileCheckBox =
-      MakeCheckBox(UnloomGroupBox, "DelTempBackupFileCheckBox", QString(), 8, 72, 13, 17, true);
-  DelTempBackupFileLabel =
-      Place(new QLabel(DisplayText("Delete Temporary\r\nBackup File."), UnloomGroupBox),
+  delete_temp_backup_box_ =
+      MakeCheckBox(unloom_group_, "DelTempBackupFileCheckBox", QString(), 8, 72, 13, 17, true);
+  delete_temp_backup_label_ =
+      Place(new QLabel(DisplayText("Delete Temporary\r\nBackup File."), unloom_group_),
             "DelTempBackupFileLabel", 26, 72, 84, 26);
-  DelTempBackupFileLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  DelTempBackupFileLabel->resize(
-      std::max(DelTempBackupFileLabel->width(), DelTempBackupFileLabel->sizeHint().width()),
-      DelTempBackupFileLabel->height());
-  SetHint(DelTempBackupFileLabel,
+  delete_temp_backup_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  delete_temp_backup_label_->resize(
+      std::max(delete_temp_backup_label_->width(), delete_temp_backup_label_->sizeHint().width()),
+      delete_temp_backup_label_->height());
+  SetHint(delete_temp_backup_label_,
           "When converting A backup,\r\nPixloom makes A temporary file.\r\n"
           "You may be interested...");
 }
 
-void TForm1::BuildAboutPage() {
-  QWidget* page = TabSheet2;
+void MainWindow::BuildAboutPage() {
+  QWidget* page = about_tab_;
 
-  Panel1 = Place(new BevelPanel(page), "Panel1", 0, 8, 405, 93);
-  Image2 = Place(new QLabel(Panel1), "Image2", 16, 20, 128, 64);
-  Image2->setPixmap(QPixmap(QStringLiteral(":/pixloom/logo.png")));
-  Image2->resize(Image2->pixmap().size());
+  about_panel_ = Place(new BevelPanel(page), "Panel1", 0, 8, 405, 93);
+  logo_ = Place(new QLabel(about_panel_), "Image2", 16, 20, 128, 64);
+  logo_->setPixmap(QPixmap(QStringLiteral(":/pixloom/logo.png")));
+  logo_->resize(logo_->pixmap().size());
 
-  Label10 = new QLabel(QStringLiteral("Version 2.6 (August 10, 2000)"), Panel1);
-  Label10->setObjectName(QStringLiteral("Label10"));
-  Label10->setFont(VersionFont());
-  QPalette highlighted = Label10->palette();
+  version_label_ = new QLabel(QStringLiteral("Version 2.6 (August 10, 2000)"), about_panel_);
+  version_label_->setObjectName(QStringLiteral("Label10"));
+  version_label_->setFont(VersionFont());
+  QPalette highlighted = version_label_->palette();
   highlighted.setColor(QPalette::WindowText, highlighted.color(QPalette::Highlight));
-  Label10->setPalette(highlighted);
-  Label10->move(4, 4);
-  Label10->adjustSize();
+  version_label_->setPalette(highlighted);
+  version_label_->move(4, 4);
+  version_label_->adjustSize();
 
-  SecretPanel1 = Place(new CreditsScroller(Panel1), "SecretPanel1", 164, 2, 239, 67);
+  credits_ = Place(new CreditsScroller(about_panel_), "SecretPanel1", 164, 2, 239, 67);
 
-  Label8 = new QLabel(QStringLiteral("Mail To ") + Utf8(FeedbackAddress()), page);
-  Label8->setObjectName(QStringLiteral("Label8"));
-  Label8->setFont(LinkFont());
-  QPalette blue = Label8->palette();
+  mail_link_ = new QLabel(QStringLiteral("Mail To ") + Utf8(FeedbackAddress()), page);
+  mail_link_->setObjectName(QStringLiteral("Label8"));
+  mail_link_->setFont(LinkFont());
+  QPalette blue = mail_link_->palette();
   blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  Label8->setPalette(blue);
-  Label8->setCursor(Qt::PointingHandCursor);
-  Label8->installEventFilter(this);
-  Label8->move(3, 100);
-  Label8->adjustSize();
+  mail_link_->setPalette(blue);
+  mail_link_->setCursor(Qt::PointingHandCursor);
+  mail_link_->installEventFilter(this);
+  mail_link_->move(3, 100);
+  mail_link_->adjustSize();
 }
 
-void TForm1::SetTabOrders() {
-  QWidget::setTabOrder(Edit2, RzSpinEdit1);
-  QWidget::setTabOrder(RzSpinEdit1, Edit3);
-  QWidget::setTabOrder(Edit3, Button3);
+void MainWindow::SetTabOrders() {
+  QWidget::setTabOrder(bitmap_path_box_, picture_memory_box_);
+  QWidget::setTabOrder(picture_memory_box_, output_picture_path_box_);
+  QWidget::setTabOrder(output_picture_path_box_, convert_bitmap_button_);
 
-  QWidget::setTabOrder(UnloomCatFileInputEdit, UnloomBmpFileOutputEdit);
-  QWidget::setTabOrder(UnloomBmpFileOutputEdit, UnloomConvertButton);
+  QWidget::setTabOrder(input_picture_path_box_, output_bitmap_path_box_);
+  QWidget::setTabOrder(output_bitmap_path_box_, convert_picture_button_);
 
-  QWidget::setTabOrder(CheckBox1, CheckBox2);
-  QWidget::setTabOrder(CheckBox2, CreatorInfo);
-  QWidget::setTabOrder(CreatorInfo, RadioButton1);
-  QWidget::setTabOrder(RadioButton1, RadioButton2);
-  QWidget::setTabOrder(RadioButton2, CheckBox3);
-  QWidget::setTabOrder(CheckBox3, UnloomDisplayProgressCheckBox);
-  QWidget::setTabOrder(UnloomDisplayProgressCheckBox, UnloomAssociateCatCheckBox);
-  QWidget::setTabOrder(UnloomAssociateCatCheckBox, DelTempBackupFileCheckBox);
+  QWidget::setTabOrder(convert_to_1_6_box_, open_with_box_);
+  QWidget::setTabOrder(open_with_box_, creator_box_);
+  QWidget::setTabOrder(creator_box_, windows_palette_button_);
+  QWidget::setTabOrder(windows_palette_button_, casio_palette_button_);
+  QWidget::setTabOrder(casio_palette_button_, black_to_blue_box_);
+  QWidget::setTabOrder(black_to_blue_box_, display_progress_box_);
+  QWidget::setTabOrder(display_progress_box_, convert_to_bmp_box_);
+  QWidget::setTabOrder(convert_to_bmp_box_, delete_temp_backup_box_);
 }
 
 // ---------------------------------------------------------------------------
 // Creation and close
 
-void TForm1::FormCreate() {
+void MainWindow::StartUp() {
   LoadSettings();
   RegisterDropTarget();
   if (ProcessCommandLine()) SetHintHidePause(kHintHidePause);
 }
 
-void TForm1::LoadSettings() {
+void MainWindow::LoadSettings() {
   if (!store_) store_ = OpenSystemRegistry();
   registry_ = std::make_unique<RegistryAccess>(*store_);
   pixloom::LoadSettings(*registry_, *this);
 }
 
-void TForm1::RegisterDropTarget() {
+void MainWindow::RegisterDropTarget() {
   // Boxes that would take a dropped text for themselves let it through to
   // the window.
   for (QWidget* widget : findChildren<QWidget*>()) widget->setAcceptDrops(false);
   setAcceptDrops(true);
 }
 
-bool TForm1::ProcessCommandLine() {
+bool MainWindow::ProcessCommandLine() {
   if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
   return pixloom::ProcessCommandLine(args_, current_dir_, *this);
 }
 
-void TForm1::SetHintHidePause(int milliseconds) {
+void MainWindow::SetHintHidePause(int milliseconds) {
   for (QWidget* widget : findChildren<QWidget*>())
     if (!widget->toolTip().isEmpty()) widget->setToolTipDuration(milliseconds);
 }
 
-bool TForm1::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
+bool MainWindow::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
 
-void TForm1::UpdateShellAssociations() {
+void MainWindow::UpdateShellAssociations() {
   // The commands run this very program file, wherever it now lies.
   pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath(), *this);
 }
 
-void TForm1::UnregisterDropTarget() { setAcceptDrops(false); }
+void MainWindow::UnregisterDropTarget() { setAcceptDrops(false); }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
     if (const QScreen* shown_on = screen()) {
@@ -496,28 +496,28 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (SaveSettings()) UpdateShellAssociations();
   UnregisterDropTarget();
   event->accept();
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(event); }
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(event); }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(event); }
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(event); }
 
 // The file list is read only now, at the drop.
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const std::vector<std::string> names = AnswerDrag(event);
-  if (!names.empty()) DropFileTarget1Drop(names);
+  if (!names.empty()) OpenDroppedFile(names);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The link is clicked when the left button goes up over it.
-  if (watched == Label8 && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == mail_link_ && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && Label8->rect().contains(mouse->position().toPoint())) {
-      Label8Click();
+    if (mouse->button() == Qt::LeftButton && mail_link_->rect().contains(mouse->position().toPoint())) {
+      OnMailLinkClicked();
       return true;
     }
   }
@@ -527,7 +527,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // The user's actions
 
-std::optional<std::string> TForm1::Browse(QFileDialog& dialog) {
+std::optional<std::string> MainWindow::Browse(QFileDialog& dialog) {
   // Without a LastDir the dialog opens where the system puts it.
   if (!last_dir_.empty()) dialog.setDirectory(Utf8(last_dir_));
   const std::optional<QString> chosen = dialogs_->ChooseFile(dialog);
@@ -537,51 +537,51 @@ std::optional<std::string> TForm1::Browse(QFileDialog& dialog) {
   return path;
 }
 
-void TForm1::OpenBitmap() {
+void MainWindow::OnBrowseBitmapClicked() {
   if (running_) return;
   if (const std::optional<std::string> path = Browse(BitmapDialog())) LoadBitmap(*path);
 }
 
-void TForm1::UnloomOpenCatFileButtonClick() {
+void MainWindow::OnBrowsePictureFileClicked() {
   if (running_) return;
   // Nothing is read from the file yet, and the picture view stays as it is.
   if (const std::optional<std::string> path = Browse(CatFileDialog())) SetInputPicturePath(*path);
 }
 
-void TForm1::SetInputPicturePath(const std::string& path) {
+void MainWindow::SetInputPicturePath(const std::string& path) {
   picture_page_.input_picture_path = path;
-  UnloomCatFileInputEdit->setText(ShownPath(path));
+  input_picture_path_box_->setText(ShownPath(path));
   picture_page_.output_bitmap_path = BitmapPathFor(path);
-  UnloomBmpFileOutputEdit->setText(ShownPath(picture_page_.output_bitmap_path));
+  output_bitmap_path_box_->setText(ShownPath(picture_page_.output_bitmap_path));
 }
 
-void TForm1::DropFileTarget1Drop(const std::vector<std::string>& names) {
+void MainWindow::OpenDroppedFile(const std::vector<std::string>& names) {
   if (running_ || names.empty()) return;
   const std::string& name = names.front();
   if (HasExtension(name, ".bmp")) {
-    ShowPage(TabSheet1);
+    ShowPage(bitmap_tab_);
     LoadBitmap(name);
   } else if (HasExtension(name, ".cat")) {
-    ShowPage(TabSheet3);
+    ShowPage(picture_tab_);
     SetInputPicturePath(name);
   } else {
     ShowMessage(MessageKind::kPlain, kNotCatOrBmp);
   }
 }
 
-void TForm1::ShowPage(QWidget* page) {
-  const QSignalBlocker no_page_change(PageControl1);
-  PageControl1->setCurrentWidget(page);
+void MainWindow::ShowPage(QWidget* page) {
+  const QSignalBlocker no_page_change(pages_);
+  pages_->setCurrentWidget(page);
 }
 
-void TForm1::PageControl1Change(int index) {
-  if (PageControl1->widget(index) == TabSheet2)
-    SecretPanel1->SwitchOn();
+void MainWindow::OnPageChanged(int index) {
+  if (pages_->widget(index) == about_tab_)
+    credits_->SwitchOn();
   else
-    SecretPanel1->SwitchOff();
+    credits_->SwitchOff();
 }
 
-void TForm1::Label8Click() {
+void MainWindow::OnMailLinkClicked() {
   MailOutcome outcome;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -594,133 +594,133 @@ void TForm1::Label8Click() {
     ShowMessage(MessageKind::kError, MailErrorText(outcome));
 }
 
-void TForm1::Button3Click() {
+void MainWindow::OnConvertBitmapClicked() {
   if (running_) return;
   running_ = true;
-  bitmap_page_.picture_memory = RzSpinEdit1->value();
+  bitmap_page_.picture_memory = picture_memory_box_->value();
   RunContext run{*this, files_};
   pixloom::ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
   running_ = false;
 }
 
-void TForm1::UnloomConvertButtonClick() {
+void MainWindow::OnConvertPictureFileClicked() {
   if (running_) return;
   running_ = true;
   picture_page_.window_visible = isVisible();
-  picture_page_.input_box_text = UnloomCatFileInputEdit->text().toStdString();
+  picture_page_.input_box_text = input_picture_path_box_->text().toStdString();
   RunContext run{*this, files_};
   pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
   ShowPictureSurface();
   running_ = false;
 }
 
-void TForm1::Edit3Change(const QString& text) {
+void MainWindow::OnOutputPicturePathEdited(const QString& text) {
   bitmap_page_.output_picture_path = text.toStdString();
 }
 
-void TForm1::UnloomBmpFileOutputEditChange(const QString& text) {
+void MainWindow::OnOutputBitmapPathEdited(const QString& text) {
   picture_page_.output_bitmap_path = text.toStdString();
 }
 
 // Of the two palette buttons only the selected one is a tab stop; the arrow
 // keys move between them.
-void TForm1::PaletteChoiceChanged() {
-  RadioButton1->setFocusPolicy(RadioButton1->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-  RadioButton2->setFocusPolicy(RadioButton2->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+void MainWindow::OnPaletteChoiceChanged() {
+  windows_palette_button_->setFocusPolicy(windows_palette_button_->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+  casio_palette_button_->setFocusPolicy(casio_palette_button_->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-void TForm1::UpdateEnabledStates() { UnloomConvertButton->setEnabled(cat_button_enabled_); }
+void MainWindow::UpdateEnabledStates() { convert_picture_button_->setEnabled(cat_button_enabled_); }
 
-BitmapOptions TForm1::CurrentBitmapOptions() {
+BitmapOptions MainWindow::CurrentBitmapOptions() {
   BitmapOptions options = CurrentOptions().Bitmap();
   // Picture files are text in the system's own 8-bit encoding.
-  options.creator = CreatorInfo->text().toLocal8Bit().toStdString();
+  options.creator = creator_box_->text().toLocal8Bit().toStdString();
   return options;
 }
 
-PictureOptions TForm1::CurrentPictureOptions() { return CurrentOptions().Picture(); }
+PictureOptions MainWindow::CurrentPictureOptions() { return CurrentOptions().Picture(); }
 
-QFileDialog& TForm1::BitmapDialog() {
-  if (!OpenPictureDialog1) {
-    OpenPictureDialog1 = new BitmapOpenDialog(this);
+QFileDialog& MainWindow::BitmapDialog() {
+  if (!bitmap_dialog_) {
+    bitmap_dialog_ = new BitmapOpenDialog(this);
     // Until a browse sets it: the root of the file system, as the root of
     // the system drive elsewhere.
-    OpenPictureDialog1->setDirectory(QDir::rootPath());
+    bitmap_dialog_->setDirectory(QDir::rootPath());
   }
-  return *OpenPictureDialog1;
+  return *bitmap_dialog_;
 }
 
-QFileDialog& TForm1::CatFileDialog() {
-  if (!UnloomOpenCatFileDialog) {
-    UnloomOpenCatFileDialog = new QFileDialog(this);
-    UnloomOpenCatFileDialog->setObjectName(QStringLiteral("UnloomOpenCatFileDialog"));
-    UnloomOpenCatFileDialog->setWindowTitle(QStringLiteral("Open"));
-    UnloomOpenCatFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    UnloomOpenCatFileDialog->setFileMode(QFileDialog::ExistingFile);
-    UnloomOpenCatFileDialog->setNameFilter(QStringLiteral(".Cat Files (*.cat)"));
-    UnloomOpenCatFileDialog->setOption(QFileDialog::HideNameFilterDetails, true);
-    UnloomOpenCatFileDialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    UnloomOpenCatFileDialog->setSizeGripEnabled(true);
+QFileDialog& MainWindow::CatFileDialog() {
+  if (!picture_file_dialog_) {
+    picture_file_dialog_ = new QFileDialog(this);
+    picture_file_dialog_->setObjectName(QStringLiteral("UnloomOpenCatFileDialog"));
+    picture_file_dialog_->setWindowTitle(QStringLiteral("Open"));
+    picture_file_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    picture_file_dialog_->setFileMode(QFileDialog::ExistingFile);
+    picture_file_dialog_->setNameFilter(QStringLiteral(".Cat Files (*.cat)"));
+    picture_file_dialog_->setOption(QFileDialog::HideNameFilterDetails, true);
+    picture_file_dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+    picture_file_dialog_->setSizeGripEnabled(true);
   }
-  return *UnloomOpenCatFileDialog;
+  return *picture_file_dialog_;
 }
 
-void TForm1::ShowPictureSurface() {
-  if (picture_page_.surface) DisplayCatImage->SetImage(ImageOf(*picture_page_.surface));
+void MainWindow::ShowPictureSurface() {
+  if (picture_page_.surface) picture_view_->SetImage(ImageOf(*picture_page_.surface));
 }
 
 // ---------------------------------------------------------------------------
 // What the runs ask of the window
 
-void TForm1::ShowMessage(MessageKind kind, std::string_view text) {
+void MainWindow::ShowMessage(MessageKind kind, std::string_view text) {
   dialogs_->ShowMessage(kind, Utf8(text));
 }
 
-ConfirmAnswer TForm1::Confirm(ConfirmButtons buttons, std::string_view text) {
+ConfirmAnswer MainWindow::Confirm(ConfirmButtons buttons, std::string_view text) {
   return dialogs_->Confirm(buttons, Utf8(text));
 }
 
-void TForm1::Beep() { QApplication::beep(); }
+void MainWindow::Beep() { QApplication::beep(); }
 
-void TForm1::SetProgress(int percent) { RzProgressBar1->setValue(percent); }
+void MainWindow::SetProgress(int percent) { progress_bar_->setValue(percent); }
 
-void TForm1::ShowElapsed(std::string_view seconds) {
-  Label6->setText(Utf8(seconds));
-  Label6->adjustSize();
+void MainWindow::ShowElapsed(std::string_view seconds) {
+  elapsed_label_->setText(Utf8(seconds));
+  elapsed_label_->adjustSize();
 }
 
-void TForm1::ShowInputBitmapPath(std::string_view path) { Edit2->setText(ShownPath(path)); }
+void MainWindow::ShowInputBitmapPath(std::string_view path) { bitmap_path_box_->setText(ShownPath(path)); }
 
-void TForm1::ShowOutputPicturePath(std::string_view path) { Edit3->setText(ShownPath(path)); }
+void MainWindow::ShowOutputPicturePath(std::string_view path) { output_picture_path_box_->setText(ShownPath(path)); }
 
-void TForm1::ShowPictureMemory(int number) { RzSpinEdit1->setValue(number); }
+void MainWindow::ShowPictureMemory(int number) { picture_memory_box_->setValue(number); }
 
-bool TForm1::ShowBitmapPreview(const std::string& path) {
+bool MainWindow::ShowBitmapPreview(const std::string& path) {
   QImage image;
   if (!image.load(QString::fromStdString(path))) return false;
-  Image1->SetImage(image);
+  bitmap_preview_->SetImage(image);
   return true;
 }
 
-void TForm1::ClearBitmapPreview() { Image1->Clear(); }
+void MainWindow::ClearBitmapPreview() { bitmap_preview_->Clear(); }
 
-std::optional<std::string> TForm1::RequestBitmapFile() {
+std::optional<std::string> MainWindow::RequestBitmapFile() {
   const std::optional<QString> chosen = dialogs_->ChooseFile(BitmapDialog());
   if (!chosen) return std::nullopt;
   return chosen->toStdString();
 }
 
-void TForm1::SetCatButtonEnabled(bool enabled) {
+void MainWindow::SetCatButtonEnabled(bool enabled) {
   cat_button_enabled_ = enabled;
   UpdateEnabledStates();
 }
 
-void TForm1::RepaintPictureView(const RgbSurface& surface) {
-  DisplayCatImage->SetImage(ImageOf(surface));
-  DisplayCatImage->repaint();
+void MainWindow::RepaintPictureView(const RgbSurface& surface) {
+  picture_view_->SetImage(ImageOf(surface));
+  picture_view_->repaint();
 }
 
-LocalDateTime TForm1::Now() {
+LocalDateTime MainWindow::Now() {
   const QDateTime now = QDateTime::currentDateTime();
   const QDate date = now.date();
   const QTime time = now.time();
@@ -728,83 +728,83 @@ LocalDateTime TForm1::Now() {
                        time.minute(), time.second(), time.msec()};
 }
 
-std::string TForm1::FormatShortDate(const LocalDateTime& t) {
+std::string MainWindow::FormatShortDate(const LocalDateTime& t) {
   return QLocale::system()
       .toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat)
       .toLocal8Bit()
       .toStdString();
 }
 
-std::string TForm1::FormatLongTime(const LocalDateTime& t) {
+std::string MainWindow::FormatLongTime(const LocalDateTime& t) {
   const QLocale locale = QLocale::system();
   return locale.toString(QTime(t.hour, t.minute, t.second, t.millisecond), LongTimeFormat(locale))
       .toLocal8Bit()
       .toStdString();
 }
 
-char TForm1::DecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
+char MainWindow::DecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
 
 // ---------------------------------------------------------------------------
 // The stored options and the command line
 
-Options TForm1::CurrentOptions() {
+Options MainWindow::CurrentOptions() {
   Options options;
-  options.convert_to_1_6 = CheckBox1->isChecked();
-  options.convert_to_x = CheckBox2->isChecked();
-  options.creator_info = CreatorInfo->text().toStdString();
-  options.windows_colours = RadioButton1->isChecked();
-  options.black_to_blue = CheckBox3->isChecked();
+  options.convert_to_1_6 = convert_to_1_6_box_->isChecked();
+  options.convert_to_x = open_with_box_->isChecked();
+  options.creator_info = creator_box_->text().toStdString();
+  options.windows_colours = windows_palette_button_->isChecked();
+  options.black_to_blue = black_to_blue_box_->isChecked();
   options.last_dir = last_dir_;
-  options.unloom_display_progress = UnloomDisplayProgressCheckBox->isChecked();
-  options.convert_to_bmp = UnloomAssociateCatCheckBox->isChecked();
-  options.delete_temp_backup = DelTempBackupFileCheckBox->isChecked();
+  options.unloom_display_progress = display_progress_box_->isChecked();
+  options.convert_to_bmp = convert_to_bmp_box_->isChecked();
+  options.delete_temp_backup = delete_temp_backup_box_->isChecked();
   return options;
 }
 
-void TForm1::ApplyOptions(const Options& options) {
-  CheckBox1->setChecked(options.convert_to_1_6);
-  CheckBox2->setChecked(options.convert_to_x);
-  CreatorInfo->setText(Utf8(options.creator_info));
+void MainWindow::ApplyOptions(const Options& options) {
+  convert_to_1_6_box_->setChecked(options.convert_to_1_6);
+  open_with_box_->setChecked(options.convert_to_x);
+  creator_box_->setText(Utf8(options.creator_info));
   // Exactly one of the two is selected: the palette buttons are exclusive,
   // so the one to select is checked and the other follows.
-  (options.windows_colours ? RadioButton1 : RadioButton2)->setChecked(true);
-  CheckBox3->setChecked(options.black_to_blue);
+  (options.windows_colours ? windows_palette_button_ : casio_palette_button_)->setChecked(true);
+  black_to_blue_box_->setChecked(options.black_to_blue);
   last_dir_ = options.last_dir;
-  UnloomDisplayProgressCheckBox->setChecked(options.unloom_display_progress);
-  UnloomAssociateCatCheckBox->setChecked(options.convert_to_bmp);
-  DelTempBackupFileCheckBox->setChecked(options.delete_temp_backup);
+  display_progress_box_->setChecked(options.unloom_display_progress);
+  convert_to_bmp_box_->setChecked(options.convert_to_bmp);
+  delete_temp_backup_box_->setChecked(options.delete_temp_backup);
 }
 
-void TForm1::ShowRegistryError() { ShowMessage(MessageKind::kInformation, kCantAccessRegistry); }
+void MainWindow::ShowRegistryError() { ShowMessage(MessageKind::kInformation, kCantAccessRegistry); }
 
-void TForm1::ShowMessage(std::string_view text) { ShowMessage(MessageKind::kPlain, text); }
+void MainWindow::ShowMessage(std::string_view text) { ShowMessage(MessageKind::kPlain, text); }
 
-bool TForm1::FileExists(const std::string& path) { return files_.IsFile(path); }
+bool MainWindow::FileExists(const std::string& path) { return files_.IsFile(path); }
 
-bool TForm1::LoadBitmap(const std::string& path) {
+bool MainWindow::LoadBitmap(const std::string& path) {
   bitmap_page_.input_bitmap_path = path;
   RunContext run{*this, files_};
   return pixloom::LoadBitmap(bitmap_page_, run).done();
 }
 
-void TForm1::SetPictureMemory(std::int32_t number) { RzSpinEdit1->setValue(number); }
+void MainWindow::SetPictureMemory(std::int32_t number) { picture_memory_box_->setValue(number); }
 
-void TForm1::ConvertBitmap() { Button3Click(); }
+void MainWindow::ConvertBitmap() { OnConvertBitmapClicked(); }
 
-void TForm1::SetDisplayProgress(bool on) { UnloomDisplayProgressCheckBox->setChecked(on); }
+void MainWindow::SetDisplayProgress(bool on) { display_progress_box_->setChecked(on); }
 
-void TForm1::ConvertPictureFile(const std::string& input, const std::string& output) {
+void MainWindow::ConvertPictureFile(const std::string& input, const std::string& output) {
   picture_page_.input_picture_path = input;
   picture_page_.output_bitmap_path = output;
-  UnloomConvertButtonClick();
+  OnConvertPictureFileClicked();
 }
 
-void TForm1::ShowWindow() {
+void MainWindow::ShowWindow() {
   show();
   setEnabled(true);
 }
 
-void TForm1::RequestEnd() {
+void MainWindow::RequestEnd() {
   if (request_end_) {
     request_end_();
     return;

@@ -53,15 +53,15 @@ struct WindowStartup {
   std::unique_ptr<MailSystem> mail;      // null: the desktop's mail program
 };
 
-class TForm1 : public QWidget,
+class MainWindow : public QWidget,
                private ToolkitServices,
                private OptionHolders,
                private CommandLineHost {
   Q_OBJECT
 
  public:
-  explicit TForm1(WindowStartup startup = {}, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(WindowStartup startup = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Replaces the message boxes, questions and open-file dialogs.
   void SetDialogs(std::unique_ptr<Dialogs> dialogs);
@@ -78,15 +78,15 @@ class TForm1 : public QWidget,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
-  void OpenBitmap();                    // the bitmap page's browse button
-  void Button3Click();                  // "Convert .Bmp to .Cat": ConvertBitmap
-  void UnloomOpenCatFileButtonClick();  // the picture page's browse button
-  void UnloomConvertButtonClick();      // "Convert .Cat to .Bmp": ConvertPictureFile
-  void Edit3Change(const QString& text);
-  void UnloomBmpFileOutputEditChange(const QString& text);
-  void PageControl1Change(int index);  // the user's change of page
-  void Label8Click();                  // the mail link
-  void PaletteChoiceChanged();
+  void OnBrowseBitmapClicked();                    // the bitmap page's browse button
+  void OnConvertBitmapClicked();                  // "Convert .Bmp to .Cat": ConvertBitmap
+  void OnBrowsePictureFileClicked();  // the picture page's browse button
+  void OnConvertPictureFileClicked();      // "Convert .Cat to .Bmp": ConvertPictureFile
+  void OnOutputPicturePathEdited(const QString& text);
+  void OnOutputBitmapPathEdited(const QString& text);
+  void OnPageChanged(int index);  // the user's change of page
+  void OnMailLinkClicked();                  // the mail link
+  void OnPaletteChoiceChanged();
 
  private:
   void BuildBitmapPage();
@@ -96,7 +96,7 @@ class TForm1 : public QWidget,
   void SetTabOrders();
 
   // Creation and close steps.
-  void FormCreate();
+  void StartUp();
   void LoadSettings();
   void RegisterDropTarget();
   bool ProcessCommandLine();  // true: the window stays open for the user
@@ -110,7 +110,7 @@ class TForm1 : public QWidget,
   std::optional<std::string> Browse(QFileDialog& dialog);
   // A drop's first name decides: a bitmap is loaded, a ".cat" file becomes
   // the picture page's input, anything else is refused.
-  void DropFileTarget1Drop(const std::vector<std::string>& names);
+  void OpenDroppedFile(const std::vector<std::string>& names);
   // The program's own change of page, which is no user's page change.
   void ShowPage(QWidget* page);
   // Sets the picture page's input and its default output, and shows both.
@@ -162,69 +162,70 @@ class TForm1 : public QWidget,
   void ShowWindow() override;
   void RequestEnd() override;
 
-  // The form's controls, named as on the form.
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;  // bitmap page
-  QWidget* TabSheet3 = nullptr;  // picture page
-  QWidget* TabSheet5 = nullptr;  // setup page
-  QWidget* TabSheet2 = nullptr;  // about page
+  // The form's controls. Each keeps its name on the form as its object name,
+  // by which the tests and the start-up hooks find it.
+  QTabWidget* pages_ = nullptr;
+  QWidget* bitmap_tab_ = nullptr;  // bitmap page
+  QWidget* picture_tab_ = nullptr;  // picture page
+  QWidget* setup_tab_ = nullptr;  // setup page
+  QWidget* about_tab_ = nullptr;  // about page
 
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Label4 = nullptr;
-  PictureView* Image1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QFrame* BitmapPageSeparator = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit3 = nullptr;
-  QLabel* Label3 = nullptr;
-  StepSpinBox* RzSpinEdit1 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label7 = nullptr;
-  QPushButton* Button3 = nullptr;
-  InstantProgressBar* RzProgressBar1 = nullptr;
+  QGroupBox* bitmap_group_ = nullptr;
+  QLabel* no_bitmap_label_ = nullptr;
+  PictureView* bitmap_preview_ = nullptr;
+  QLabel* bitmap_path_label_ = nullptr;
+  QLineEdit* bitmap_path_box_ = nullptr;
+  QToolButton* browse_bitmap_button_ = nullptr;
+  QFrame* bitmap_page_separator_ = nullptr;
+  QLabel* output_picture_label_ = nullptr;
+  QLineEdit* output_picture_path_box_ = nullptr;
+  QLabel* picture_memory_label_ = nullptr;
+  StepSpinBox* picture_memory_box_ = nullptr;
+  QLabel* executed_in_label_ = nullptr;
+  QLabel* elapsed_label_ = nullptr;
+  QLabel* seconds_label_ = nullptr;
+  QPushButton* convert_bitmap_button_ = nullptr;
+  InstantProgressBar* progress_bar_ = nullptr;
 
-  QLabel* UnloomInputCatLabel = nullptr;
-  QLineEdit* UnloomCatFileInputEdit = nullptr;
-  QToolButton* UnloomOpenCatFileButton = nullptr;
-  QLabel* UnloomOutputBmpLabel = nullptr;
-  QLineEdit* UnloomBmpFileOutputEdit = nullptr;
-  QPushButton* UnloomConvertButton = nullptr;
-  QFrame* PicturePageSeparator = nullptr;
-  QLabel* UnloomPictureLabel = nullptr;
-  QFrame* DisplayCatImageFrame = nullptr;
-  PictureView* DisplayCatImage = nullptr;
+  QLabel* input_picture_label_ = nullptr;
+  QLineEdit* input_picture_path_box_ = nullptr;
+  QToolButton* browse_picture_button_ = nullptr;
+  QLabel* output_bitmap_label_ = nullptr;
+  QLineEdit* output_bitmap_path_box_ = nullptr;
+  QPushButton* convert_picture_button_ = nullptr;
+  QFrame* picture_page_separator_ = nullptr;
+  QLabel* picture_view_label_ = nullptr;
+  QFrame* picture_view_frame_ = nullptr;
+  PictureView* picture_view_ = nullptr;
 
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
-  QLabel* Label9 = nullptr;
-  QLineEdit* CreatorInfo = nullptr;
-  QGroupBox* GroupBox3 = nullptr;
-  QRadioButton* RadioButton1 = nullptr;
-  QRadioButton* RadioButton2 = nullptr;
-  QCheckBox* CheckBox3 = nullptr;
-  QGroupBox* UnloomGroupBox = nullptr;
-  QCheckBox* UnloomDisplayProgressCheckBox = nullptr;
-  QLabel* UnloomAssociateCatLabel = nullptr;
-  QCheckBox* UnloomAssociateCatCheckBox = nullptr;
-  QCheckBox* DelTempBackupFileCheckBox = nullptr;
-  QLabel* DelTempBackupFileLabel = nullptr;
+  QGroupBox* bitmap_association_group_ = nullptr;
+  QCheckBox* convert_to_1_6_box_ = nullptr;
+  QCheckBox* open_with_box_ = nullptr;
+  QLabel* creator_label_ = nullptr;
+  QLineEdit* creator_box_ = nullptr;
+  QGroupBox* palette_group_ = nullptr;
+  QRadioButton* windows_palette_button_ = nullptr;
+  QRadioButton* casio_palette_button_ = nullptr;
+  QCheckBox* black_to_blue_box_ = nullptr;
+  QGroupBox* unloom_group_ = nullptr;
+  QCheckBox* display_progress_box_ = nullptr;
+  QLabel* cat_association_label_ = nullptr;
+  QCheckBox* convert_to_bmp_box_ = nullptr;
+  QCheckBox* delete_temp_backup_box_ = nullptr;
+  QLabel* delete_temp_backup_label_ = nullptr;
 
-  BevelPanel* Panel1 = nullptr;
-  QLabel* Image2 = nullptr;
-  QLabel* Label10 = nullptr;
-  CreditsScroller* SecretPanel1 = nullptr;
-  QLabel* Label8 = nullptr;
+  BevelPanel* about_panel_ = nullptr;
+  QLabel* logo_ = nullptr;
+  QLabel* version_label_ = nullptr;
+  CreditsScroller* credits_ = nullptr;
+  QLabel* mail_link_ = nullptr;
 
   // Made on first use, then kept as the user leaves it.
-  QFileDialog* OpenPictureDialog1 = nullptr;
-  QFileDialog* UnloomOpenCatFileDialog = nullptr;
+  QFileDialog* bitmap_dialog_ = nullptr;
+  QFileDialog* picture_file_dialog_ = nullptr;
 
-  // The program's state. Memo1, the picture text being built, is the bitmap
-  // page's picture_text; the picture page's run reads its input in a small
+  // The program's state. The picture text being built is the bitmap page's
+  // picture_text; the picture page's run reads its input in a small
   // buffer of its own rather than keeping the file's lines.
   BitmapPageState bitmap_page_;
   PicturePageState picture_page_;

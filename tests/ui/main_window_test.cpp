@@ -353,7 +353,7 @@ class MainWindowTest : public QObject {
   void StartAgain(std::unique_ptr<RegistryStore> store = nullptr);
   QString StorePath() const { return dir_->filePath(QStringLiteral("registry.reg")); }
 
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -368,7 +368,7 @@ void MainWindowTest::init() {
   // The options live in a store file of the test's own.
   WindowStartup startup;
   startup.store = OpenFileStore(dir_->filePath(QStringLiteral("registry.reg")).toStdString());
-  form_ = std::make_unique<TForm1>(std::move(startup));
+  form_ = std::make_unique<MainWindow>(std::move(startup));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));
@@ -1009,7 +1009,7 @@ void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
 
   WindowStartup startup;
   startup.store = OpenFileStore(dir_->filePath(QStringLiteral("registry.reg")).toStdString());
-  form_ = std::make_unique<TForm1>(std::move(startup));
+  form_ = std::make_unique<MainWindow>(std::move(startup));
   QVERIFY(!Find<QCheckBox>("CheckBox1")->isChecked());
   QVERIFY(Find<QCheckBox>("CheckBox2")->isChecked());
   QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: Ännchen."));
@@ -1028,7 +1028,7 @@ void MainWindowTest::StartAgain(std::unique_ptr<RegistryStore> store) {
   form_.reset();
   WindowStartup startup;
   startup.store = store ? std::move(store) : OpenFileStore(StorePath().toStdString());
-  form_ = std::make_unique<TForm1>(std::move(startup));
+  form_ = std::make_unique<MainWindow>(std::move(startup));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));

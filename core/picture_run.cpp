@@ -350,12 +350,6 @@ MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).
 
 RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
                              RunContext& context) {
-  // Nothing chosen yet while the window shows: the button does nothing.
-  if (page.window_visible && page.input_box_text.empty()) {
-    RunResult nothing;
-    nothing.outcome = RunOutcome::kCancelled;
-    return nothing;
-  }
   ConvertButtonHold hold(context.services);
   Run run(page, options, context);
   return ConvertInputFile(run);

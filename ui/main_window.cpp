@@ -605,9 +605,10 @@ void MainWindow::OnConvertBitmapClicked() {
 
 void MainWindow::OnConvertPictureFileClicked() {
   if (running_) return;
+  // Nothing chosen yet while the window shows: the button does nothing. From
+  // the command line the window is not shown yet, and the run goes ahead.
+  if (isVisible() && input_picture_path_box_->text().isEmpty()) return;
   running_ = true;
-  picture_page_.window_visible = isVisible();
-  picture_page_.input_box_text = input_picture_path_box_->text().toStdString();
   RunContext run{*this, files_};
   pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
   ShowPictureSurface();

@@ -981,11 +981,11 @@ void MainWindowTest::pictureButtonDisabledDuringRun() {
   QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
 }
 
-// With no input file chosen, the button does nothing visible.
+// With no input file chosen, the button does nothing visible: no message
+// that the empty name does not exist, no question, no file.
 void MainWindowTest::pictureRunWithoutInputDoesNothing() {
   Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
   const QString output = dir_->filePath(QStringLiteral("out.bmp"));
-  form_->picture_page_.input_picture_path = dir_->filePath(QStringLiteral("x.cat")).toStdString();
   Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
   QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
   QVERIFY(dialogs_->messages.isEmpty());

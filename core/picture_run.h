@@ -45,7 +45,7 @@ struct PicturePageState {
   std::string input_picture_path;
   std::string output_bitmap_path;
   // The picture view, made on the first picture drawn; only for a host that
-  // shows one (ToolkitServices::HasPictureView).
+  // shows one (PicturePageView::HasPictureView).
   std::optional<RgbSurface> surface;
 };
 

@@ -598,7 +598,7 @@ void MainWindow::OnConvertBitmapClicked() {
   if (running_) return;
   running_ = true;
   bitmap_page_.picture_memory = picture_memory_box_->value();
-  RunContext run{*this, files_};
+  RunContext run{*this, files_, *this, *this};
   pixloom::ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
   running_ = false;
 }
@@ -609,7 +609,7 @@ void MainWindow::OnConvertPictureFileClicked() {
   // the command line the window is not shown yet, and the run goes ahead.
   if (isVisible() && input_picture_path_box_->text().isEmpty()) return;
   running_ = true;
-  RunContext run{*this, files_};
+  RunContext run{*this, files_, *this, *this};
   pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
   ShowPictureSurface();
   running_ = false;
@@ -784,7 +784,7 @@ bool MainWindow::FileExists(const std::string& path) { return files_.IsFile(path
 
 bool MainWindow::LoadBitmap(const std::string& path) {
   bitmap_page_.input_bitmap_path = path;
-  RunContext run{*this, files_};
+  RunContext run{*this, files_, *this, *this};
   return pixloom::LoadBitmap(bitmap_page_, run).done();
 }
 

@@ -55,6 +55,8 @@ struct WindowStartup {
 
 class MainWindow : public QWidget,
                private ToolkitServices,
+               private BitmapPageView,
+               private PicturePageView,
                private OptionHolders,
                private CommandLineHost {
   Q_OBJECT
@@ -130,6 +132,12 @@ class MainWindow : public QWidget,
   void ShowMessage(MessageKind kind, std::string_view text) override;
   ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override;
   void Beep() override;
+  LocalDateTime Now() override;
+  std::string FormatShortDate(const LocalDateTime& t) override;
+  std::string FormatLongTime(const LocalDateTime& t) override;
+  char DecimalSeparator() override;
+
+  // BitmapPageView
   void SetProgress(int percent) override;
   void ShowElapsed(std::string_view seconds) override;
   void ShowInputBitmapPath(std::string_view path) override;
@@ -138,13 +146,11 @@ class MainWindow : public QWidget,
   bool ShowBitmapPreview(const std::string& path) override;
   void ClearBitmapPreview() override;
   std::optional<std::string> RequestBitmapFile() override;
+
+  // PicturePageView
   void SetCatButtonEnabled(bool enabled) override;
   bool HasPictureView() override { return true; }
   void RepaintPictureView(const RgbSurface& surface) override;
-  LocalDateTime Now() override;
-  std::string FormatShortDate(const LocalDateTime& t) override;
-  std::string FormatLongTime(const LocalDateTime& t) override;
-  char DecimalSeparator() override;
 
   // OptionHolders: the setup page's controls and LastDir.
   Options CurrentOptions() override;

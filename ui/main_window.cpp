@@ -33,6 +33,7 @@
 #include "core/build_info.h"
 #include "core/output_names.h"
 #include "core/paths.h"
+#include "desktop/drop_rule.h"
 #include "desktop/program_path.h"
 #include "desktop/shell_associations.h"
 #include "desktop/system_registry.h"
@@ -62,7 +63,6 @@ namespace pixloom {
 namespace {
 
 constexpr int kHintHidePause = 10'000;  // ms a hint stays shown
-constexpr char kNotCatOrBmp[] = "This is not a .Cat or .Bmp File.";
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -556,16 +556,22 @@ void MainWindow::SetInputPicturePath(const std::string& path) {
 }
 
 void MainWindow::OpenDroppedFile(const std::vector<std::string>& names) {
-  if (running_ || names.empty()) return;
-  const std::string& name = names.front();
-  if (HasExtension(name, ".bmp")) {
-    ShowPage(bitmap_tab_);
-    LoadBitmap(name);
-  } else if (HasExtension(name, ".cat")) {
-    ShowPage(picture_tab_);
-    SetInputPicturePath(name);
-  } else {
-    ShowMessage(MessageKind::kPlain, kNotCatOrBmp);
+  if (running_) return;
+  const DropDecision drop = DecideDrop(names);
+  switch (drop.action) {
+    case DropAction::kNothing:
+      break;
+    case DropAction::kLoadBitmap:
+      ShowPage(bitmap_tab_);
+      LoadBitmap(drop.file);
+      break;
+    case DropAction::kOpenPictureFile:
+      ShowPage(picture_tab_);
+      SetInputPicturePath(drop.file);
+      break;
+    case DropAction::kRefuse:
+      ShowMessage(MessageKind::kPlain, kNotCatOrBmp);
+      break;
   }
 }
 

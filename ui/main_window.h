@@ -110,8 +110,7 @@ class MainWindow : public QWidget,
   // Shows a browse dialog in LastDir; the chosen file, which moves LastDir to
   // its folder, or nullopt when the user cancelled.
   std::optional<std::string> Browse(QFileDialog& dialog);
-  // A drop's first name decides: a bitmap is loaded, a ".cat" file becomes
-  // the picture page's input, anything else is refused.
+  // Does what the drop rule (DecideDrop) makes of the dropped names.
   void OpenDroppedFile(const std::vector<std::string>& names);
   // The program's own change of page, which is no user's page change.
   void ShowPage(QWidget* page);

@@ -37,14 +37,15 @@
 #include "desktop/program_path.h"
 #include "desktop/shell_associations.h"
 #include "desktop/system_registry.h"
-#include "ui/bevel_panel.h"
+#include "ui/about_page.h"
 #include "ui/bitmap_open_dialog.h"
-#include "ui/credits_scroller.h"
+#include "ui/bitmap_page.h"
 #include "ui/desktop_mail.h"
-#include "ui/instant_progress_bar.h"
+#include "ui/form.h"
 #include "ui/locale_formats.h"
+#include "ui/picture_page.h"
 #include "ui/picture_view.h"
-#include "ui/step_spin_box.h"
+#include "ui/setup_page.h"
 #include "ui/window_fonts.h"
 #include "ui/window_look.h"
 #include "ui/window_palette.h"
@@ -63,80 +64,6 @@ namespace pixloom {
 namespace {
 
 constexpr int kHintHidePause = 10'000;  // ms a hint stays shown
-
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A path as the user reads it.
-QString ShownPath(std::string_view path) { return QDir::toNativeSeparators(Utf8(path)); }
-
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
-// A label's size follows its text; only its left and top are given.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
-
-void SetHint(QWidget* widget, const char* text) { widget->setToolTip(DisplayText(text)); }
-
-QToolButton* MakeFolderButton(QWidget* parent, const char* name, int left, int top) {
-  auto* button = Place(new QToolButton(parent), name, left, top, 23, 22);
-  button->setAutoRaise(true);
-  button->setIcon(QIcon(QStringLiteral(":/pixloom/folder-open.png")));
-  button->setIconSize(QSize(16, 16));
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-QFrame* MakeSeparator(QWidget* parent, const char* name) {
-  auto* line = Place(new QFrame(parent), name, 203, 0, 2, 113);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
-
-// Our sans is a little wider than the face the form was laid out for: a
-// check box or radio button whose caption, or the focus frame around it,
-// would be clipped grows to the right, just enough to show both whole.
-void WidenToCaption(QAbstractButton* button, QStyle::SubElement contents_element,
-                    QStyle::SubElement focus_element) {
-  button->ensurePolished();
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.text = button->text();
-  const QRect contents = button->style()->subElementRect(contents_element, &option, button);
-  // The style clips the focus frame to the button: measured on one wide
-  // enough for anything, it shows where the frame wants to end.
-  option.rect.setWidth(10'000);
-  const QRect focus = button->style()->subElementRect(focus_element, &option, button);
-  // Without a caption only the indicator needs room.
-  const int needed =
-      button->text().isEmpty()
-          ? button->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, button)
-          : std::max(contents.left() + button->fontMetrics().horizontalAdvance(button->text()) + 1,
-                     focus.right() + 1);
-  if (needed > button->width()) button->resize(needed, button->height());
-}
-
-// The classic style draws a group box's caption on its frame line, as the
-// form was laid out: the line runs through the middle of the caption, and the
-// controls placed 13 to 16 pixels down lie inside the frame.
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, int left,
-                        int top, int width, int height, QStyle* group_style) {
-  auto* box = Place(new QGroupBox(caption, parent), name, left, top, width, height);
-  if (group_style) box->setStyle(group_style);
-  return box;
-}
 
 // The names a drag carries when it carries the file manager's file list: the
 // local files, in its order. Empty for anything else.
@@ -162,14 +89,6 @@ std::vector<std::string> AnswerDrag(QDropEvent* event) {
     event->accept();
   }
   return names;
-}
-
-QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int left,
-                        int top, int width, int height, bool checked) {
-  auto* box = Place(new QCheckBox(caption, parent), name, left, top, width, height);
-  box->setChecked(checked);
-  WidenToCaption(box, QStyle::SE_CheckBoxContents, QStyle::SE_CheckBoxFocusRect);
-  return box;
 }
 
 }  // namespace
@@ -206,31 +125,27 @@ MainWindow::MainWindow(WindowStartup startup, QWidget* parent)
 
   pages_ = Place(new QTabWidget(this), "PageControl1", 0, 0, 413, 141);
   pages_->setUsesScrollButtons(false);
-  bitmap_tab_ = new QWidget;
-  bitmap_tab_->setObjectName(QStringLiteral("TabSheet1"));
-  picture_tab_ = new QWidget;
-  picture_tab_->setObjectName(QStringLiteral("TabSheet3"));
-  setup_tab_ = new QWidget;
-  setup_tab_->setObjectName(QStringLiteral("TabSheet5"));
-  about_tab_ = new QWidget;
-  about_tab_->setObjectName(QStringLiteral("TabSheet2"));
-  pages_->addTab(bitmap_tab_, QStringLiteral("Pixloom"));
-  pages_->addTab(picture_tab_, QStringLiteral("Unloom"));
-  pages_->addTab(setup_tab_, QStringLiteral("Setup"));
-  pages_->addTab(about_tab_, QStringLiteral("About"));
-  // The pages paint in the window's colour, the button face, as the bevels
-  // and etched lines on them expect.
-  for (QWidget* page : {bitmap_tab_, picture_tab_, setup_tab_, about_tab_})
-    page->setAutoFillBackground(true);
   group_style_ = QStyleFactory::create(QStringLiteral("Windows"));
   if (group_style_) group_style_->setParent(this);
 
-  BuildBitmapPage();
-  BuildPicturePage();
-  BuildSetupPage();
-  BuildAboutPage();
-  SetTabOrders();
+  bitmap_tab_ = new BitmapPage(pages_, group_style_);
+  picture_tab_ = new PicturePage(pages_);
+  setup_tab_ = new SetupPage(pages_, group_style_);
+  about_tab_ = new AboutPage(pages_);
+  bitmap_tab_->SetTabOrder();
+  picture_tab_->SetTabOrder();
+  setup_tab_->SetTabOrder();
   pages_->setCurrentWidget(bitmap_tab_);
+
+  connect(bitmap_tab_, &BitmapPage::BrowseClicked, this, &MainWindow::OnBrowseBitmapClicked);
+  connect(bitmap_tab_, &BitmapPage::ConvertClicked, this, &MainWindow::OnConvertBitmapClicked);
+  connect(bitmap_tab_, &BitmapPage::OutputPathEdited, this, &MainWindow::OnOutputPicturePathEdited);
+  connect(picture_tab_, &PicturePage::BrowseClicked, this, &MainWindow::OnBrowsePictureFileClicked);
+  connect(picture_tab_, &PicturePage::ConvertClicked, this,
+          &MainWindow::OnConvertPictureFileClicked);
+  connect(picture_tab_, &PicturePage::OutputPathEdited, this,
+          &MainWindow::OnOutputBitmapPathEdited);
+  connect(about_tab_, &AboutPage::MailLinkClicked, this, &MainWindow::OnMailLinkClicked);
   connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnPageChanged);
   UpdateEnabledStates();
 
@@ -242,205 +157,6 @@ MainWindow::~MainWindow() = default;
 void MainWindow::SetDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
 void MainWindow::SetMailSystem(std::unique_ptr<MailSystem> mail) { mail_ = std::move(mail); }
-
-void MainWindow::BuildBitmapPage() {
-  QWidget* page = bitmap_tab_;
-
-  bitmap_group_ =
-      MakeGroupBox(page, "GroupBox1", QStringLiteral("Bitmap"), 55, 0, 141, 85, group_style_);
-  // "None" lies under the preview: it shows only while the preview is empty.
-  no_bitmap_label_ = MakeLabel(bitmap_group_, "Label4", QStringLiteral("None"), 54, 38);
-  bitmap_preview_ = Place(new PictureView(bitmap_group_), "Image1", 5, 13, 128, 64);
-  bitmap_preview_->raise();
-
-  bitmap_path_label_ = MakeLabel(page, "Label2", QStringLiteral("Bitmap"), 2, 76);
-  bitmap_path_box_ = Place(new QLineEdit(page), "Edit2", 0, 92, 169, 21);
-  bitmap_path_box_->setReadOnly(true);
-  browse_bitmap_button_ = MakeFolderButton(page, "SpeedButton1", 172, 91);
-  connect(browse_bitmap_button_, &QToolButton::clicked, this, &MainWindow::OnBrowseBitmapClicked);
-
-  bitmap_page_separator_ = MakeSeparator(page, "BitmapPageSeparator");
-
-  output_picture_label_ = MakeLabel(page, "Label1", QStringLiteral("OutputFile"), 213, 12);
-  output_picture_path_box_ = Place(new QLineEdit(page), "Edit3", 212, 28, 193, 21);
-  connect(output_picture_path_box_, &QLineEdit::textChanged, this, &MainWindow::OnOutputPicturePathEdited);
-
-  picture_memory_label_ = MakeLabel(page, "Label3", QStringLiteral("Picture Nr."), 301, 8);
-  picture_memory_box_ = Place(new StepSpinBox(page), "RzSpinEdit1", 359, 4, 47, 21);
-  picture_memory_box_->setRange(1, 6);
-  picture_memory_box_->setValue(1);
-  SetHint(picture_memory_box_,
-          "The calculator has 6 places for picture storage.\r\n"
-          "Select here wich place you want to use.");
-
-  executed_in_label_ = MakeLabel(page, "Label5", QStringLiteral("Executed in"), 212, 52);
-  SetHint(executed_in_label_, "Time it took to convert the previous picture.");
-  elapsed_label_ = MakeLabel(page, "Label6", QStringLiteral("?"), 272, 52);
-  seconds_label_ = MakeLabel(page, "Label7", QStringLiteral("Seconds"), 360, 52);
-
-  convert_bitmap_button_ = Place(new QPushButton(QStringLiteral("Convert .Bmp to .Cat"), page), "Button3", 212, 68,
-                  193, 21);
-  // Enter presses it while it has the focus, as Space does.
-  convert_bitmap_button_->setAutoDefault(true);
-  connect(convert_bitmap_button_, &QPushButton::clicked, this, &MainWindow::OnConvertBitmapClicked);
-
-  progress_bar_ = Place(new InstantProgressBar(page), "RzProgressBar1", 212, 92, 193, 21);
-}
-
-void MainWindow::BuildPicturePage() {
-  QWidget* page = picture_tab_;
-
-  input_picture_label_ =
-      MakeLabel(page, "UnloomInputCatLabel", QStringLiteral("Cat File (input)"), 0, 0);
-  input_picture_path_box_ = Place(new QLineEdit(page), "UnloomCatFileInputEdit", 0, 16, 173, 21);
-  input_picture_path_box_->setReadOnly(true);
-  browse_picture_button_ = MakeFolderButton(page, "UnloomOpenCatFileButton", 176, 16);
-  connect(browse_picture_button_, &QToolButton::clicked, this,
-          &MainWindow::OnBrowsePictureFileClicked);
-
-  output_bitmap_label_ =
-      MakeLabel(page, "UnloomOutputBmpLabel", QStringLiteral("Bmp File (output)"), 0, 44);
-  output_bitmap_path_box_ = Place(new QLineEdit(page), "UnloomBmpFileOutputEdit", 0, 60, 197, 21);
-  connect(output_bitmap_path_box_, &QLineEdit::textChanged, this,
-          &MainWindow::OnOutputBitmapPathEdited);
-
-  convert_picture_button_ = Place(new QPushButton(QStringLiteral("Convert .Cat to .Bmp"), page),
-                              "UnloomConvertButton", 0, 88, 197, 21);
-  convert_picture_button_->setAutoDefault(true);
-  connect(convert_picture_button_, &QPushButton::clicked, this, &MainWindow::OnConvertPictureFileClicked);
-
-  picture_page_separator_ = MakeSeparator(page, "PicturePageSeparator");
-
-  picture_view_label_ = MakeLabel(page, "UnloomPictureLabel", QStringLiteral("Picture:"), 212, 4);
-  picture_view_frame_ = Place(new QFrame(page), "DisplayCatImageFrame", 239, 23, 132, 68);
-  picture_view_frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  picture_view_ = Place(new PictureView(page), "DisplayCatImage", 241, 25, 128, 64);
-}
-
-void MainWindow::BuildSetupPage() {
-  QWidget* page = setup_tab_;
-
-  bitmap_association_group_ = MakeGroupBox(page, "GroupBox2", QStringLiteral("Bitmap Association"), 0, 4, 130, 57,
-                           group_style_);
-  SetHint(bitmap_association_group_, "Items in the context menu's");
-  convert_to_1_6_box_ =
-      MakeCheckBox(bitmap_association_group_, "CheckBox1", QStringLiteral("Convert to 1-6"), 8, 20, 97, 17, true);
-  SetHint(convert_to_1_6_box_,
-          "If you check this box six items in the contextmenu of a .bmp file\r\n"
-          "will be added that convert the .bmp imiditialy to a cat.");
-  open_with_box_ = MakeCheckBox(bitmap_association_group_, "CheckBox2", QStringLiteral("Open with Pixloom"), 8, 36, 113,
-                           17, false);
-  SetHint(open_with_box_,
-          "If you check this box a item in the contextmenu of a .bmp file\r\n"
-          "will be added that opens Pixloom and loads your .bmp file.");
-
-  creator_label_ = MakeLabel(page, "Label9", QStringLiteral("Creater Information:"), 4, 72);
-  // As wide as to end where the palette group above it ends.
-  creator_box_ = Place(new QLineEdit(page), "CreatorInfo", 4, 88, 268, 21);
-  // Any text the store holds, not the box's usual 32,767 characters: the next
-  // close stores it back as it was read.
-  creator_box_->setMaxLength(std::numeric_limits<int>::max());
-  creator_box_->setText(Utf8(DefaultCreator()));
-  SetHint(creator_box_, "Extra info to include in the .Cat file.");
-
-  // The two groups on the right are a few pixels wider than the form had
-  // them: in our sans, "Convert black to blue" and "Convert to .Bmp" need
-  // that room for their focus frames inside the group's frame.
-  palette_group_ = MakeGroupBox(page, "GroupBox3", QStringLiteral("Input Palette"), 136, 4, 136, 77,
-                           group_style_);
-  windows_palette_button_ = Place(new QRadioButton(QStringLiteral("Windows palette"), palette_group_),
-                       "RadioButton1", 8, 16, 109, 17);
-  SetHint(windows_palette_button_, "Use this palette to convert normal\r\nWindows coloured bitmaps.");
-  casio_palette_button_ = Place(new QRadioButton(QStringLiteral("Casio palette"), palette_group_), "RadioButton2",
-                       8, 32, 109, 17);
-  SetHint(casio_palette_button_, "Use this palette if it is a direct Fa-12X screenshot.");
-  WidenToCaption(windows_palette_button_, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
-  WidenToCaption(casio_palette_button_, QStyle::SE_RadioButtonContents, QStyle::SE_RadioButtonFocusRect);
-  windows_palette_button_->setChecked(true);
-  connect(windows_palette_button_, &QRadioButton::toggled, this, &MainWindow::OnPaletteChoiceChanged);
-  OnPaletteChoiceChanged();
-  black_to_blue_box_ = MakeCheckBox(palette_group_, "CheckBox3", QStringLiteral("Convert black to blue"), 8, 52,
-                           121, 17, false);
-  SetHint(black_to_blue_box_,
-          "Check this option if your picture contians black\r\n"
-          "what's intended to be blue on the calculator.");
-
-  unloom_group_ = MakeGroupBox(page, "UnloomGroupBox", QStringLiteral("Unloom"), 276, 4, 128, 105,
-                                group_style_);
-  display_progress_box_ =
-      MakeCheckBox(unloom_group_, "UnloomDisplayProgressCheckBox",
-                   QStringLiteral("Display Progress"), 8, 16, 97, 17, true);
-  SetHint(display_progress_box_,
-          "Display the pictures when converting.\r\nThis only works for backups.");
-  cat_association_label_ = MakeLabel(unloom_group_, "UnloomAssociateCatLabel",
-                                      QStringLiteral(".Cat File Association"), 12, 37);
-  convert_to_bmp_box_ =
-      MakeCheckBox(unloom_group_, "UnloomAssociateCatCheckBox", QStringLiteral("Convert to .Bmp"),
-                   24, 52, 97, 17, true);
-  SetHint(convert_to_bmp_box_,
-          "Add and item 'Convert to .Bmp' to\r\nthe context menu's of cat-files");
-  delete_temp_backup_box_ =
-      MakeCheckBox(unloom_group_, "DelTempBackupFileCheckBox", QString(), 8, 72, 13, 17, true);
-  delete_temp_backup_label_ =
-      Place(new QLabel(DisplayText("Delete Temporary\r\nBackup File."), unloom_group_),
-            "DelTempBackupFileLabel", 26, 72, 84, 26);
-  delete_temp_backup_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  delete_temp_backup_label_->resize(
-      std::max(delete_temp_backup_label_->width(), delete_temp_backup_label_->sizeHint().width()),
-      delete_temp_backup_label_->height());
-  SetHint(delete_temp_backup_label_,
-          "When converting A backup,\r\nPixloom makes A temporary file.\r\n"
-          "You may be interested...");
-}
-
-void MainWindow::BuildAboutPage() {
-  QWidget* page = about_tab_;
-
-  about_panel_ = Place(new BevelPanel(page), "Panel1", 0, 8, 405, 93);
-  logo_ = Place(new QLabel(about_panel_), "Image2", 16, 20, 128, 64);
-  logo_->setPixmap(QPixmap(QStringLiteral(":/pixloom/logo.png")));
-  logo_->resize(logo_->pixmap().size());
-
-  version_label_ = new QLabel(QStringLiteral("Version 2.6 (August 10, 2000)"), about_panel_);
-  version_label_->setObjectName(QStringLiteral("Label10"));
-  version_label_->setFont(VersionFont());
-  QPalette highlighted = version_label_->palette();
-  highlighted.setColor(QPalette::WindowText, highlighted.color(QPalette::Highlight));
-  version_label_->setPalette(highlighted);
-  version_label_->move(4, 4);
-  version_label_->adjustSize();
-
-  credits_ = Place(new CreditsScroller(about_panel_), "SecretPanel1", 164, 2, 239, 67);
-
-  mail_link_ = new QLabel(QStringLiteral("Mail To ") + Utf8(FeedbackAddress()), page);
-  mail_link_->setObjectName(QStringLiteral("Label8"));
-  mail_link_->setFont(LinkFont());
-  QPalette blue = mail_link_->palette();
-  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  mail_link_->setPalette(blue);
-  mail_link_->setCursor(Qt::PointingHandCursor);
-  mail_link_->installEventFilter(this);
-  mail_link_->move(3, 100);
-  mail_link_->adjustSize();
-}
-
-void MainWindow::SetTabOrders() {
-  QWidget::setTabOrder(bitmap_path_box_, picture_memory_box_);
-  QWidget::setTabOrder(picture_memory_box_, output_picture_path_box_);
-  QWidget::setTabOrder(output_picture_path_box_, convert_bitmap_button_);
-
-  QWidget::setTabOrder(input_picture_path_box_, output_bitmap_path_box_);
-  QWidget::setTabOrder(output_bitmap_path_box_, convert_picture_button_);
-
-  QWidget::setTabOrder(convert_to_1_6_box_, open_with_box_);
-  QWidget::setTabOrder(open_with_box_, creator_box_);
-  QWidget::setTabOrder(creator_box_, windows_palette_button_);
-  QWidget::setTabOrder(windows_palette_button_, casio_palette_button_);
-  QWidget::setTabOrder(casio_palette_button_, black_to_blue_box_);
-  QWidget::setTabOrder(black_to_blue_box_, display_progress_box_);
-  QWidget::setTabOrder(display_progress_box_, convert_to_bmp_box_);
-  QWidget::setTabOrder(convert_to_bmp_box_, delete_temp_backup_box_);
-}
 
 // ---------------------------------------------------------------------------
 // Creation and close
@@ -512,18 +228,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
   if (!names.empty()) OpenDroppedFile(names);
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The link is clicked when the left button goes up over it.
-  if (watched == mail_link_ && event->type() == QEvent::MouseButtonRelease) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && mail_link_->rect().contains(mouse->position().toPoint())) {
-      OnMailLinkClicked();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------
 // The user's actions
 
@@ -550,9 +254,9 @@ void MainWindow::OnBrowsePictureFileClicked() {
 
 void MainWindow::SetInputPicturePath(const std::string& path) {
   picture_page_.input_picture_path = path;
-  input_picture_path_box_->setText(ShownPath(path));
+  picture_tab_->ShowInputPath(ShownPath(path));
   picture_page_.output_bitmap_path = BitmapPathFor(path);
-  output_bitmap_path_box_->setText(ShownPath(picture_page_.output_bitmap_path));
+  picture_tab_->ShowOutputPath(ShownPath(picture_page_.output_bitmap_path));
 }
 
 void MainWindow::OpenDroppedFile(const std::vector<std::string>& names) {
@@ -581,10 +285,7 @@ void MainWindow::ShowPage(QWidget* page) {
 }
 
 void MainWindow::OnPageChanged(int index) {
-  if (pages_->widget(index) == about_tab_)
-    credits_->SwitchOn();
-  else
-    credits_->SwitchOff();
+  about_tab_->SetCreditsRunning(pages_->widget(index) == about_tab_);
 }
 
 void MainWindow::OnMailLinkClicked() {
@@ -603,7 +304,7 @@ void MainWindow::OnMailLinkClicked() {
 void MainWindow::OnConvertBitmapClicked() {
   if (running_) return;
   running_ = true;
-  bitmap_page_.picture_memory = picture_memory_box_->value();
+  bitmap_page_.picture_memory = bitmap_tab_->PictureMemory();
   RunContext run{*this, files_, *this, *this};
   pixloom::ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
   running_ = false;
@@ -613,7 +314,7 @@ void MainWindow::OnConvertPictureFileClicked() {
   if (running_) return;
   // Nothing chosen yet while the window shows: the button does nothing. From
   // the command line the window is not shown yet, and the run goes ahead.
-  if (isVisible() && input_picture_path_box_->text().isEmpty()) return;
+  if (isVisible() && picture_tab_->InputBoxEmpty()) return;
   running_ = true;
   RunContext run{*this, files_, *this, *this};
   pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
@@ -629,19 +330,12 @@ void MainWindow::OnOutputBitmapPathEdited(const QString& text) {
   picture_page_.output_bitmap_path = text.toStdString();
 }
 
-// Of the two palette buttons only the selected one is a tab stop; the arrow
-// keys move between them.
-void MainWindow::OnPaletteChoiceChanged() {
-  windows_palette_button_->setFocusPolicy(windows_palette_button_->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-  casio_palette_button_->setFocusPolicy(casio_palette_button_->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-void MainWindow::UpdateEnabledStates() { convert_picture_button_->setEnabled(cat_button_enabled_); }
+void MainWindow::UpdateEnabledStates() { picture_tab_->SetConvertEnabled(cat_button_enabled_); }
 
 BitmapOptions MainWindow::CurrentBitmapOptions() {
   BitmapOptions options = CurrentOptions().Bitmap();
   // Picture files are text in the system's own 8-bit encoding.
-  options.creator = creator_box_->text().toLocal8Bit().toStdString();
+  options.creator = setup_tab_->CreatorText().toLocal8Bit().toStdString();
   return options;
 }
 
@@ -673,7 +367,7 @@ QFileDialog& MainWindow::CatFileDialog() {
 }
 
 void MainWindow::ShowPictureSurface() {
-  if (picture_page_.surface) picture_view_->SetImage(ImageOf(*picture_page_.surface));
+  if (picture_page_.surface) picture_tab_->ShowPicture(ImageOf(*picture_page_.surface));
 }
 
 // ---------------------------------------------------------------------------
@@ -689,27 +383,25 @@ ConfirmAnswer MainWindow::Confirm(ConfirmButtons buttons, std::string_view text)
 
 void MainWindow::Beep() { QApplication::beep(); }
 
-void MainWindow::SetProgress(int percent) { progress_bar_->setValue(percent); }
+void MainWindow::SetProgress(int percent) { bitmap_tab_->SetProgress(percent); }
 
-void MainWindow::ShowElapsed(std::string_view seconds) {
-  elapsed_label_->setText(Utf8(seconds));
-  elapsed_label_->adjustSize();
+void MainWindow::ShowElapsed(std::string_view seconds) { bitmap_tab_->ShowElapsed(Utf8(seconds)); }
+
+void MainWindow::ShowInputBitmapPath(std::string_view path) {
+  bitmap_tab_->ShowInputPath(ShownPath(path));
 }
 
-void MainWindow::ShowInputBitmapPath(std::string_view path) { bitmap_path_box_->setText(ShownPath(path)); }
+void MainWindow::ShowOutputPicturePath(std::string_view path) {
+  bitmap_tab_->ShowOutputPath(ShownPath(path));
+}
 
-void MainWindow::ShowOutputPicturePath(std::string_view path) { output_picture_path_box_->setText(ShownPath(path)); }
-
-void MainWindow::ShowPictureMemory(int number) { picture_memory_box_->setValue(number); }
+void MainWindow::ShowPictureMemory(int number) { bitmap_tab_->SetPictureMemory(number); }
 
 bool MainWindow::ShowBitmapPreview(const std::string& path) {
-  QImage image;
-  if (!image.load(QString::fromStdString(path))) return false;
-  bitmap_preview_->SetImage(image);
-  return true;
+  return bitmap_tab_->ShowPreview(QString::fromStdString(path));
 }
 
-void MainWindow::ClearBitmapPreview() { bitmap_preview_->Clear(); }
+void MainWindow::ClearBitmapPreview() { bitmap_tab_->ClearPreview(); }
 
 std::optional<std::string> MainWindow::RequestBitmapFile() {
   const std::optional<QString> chosen = dialogs_->ChooseFile(BitmapDialog());
@@ -723,8 +415,7 @@ void MainWindow::SetCatButtonEnabled(bool enabled) {
 }
 
 void MainWindow::RepaintPictureView(const RgbSurface& surface) {
-  picture_view_->SetImage(ImageOf(surface));
-  picture_view_->repaint();
+  picture_tab_->ShowPicture(ImageOf(surface), /*now=*/true);
 }
 
 LocalDateTime MainWindow::Now() {
@@ -754,35 +445,16 @@ char MainWindow::DecimalSeparator() { return DecimalSeparatorOf(QLocale::system(
 // ---------------------------------------------------------------------------
 // The stored options and the command line
 
-Options MainWindow::CurrentOptions() {
-  Options options;
-  options.convert_to_1_6 = convert_to_1_6_box_->isChecked();
-  options.convert_to_x = open_with_box_->isChecked();
-  options.creator_info = creator_box_->text().toStdString();
-  options.windows_colours = windows_palette_button_->isChecked();
-  options.black_to_blue = black_to_blue_box_->isChecked();
-  options.last_dir = last_dir_;
-  options.unloom_display_progress = display_progress_box_->isChecked();
-  options.convert_to_bmp = convert_to_bmp_box_->isChecked();
-  options.delete_temp_backup = delete_temp_backup_box_->isChecked();
-  return options;
-}
+Options MainWindow::CurrentOptions() { return setup_tab_->CurrentOptions(last_dir_); }
 
 void MainWindow::ApplyOptions(const Options& options) {
-  convert_to_1_6_box_->setChecked(options.convert_to_1_6);
-  open_with_box_->setChecked(options.convert_to_x);
-  creator_box_->setText(Utf8(options.creator_info));
-  // Exactly one of the two is selected: the palette buttons are exclusive,
-  // so the one to select is checked and the other follows.
-  (options.windows_colours ? windows_palette_button_ : casio_palette_button_)->setChecked(true);
-  black_to_blue_box_->setChecked(options.black_to_blue);
+  setup_tab_->ApplyOptions(options);
   last_dir_ = options.last_dir;
-  display_progress_box_->setChecked(options.unloom_display_progress);
-  convert_to_bmp_box_->setChecked(options.convert_to_bmp);
-  delete_temp_backup_box_->setChecked(options.delete_temp_backup);
 }
 
-void MainWindow::ShowRegistryError() { ShowMessage(MessageKind::kInformation, kCantAccessRegistry); }
+void MainWindow::ShowRegistryError() {
+  ShowMessage(MessageKind::kInformation, kCantAccessRegistry);
+}
 
 void MainWindow::ShowMessage(std::string_view text) { ShowMessage(MessageKind::kPlain, text); }
 
@@ -794,11 +466,11 @@ bool MainWindow::LoadBitmap(const std::string& path) {
   return pixloom::LoadBitmap(bitmap_page_, run).done();
 }
 
-void MainWindow::SetPictureMemory(std::int32_t number) { picture_memory_box_->setValue(number); }
+void MainWindow::SetPictureMemory(std::int32_t number) { bitmap_tab_->SetPictureMemory(number); }
 
 void MainWindow::ConvertBitmap() { OnConvertBitmapClicked(); }
 
-void MainWindow::SetDisplayProgress(bool on) { display_progress_box_->setChecked(on); }
+void MainWindow::SetDisplayProgress(bool on) { setup_tab_->SetDisplayProgress(on); }
 
 void MainWindow::ConvertPictureFile(const std::string& input, const std::string& output) {
   picture_page_.input_picture_path = input;

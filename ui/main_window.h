@@ -1,6 +1,7 @@
-// The main window: four pages (bitmap, picture, setup, about), every control
-// of the form, and all of the program's state. It hosts the conversion runs:
-// they reach the user through the toolkit services it implements.
+// The main window: the four pages (bitmap, picture, setup, about), each a
+// widget owning its controls, and all of the program's state. It hosts the
+// conversion runs: they reach the user through the toolkit services and page
+// views it implements over the pages.
 #pragma once
 
 #include <QWidget>
@@ -19,25 +20,16 @@
 #include "desktop/settings.h"
 #include "ui/dialogs.h"
 
-class QCheckBox;
 class QFileDialog;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QStyle;
 class QTabWidget;
-class QToolButton;
 
 namespace pixloom {
 
-class BevelPanel;
-class CreditsScroller;
-class InstantProgressBar;
-class PictureView;
-class StepSpinBox;
+class AboutPage;
+class BitmapPage;
+class PicturePage;
+class SetupPage;
 
 // The program's icon in 16, 32 and 48 pixels.
 QIcon ApplicationIcon();
@@ -54,11 +46,11 @@ struct WindowStartup {
 };
 
 class MainWindow : public QWidget,
-               private ToolkitServices,
-               private BitmapPageView,
-               private PicturePageView,
-               private OptionHolders,
-               private CommandLineHost {
+                   private ToolkitServices,
+                   private BitmapPageView,
+                   private PicturePageView,
+                   private OptionHolders,
+                   private CommandLineHost {
   Q_OBJECT
 
  public:
@@ -77,26 +69,18 @@ class MainWindow : public QWidget,
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
-  void OnBrowseBitmapClicked();                    // the bitmap page's browse button
-  void OnConvertBitmapClicked();                  // "Convert .Bmp to .Cat": ConvertBitmap
-  void OnBrowsePictureFileClicked();  // the picture page's browse button
-  void OnConvertPictureFileClicked();      // "Convert .Cat to .Bmp": ConvertPictureFile
+  void OnBrowseBitmapClicked();        // the bitmap page's browse button
+  void OnConvertBitmapClicked();       // "Convert .Bmp to .Cat": ConvertBitmap
+  void OnBrowsePictureFileClicked();   // the picture page's browse button
+  void OnConvertPictureFileClicked();  // "Convert .Cat to .Bmp": ConvertPictureFile
   void OnOutputPicturePathEdited(const QString& text);
   void OnOutputBitmapPathEdited(const QString& text);
   void OnPageChanged(int index);  // the user's change of page
-  void OnMailLinkClicked();                  // the mail link
-  void OnPaletteChoiceChanged();
+  void OnMailLinkClicked();       // the mail link
 
  private:
-  void BuildBitmapPage();
-  void BuildPicturePage();
-  void BuildSetupPage();
-  void BuildAboutPage();
-  void SetTabOrders();
-
   // Creation and close steps.
   void StartUp();
   void LoadSettings();
@@ -167,63 +151,11 @@ class MainWindow : public QWidget,
   void ShowWindow() override;
   void RequestEnd() override;
 
-  // The form's controls. Each keeps its name on the form as its object name,
-  // by which the tests and the start-up hooks find it.
   QTabWidget* pages_ = nullptr;
-  QWidget* bitmap_tab_ = nullptr;  // bitmap page
-  QWidget* picture_tab_ = nullptr;  // picture page
-  QWidget* setup_tab_ = nullptr;  // setup page
-  QWidget* about_tab_ = nullptr;  // about page
-
-  QGroupBox* bitmap_group_ = nullptr;
-  QLabel* no_bitmap_label_ = nullptr;
-  PictureView* bitmap_preview_ = nullptr;
-  QLabel* bitmap_path_label_ = nullptr;
-  QLineEdit* bitmap_path_box_ = nullptr;
-  QToolButton* browse_bitmap_button_ = nullptr;
-  QFrame* bitmap_page_separator_ = nullptr;
-  QLabel* output_picture_label_ = nullptr;
-  QLineEdit* output_picture_path_box_ = nullptr;
-  QLabel* picture_memory_label_ = nullptr;
-  StepSpinBox* picture_memory_box_ = nullptr;
-  QLabel* executed_in_label_ = nullptr;
-  QLabel* elapsed_label_ = nullptr;
-  QLabel* seconds_label_ = nullptr;
-  QPushButton* convert_bitmap_button_ = nullptr;
-  InstantProgressBar* progress_bar_ = nullptr;
-
-  QLabel* input_picture_label_ = nullptr;
-  QLineEdit* input_picture_path_box_ = nullptr;
-  QToolButton* browse_picture_button_ = nullptr;
-  QLabel* output_bitmap_label_ = nullptr;
-  QLineEdit* output_bitmap_path_box_ = nullptr;
-  QPushButton* convert_picture_button_ = nullptr;
-  QFrame* picture_page_separator_ = nullptr;
-  QLabel* picture_view_label_ = nullptr;
-  QFrame* picture_view_frame_ = nullptr;
-  PictureView* picture_view_ = nullptr;
-
-  QGroupBox* bitmap_association_group_ = nullptr;
-  QCheckBox* convert_to_1_6_box_ = nullptr;
-  QCheckBox* open_with_box_ = nullptr;
-  QLabel* creator_label_ = nullptr;
-  QLineEdit* creator_box_ = nullptr;
-  QGroupBox* palette_group_ = nullptr;
-  QRadioButton* windows_palette_button_ = nullptr;
-  QRadioButton* casio_palette_button_ = nullptr;
-  QCheckBox* black_to_blue_box_ = nullptr;
-  QGroupBox* unloom_group_ = nullptr;
-  QCheckBox* display_progress_box_ = nullptr;
-  QLabel* cat_association_label_ = nullptr;
-  QCheckBox* convert_to_bmp_box_ = nullptr;
-  QCheckBox* delete_temp_backup_box_ = nullptr;
-  QLabel* delete_temp_backup_label_ = nullptr;
-
-  BevelPanel* about_panel_ = nullptr;
-  QLabel* logo_ = nullptr;
-  QLabel* version_label_ = nullptr;
-  CreditsScroller* credits_ = nullptr;
-  QLabel* mail_link_ = nullptr;
+  BitmapPage* bitmap_tab_ = nullptr;
+  PicturePage* picture_tab_ = nullptr;
+  SetupPage* setup_tab_ = nullptr;
+  AboutPage* about_tab_ = nullptr;
 
   // Made on first use, then kept as the user leaves it.
   QFileDialog* bitmap_dialog_ = nullptr;

@@ -62,6 +62,18 @@ class MainWindow : public QWidget,
   // Replaces the mail system behind the about page's link.
   void SetMailSystem(std::unique_ptr<MailSystem> mail);
 
+  // What the tests see and set of the window beyond its controls: the runs'
+  // page states, LastDir, the browse dialogs, and the picture page's input as
+  // a browse or a drop sets it.
+  const BitmapPageState& BitmapState() const { return bitmap_page_; }
+  const PicturePageState& PictureState() const { return picture_page_; }
+  const std::string& LastDir() const { return last_dir_; }
+  void SetLastDir(std::string dir) { last_dir_ = std::move(dir); }
+  QFileDialog& BitmapDialog();
+  QFileDialog& CatFileDialog();
+  // Sets the picture page's input and its default output, and shows both.
+  void SetInputPicturePath(const std::string& path);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -98,17 +110,12 @@ class MainWindow : public QWidget,
   void OpenDroppedFile(const std::vector<std::string>& names);
   // The program's own change of page, which is no user's page change.
   void ShowPage(QWidget* page);
-  // Sets the picture page's input and its default output, and shows both.
-  void SetInputPicturePath(const std::string& path);
-
   // The one place that sets which controls are enabled.
   void UpdateEnabledStates();
 
   // The runs' views of the options, from the setup page as it stands.
   BitmapOptions CurrentBitmapOptions();
   PictureOptions CurrentPictureOptions();
-  QFileDialog& BitmapDialog();
-  QFileDialog& CatFileDialog();
   void ShowPictureSurface();
 
   // ToolkitServices
@@ -179,8 +186,6 @@ class MainWindow : public QWidget,
   bool running_ = false;
   bool centred_ = false;
   QStyle* group_style_ = nullptr;  // the group boxes' classic style, owned by the window
-
-  friend class MainWindowTest;
 };
 
 }  // namespace pixloom

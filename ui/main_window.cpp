@@ -1,7 +1,6 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,26 +8,15 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFrame>
-#include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QStyleOptionButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QUrl>
-#include <algorithm>
-#include <limits>
 
 #include "core/build_info.h"
 #include "core/output_names.h"

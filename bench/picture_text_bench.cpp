@@ -19,13 +19,20 @@ namespace {
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // A host that shows nothing, so that only the passes are measured.
-class QuietServices final : public ToolkitServices {
+class QuietServices final : public ToolkitServices, public BitmapPageView {
  public:
   int progress_calls = 0;
   void ShowMessage(MessageKind, std::string_view) override {}
   ConfirmAnswer Confirm(ConfirmButtons, std::string_view) override { return ConfirmAnswer::kIgnore; }
   void Beep() override {}
   void SetProgress(int) override { ++progress_calls; }
+  void ShowElapsed(std::string_view) override {}
+  void ShowInputBitmapPath(std::string_view) override {}
+  void ShowOutputPicturePath(std::string_view) override {}
+  void ShowPictureMemory(int) override {}
+  bool ShowBitmapPreview(const std::string&) override { return true; }
+  void ClearBitmapPreview() override {}
+  std::optional<std::string> RequestBitmapFile() override { return std::nullopt; }
   LocalDateTime Now() override { return {}; }
   std::string FormatShortDate(const LocalDateTime&) override { return "15.12.2026"; }
   std::string FormatLongTime(const LocalDateTime&) override { return "10:30:00"; }
@@ -50,7 +57,7 @@ void BM_BitmapToPictureText(benchmark::State& state) {
   for (auto _ : state) {
     page.progress = 0;
     page.picture_text.clear();
-    if (!MapBitmapPixels(page, options, services)) state.SkipWithError("aborted");
+    if (!MapBitmapPixels(page, options, services, services)) state.SkipWithError("aborted");
     BuildBitmapPictureText(page, options, services, "15.12.2026 10:30:00");
     benchmark::DoNotOptimize(page.picture_text.data());
     benchmark::ClobberMemory();
@@ -68,7 +75,7 @@ void BM_MappingPass(benchmark::State& state) {
   QuietServices services;
   for (auto _ : state) {
     page.progress = 0;
-    MapBitmapPixels(page, options, services);
+    MapBitmapPixels(page, options, services, services);
     benchmark::DoNotOptimize(page.picture.Plane(1).bytes().data());
     benchmark::ClobberMemory();
   }
@@ -79,7 +86,7 @@ void BM_WritingPass(benchmark::State& state) {
   BitmapPageState page = LoadedPage();
   const BitmapOptions options;
   QuietServices services;
-  MapBitmapPixels(page, options, services);
+  MapBitmapPixels(page, options, services, services);
   for (auto _ : state) {
     page.progress = 51;
     BuildBitmapPictureText(page, options, services, "15.12.2026 10:30:00");

@@ -291,7 +291,6 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   const std::string_view extension = ExtensionOf(kind);
 
   PicturePageState page;
-  page.window_visible = false;
   std::size_t failed = 0;
   const std::size_t count = args.inputs.size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -22,7 +22,8 @@ struct ConsoleOptions {
   bool errors_is_terminal = false;
 };
 
-class ConsoleServices final : public ToolkitServices {
+// It has no pages to show a run on (NoPageViews).
+class ConsoleServices final : public ToolkitServices, public NoPageViews {
  public:
   ConsoleServices(std::istream& in, std::ostream& err, ConsoleOptions options);
 

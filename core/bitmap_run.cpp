@@ -25,10 +25,10 @@ std::string OverwriteQuestion(const std::string& path) {
 }
 
 // The bar repaints at every change, so it is only told about changes.
-void SetProgress(BitmapPageState& page, ToolkitServices& services, int percent) {
+void SetProgress(BitmapPageState& page, BitmapPageView& view, int percent) {
   if (page.progress == percent) return;
   page.progress = percent;
-  services.SetProgress(percent);
+  view.SetProgress(percent);
 }
 
 // The mapping pass's progress at bitmap byte p: 1 at byte 118, 51 at 4,213.
@@ -51,20 +51,21 @@ RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal) 
   return Refuse(page, run, refusal, BitmapRefusalMessage(refusal));
 }
 
-void ShowElapsed(BitmapPageState& page, ToolkitServices& services) {
-  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, services.Now()),
-                               services.DecimalSeparator());
-  services.ShowElapsed(page.elapsed);
+void ShowElapsed(BitmapPageState& page, RunContext& run) {
+  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, run.services.Now()),
+                               run.services.DecimalSeparator());
+  run.bitmap_page.ShowElapsed(page.elapsed);
 }
 
 // Mapping pass, writing pass, the write in one piece, the beep.
 RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
   ToolkitServices& services = run.services;
   page.start_moment = services.Now();
-  if (!MapBitmapPixels(page, options, services)) return RunResult::Ended(RunOutcome::kAborted);
+  if (!MapBitmapPixels(page, options, services, run.bitmap_page))
+    return RunResult::Ended(RunOutcome::kAborted);
 
   const std::string date_time = FormatDateTime(services, services.Now());
-  BuildBitmapPictureText(page, options, services, date_time);
+  BuildBitmapPictureText(page, options, run.bitmap_page, date_time);
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(page.picture_text.data());
   if (auto written = run.files.WriteFile(page.output_picture_path,
@@ -76,7 +77,7 @@ RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, 
     return RunResult::Failed(written.error());
   }
   services.Beep();
-  ShowElapsed(page, services);
+  ShowElapsed(page, run);
   return RunResult::Wrote(page.output_picture_path);
 }
 
@@ -108,19 +109,19 @@ RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
     return Refuse(page, run, *check.refusal,
                   BitmapRefusalMessage(*check.refusal, check.width, check.height));
 
-  ToolkitServices& services = run.services;
-  services.ShowInputBitmapPath(path);
+  BitmapPageView& view = run.bitmap_page;
+  view.ShowInputBitmapPath(path);
   // A file the toolkit cannot show is still converted; the preview stays blank.
-  if (!services.ShowBitmapPreview(path)) services.ClearBitmapPreview();
+  if (!view.ShowBitmapPreview(path)) view.ClearBitmapPreview();
   page.output_picture_path = output ? std::string(*output) : PictureFilePathFor(path);
-  services.ShowOutputPicturePath(page.output_picture_path);
+  view.ShowOutputPicturePath(page.output_picture_path);
   return RunResult{};
 }
 
 RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
   ToolkitServices& services = run.services;
   if (page.input_bitmap_path.empty()) {
-    std::optional<std::string> chosen = services.RequestBitmapFile();
+    std::optional<std::string> chosen = run.bitmap_page.RequestBitmapFile();
     if (!chosen) return RunResult::Ended(RunOutcome::kCancelled);
     page.input_bitmap_path = std::move(*chosen);
     if (RunResult load = LoadBitmap(page, run); !load.done()) return load;
@@ -142,25 +143,25 @@ RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, Run
   RunResult result = WritePictureFile(page, options, run);
   if (result.outcome == RunOutcome::kFailed) return result;
   ResetBitmapPage(page, run);
-  ShowElapsed(page, services);
+  ShowElapsed(page, run);
   return result;
 }
 
 void ResetBitmapPage(BitmapPageState& page, RunContext& run) {
-  ToolkitServices& services = run.services;
+  BitmapPageView& view = run.bitmap_page;
   page.picture_text.clear();
-  services.ShowInputBitmapPath("");
-  services.ShowOutputPicturePath("");
+  view.ShowInputBitmapPath("");
+  view.ShowOutputPicturePath("");
   page.input_bitmap_path.clear();
   page.output_picture_path.clear();
   page.picture_memory = 1;
-  services.ShowPictureMemory(1);
-  SetProgress(page, services, 0);
-  services.ClearBitmapPreview();
+  view.ShowPictureMemory(1);
+  SetProgress(page, view, 0);
+  view.ClearBitmapPreview();
 }
 
 bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
-                     ToolkitServices& services) {
+                     ToolkitServices& services, BitmapPageView& view) {
   EnsureBufferSize(page);
   const std::optional<std::size_t> first_invalid =
       MapPixels(std::span(page.buffer).subspan<kBitmapPixelOffset, kBitmapPixelBytes>(),
@@ -172,7 +173,7 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
   // and the question then follow in the order the bytes gave them.
   int next = MappingPercent(kBitmapPixelOffset);
   auto advance_to = [&](int percent) {
-    for (; next <= percent; ++next) SetProgress(page, services, next);
+    for (; next <= percent; ++next) SetProgress(page, view, next);
   };
   if (first_invalid) {
     advance_to(MappingPercent(kBitmapPixelOffset + *first_invalid));
@@ -185,10 +186,10 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
 }
 
 void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
-                            ToolkitServices& services, std::string_view date_time) {
+                            BitmapPageView& view, std::string_view date_time) {
   const PictureTrailer trailer{FeedbackAddress(), date_time, options.creator};
   BuildPictureText(page.picture_text, page.picture, page.picture_memory, trailer,
-                   [&page, &services] { SetProgress(page, services, page.progress + 1); });
+                   [&page, &view] { SetProgress(page, view, page.progress + 1); });
 }
 
 }  // namespace pixloom

@@ -24,7 +24,7 @@ struct BitmapOptions {
 };
 
 // The bitmap page's state. The host owns it; the runs read and change it and
-// tell the host what to show through the toolkit services.
+// tell the host what to show through its bitmap page view.
 struct BitmapPageState {
   std::string input_bitmap_path;    // empty exactly when no bitmap is loaded
   std::string output_picture_path;  // the ".cat" file a run writes
@@ -71,10 +71,10 @@ void ResetBitmapPage(BitmapPageState& page, RunContext& run);
 // progress 1 to 51, the invalid-colour question at most once. False when the
 // user answered Abort (the page is then left for the caller to reset).
 bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
-                     ToolkitServices& services);
+                     ToolkitServices& services, BitmapPageView& view);
 // The writing pass: page.picture as the whole picture text in
 // page.picture_text, progress 52 to 99, one step before each byte column.
 void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
-                            ToolkitServices& services, std::string_view date_time);
+                            BitmapPageView& view, std::string_view date_time);
 
 }  // namespace pixloom

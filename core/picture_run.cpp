@@ -57,22 +57,26 @@ std::string OverwriteQuestion(const std::string& path) {
 // every way out of it.
 class ConvertButtonHold {
  public:
-  explicit ConvertButtonHold(ToolkitServices& services) : services_(services) {
-    services_.SetCatButtonEnabled(false);
+  explicit ConvertButtonHold(PicturePageView& view) : view_(view) {
+    view_.SetCatButtonEnabled(false);
   }
   ConvertButtonHold(const ConvertButtonHold&) = delete;
   ConvertButtonHold& operator=(const ConvertButtonHold&) = delete;
-  ~ConvertButtonHold() { services_.SetCatButtonEnabled(true); }
+  ~ConvertButtonHold() { view_.SetCatButtonEnabled(true); }
 
  private:
-  ToolkitServices& services_;
+  PicturePageView& view_;
 };
 
 // One run: its result, how it tells the user why it stopped, and its buffers.
 class Run {
  public:
   Run(PicturePageState& page, const PictureOptions& options, RunContext& context)
-      : page(page), options(options), services(context.services), files(context.files) {}
+      : page(page),
+        options(options),
+        services(context.services),
+        view(context.picture_page),
+        files(context.files) {}
 
   RunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
     services.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
@@ -171,9 +175,9 @@ class Run {
   // bitmap file under `name`. False when the file could not be written; the
   // error box has been shown.
   bool Save(const CalcPicture& picture, const std::string& name, bool repaint) {
-    if (services.HasPictureView()) {
+    if (view.HasPictureView()) {
       RenderPicture(page, picture);
-      if (repaint) services.RepaintPictureView(*page.surface);
+      if (repaint) view.RepaintPictureView(*page.surface);
     }
     std::span<const std::uint8_t> bytes = bitmap_;
     if (options.encoding) {
@@ -200,6 +204,7 @@ class Run {
   PicturePageState& page;
   const PictureOptions& options;
   ToolkitServices& services;
+  PicturePageView& view;
   FileSystem& files;
   RunResult result;
 
@@ -346,13 +351,7 @@ MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).
 
 RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
                              RunContext& context) {
-  // Nothing chosen yet while the window shows: the button does nothing.
-  if (page.window_visible && page.input_box_text.empty()) {
-    RunResult nothing;
-    nothing.outcome = RunOutcome::kCancelled;
-    return nothing;
-  }
-  ConvertButtonHold hold(context.services);
+  ConvertButtonHold hold(context.picture_page);
   Run run(page, options, context);
   return ConvertInputFile(run);
 }

@@ -43,11 +43,9 @@ struct PictureOptions {
 
 struct PicturePageState {
   std::string input_picture_path;
-  std::string input_box_text;  // UnloomCatFileInputEdit; only emptiness matters
   std::string output_bitmap_path;
-  bool window_visible = false;
   // The picture view, made on the first picture drawn; only for a host that
-  // shows one (ToolkitServices::HasPictureView).
+  // shows one (PicturePageView::HasPictureView).
   std::optional<RgbSurface> surface;
 };
 

@@ -89,8 +89,8 @@ class MemoryFiles final : public FileSystem {
   };
 };
 
-// Shows nothing; any question is answered by closing its box.
-class QuietServices final : public ToolkitServices {
+// Shows nothing, has no pages; any question is answered by closing its box.
+class QuietServices final : public ToolkitServices, public NoPageViews {
  public:
   std::vector<std::string> messages;
 

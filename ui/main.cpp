@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(pixloom::ApplicationIcon());
 
   startup.dialogs = pixloom::DialogsFromEnvironment();
-  pixloom::TForm1 window(std::move(startup));
+  pixloom::MainWindow window(std::move(startup));
   pixloom::ApplyStartupHooks(window);
   window.show();
   QApplication::exec();

@@ -1,6 +1,7 @@
-// The main window: four pages (bitmap, picture, setup, about), every control
-// of the form, and all of the program's state. It hosts the conversion runs:
-// they reach the user through the toolkit services it implements.
+// The main window: the four pages (bitmap, picture, setup, about), each a
+// widget owning its controls, and all of the program's state. It hosts the
+// conversion runs: they reach the user through the toolkit services and page
+// views it implements over the pages.
 #pragma once
 
 #include <QWidget>
@@ -19,25 +20,16 @@
 #include "desktop/settings.h"
 #include "ui/dialogs.h"
 
-class QCheckBox;
 class QFileDialog;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QStyle;
 class QTabWidget;
-class QToolButton;
 
 namespace pixloom {
 
-class BevelPanel;
-class CreditsScroller;
-class InstantProgressBar;
-class PictureView;
-class StepSpinBox;
+class AboutPage;
+class BitmapPage;
+class PicturePage;
+class SetupPage;
 
 // The program's icon in 16, 32 and 48 pixels.
 QIcon ApplicationIcon();
@@ -53,20 +45,34 @@ struct WindowStartup {
   std::unique_ptr<MailSystem> mail;      // null: the desktop's mail program
 };
 
-class TForm1 : public QWidget,
-               private ToolkitServices,
-               private OptionHolders,
-               private CommandLineHost {
+class MainWindow : public QWidget,
+                   private ToolkitServices,
+                   private BitmapPageView,
+                   private PicturePageView,
+                   private OptionHolders,
+                   private CommandLineHost {
   Q_OBJECT
 
  public:
-  explicit TForm1(WindowStartup startup = {}, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(WindowStartup startup = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Replaces the message boxes, questions and open-file dialogs.
   void SetDialogs(std::unique_ptr<Dialogs> dialogs);
   // Replaces the mail system behind the about page's link.
   void SetMailSystem(std::unique_ptr<MailSystem> mail);
+
+  // What the tests see and set of the window beyond its controls: the runs'
+  // page states, LastDir, the browse dialogs, and the picture page's input as
+  // a browse or a drop sets it.
+  const BitmapPageState& BitmapState() const { return bitmap_page_; }
+  const PicturePageState& PictureState() const { return picture_page_; }
+  const std::string& LastDir() const { return last_dir_; }
+  void SetLastDir(std::string dir) { last_dir_ = std::move(dir); }
+  QFileDialog& BitmapDialog();
+  QFileDialog& CatFileDialog();
+  // Sets the picture page's input and its default output, and shows both.
+  void SetInputPicturePath(const std::string& path);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,28 +81,20 @@ class TForm1 : public QWidget,
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
-  void OpenBitmap();                    // the bitmap page's browse button
-  void Button3Click();                  // "Convert .Bmp to .Cat": ConvertBitmap
-  void UnloomOpenCatFileButtonClick();  // the picture page's browse button
-  void UnloomConvertButtonClick();      // "Convert .Cat to .Bmp": ConvertPictureFile
-  void Edit3Change(const QString& text);
-  void UnloomBmpFileOutputEditChange(const QString& text);
-  void PageControl1Change(int index);  // the user's change of page
-  void Label8Click();                  // the mail link
-  void PaletteChoiceChanged();
+  void OnBrowseBitmapClicked();        // the bitmap page's browse button
+  void OnConvertBitmapClicked();       // "Convert .Bmp to .Cat": ConvertBitmap
+  void OnBrowsePictureFileClicked();   // the picture page's browse button
+  void OnConvertPictureFileClicked();  // "Convert .Cat to .Bmp": ConvertPictureFile
+  void OnOutputPicturePathEdited(const QString& text);
+  void OnOutputBitmapPathEdited(const QString& text);
+  void OnPageChanged(int index);  // the user's change of page
+  void OnMailLinkClicked();       // the mail link
 
  private:
-  void BuildBitmapPage();
-  void BuildPicturePage();
-  void BuildSetupPage();
-  void BuildAboutPage();
-  void SetTabOrders();
-
   // Creation and close steps.
-  void FormCreate();
+  void StartUp();
   void LoadSettings();
   void RegisterDropTarget();
   bool ProcessCommandLine();  // true: the window stays open for the user
@@ -108,28 +106,28 @@ class TForm1 : public QWidget,
   // Shows a browse dialog in LastDir; the chosen file, which moves LastDir to
   // its folder, or nullopt when the user cancelled.
   std::optional<std::string> Browse(QFileDialog& dialog);
-  // A drop's first name decides: a bitmap is loaded, a ".cat" file becomes
-  // the picture page's input, anything else is refused.
-  void DropFileTarget1Drop(const std::vector<std::string>& names);
+  // Does what the drop rule (DecideDrop) makes of the dropped names.
+  void OpenDroppedFile(const std::vector<std::string>& names);
   // The program's own change of page, which is no user's page change.
   void ShowPage(QWidget* page);
-  // Sets the picture page's input and its default output, and shows both.
-  void SetInputPicturePath(const std::string& path);
-
   // The one place that sets which controls are enabled.
   void UpdateEnabledStates();
 
   // The runs' views of the options, from the setup page as it stands.
   BitmapOptions CurrentBitmapOptions();
   PictureOptions CurrentPictureOptions();
-  QFileDialog& BitmapDialog();
-  QFileDialog& CatFileDialog();
   void ShowPictureSurface();
 
   // ToolkitServices
   void ShowMessage(MessageKind kind, std::string_view text) override;
   ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override;
   void Beep() override;
+  LocalDateTime Now() override;
+  std::string FormatShortDate(const LocalDateTime& t) override;
+  std::string FormatLongTime(const LocalDateTime& t) override;
+  char DecimalSeparator() override;
+
+  // BitmapPageView
   void SetProgress(int percent) override;
   void ShowElapsed(std::string_view seconds) override;
   void ShowInputBitmapPath(std::string_view path) override;
@@ -138,13 +136,11 @@ class TForm1 : public QWidget,
   bool ShowBitmapPreview(const std::string& path) override;
   void ClearBitmapPreview() override;
   std::optional<std::string> RequestBitmapFile() override;
+
+  // PicturePageView
   void SetCatButtonEnabled(bool enabled) override;
   bool HasPictureView() override { return true; }
   void RepaintPictureView(const RgbSurface& surface) override;
-  LocalDateTime Now() override;
-  std::string FormatShortDate(const LocalDateTime& t) override;
-  std::string FormatLongTime(const LocalDateTime& t) override;
-  char DecimalSeparator() override;
 
   // OptionHolders: the setup page's controls and LastDir.
   Options CurrentOptions() override;
@@ -162,69 +158,18 @@ class TForm1 : public QWidget,
   void ShowWindow() override;
   void RequestEnd() override;
 
-  // The form's controls, named as on the form.
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;  // bitmap page
-  QWidget* TabSheet3 = nullptr;  // picture page
-  QWidget* TabSheet5 = nullptr;  // setup page
-  QWidget* TabSheet2 = nullptr;  // about page
-
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Label4 = nullptr;
-  PictureView* Image1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QFrame* BitmapPageSeparator = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit3 = nullptr;
-  QLabel* Label3 = nullptr;
-  StepSpinBox* RzSpinEdit1 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label7 = nullptr;
-  QPushButton* Button3 = nullptr;
-  InstantProgressBar* RzProgressBar1 = nullptr;
-
-  QLabel* UnloomInputCatLabel = nullptr;
-  QLineEdit* UnloomCatFileInputEdit = nullptr;
-  QToolButton* UnloomOpenCatFileButton = nullptr;
-  QLabel* UnloomOutputBmpLabel = nullptr;
-  QLineEdit* UnloomBmpFileOutputEdit = nullptr;
-  QPushButton* UnloomConvertButton = nullptr;
-  QFrame* PicturePageSeparator = nullptr;
-  QLabel* UnloomPictureLabel = nullptr;
-  QFrame* DisplayCatImageFrame = nullptr;
-  PictureView* DisplayCatImage = nullptr;
-
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
-  QLabel* Label9 = nullptr;
-  QLineEdit* CreatorInfo = nullptr;
-  QGroupBox* GroupBox3 = nullptr;
-  QRadioButton* RadioButton1 = nullptr;
-  QRadioButton* RadioButton2 = nullptr;
-  QCheckBox* CheckBox3 = nullptr;
-  QGroupBox* UnloomGroupBox = nullptr;
-  QCheckBox* UnloomDisplayProgressCheckBox = nullptr;
-  QLabel* UnloomAssociateCatLabel = nullptr;
-  QCheckBox* UnloomAssociateCatCheckBox = nullptr;
-  QCheckBox* DelTempBackupFileCheckBox = nullptr;
-  QLabel* DelTempBackupFileLabel = nullptr;
-
-  BevelPanel* Panel1 = nullptr;
-  QLabel* Image2 = nullptr;
-  QLabel* Label10 = nullptr;
-  CreditsScroller* SecretPanel1 = nullptr;
-  QLabel* Label8 = nullptr;
+  QTabWidget* pages_ = nullptr;
+  BitmapPage* bitmap_tab_ = nullptr;
+  PicturePage* picture_tab_ = nullptr;
+  SetupPage* setup_tab_ = nullptr;
+  AboutPage* about_tab_ = nullptr;
 
   // Made on first use, then kept as the user leaves it.
-  QFileDialog* OpenPictureDialog1 = nullptr;
-  QFileDialog* UnloomOpenCatFileDialog = nullptr;
+  QFileDialog* bitmap_dialog_ = nullptr;
+  QFileDialog* picture_file_dialog_ = nullptr;
 
-  // The program's state. Memo1, the picture text being built, is the bitmap
-  // page's picture_text; the picture page's run reads its input in a small
+  // The program's state. The picture text being built is the bitmap page's
+  // picture_text; the picture page's run reads its input in a small
   // buffer of its own rather than keeping the file's lines.
   BitmapPageState bitmap_page_;
   PicturePageState picture_page_;
@@ -241,8 +186,6 @@ class TForm1 : public QWidget,
   bool running_ = false;
   bool centred_ = false;
   QStyle* group_style_ = nullptr;  // the group boxes' classic style, owned by the window
-
-  friend class MainWindowTest;
 };
 
 }  // namespace pixloom

@@ -83,8 +83,6 @@ class PictureRun : public ::testing::Test {
   }
   void Choose(const std::string& path) {
     page.input_picture_path = path;
-    page.input_box_text = path;
-    page.window_visible = true;
   }
   std::string Output(const std::string& name) {
     page.output_bitmap_path = dir.File(name);
@@ -224,9 +222,8 @@ TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
     FakeServices fake;
     RunContext run{fake, files};
     PicturePageState state;
-    state.input_picture_path = state.input_box_text = folder.File("in.cat");
+    state.input_picture_path = folder.File("in.cat");
     state.output_bitmap_path = folder.File("sky.bmp");
-    state.window_visible = true;
     WriteText(state.input_picture_path,
               PictureFileText(RandomPlanes(3)) + PictureFileText(RandomPlanes(4)));
     WriteText(state.output_bitmap_path, "old");
@@ -267,7 +264,7 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
     FakeServices fake;
     RunContext run{fake, files};
     PicturePageState state;
-    state.input_picture_path = state.input_box_text = dir.File("in.cat");
+    state.input_picture_path = dir.File("in.cat");
     state.output_bitmap_path = dir.File("none.bmp");
     WriteText(state.input_picture_path, c.text);
     const RunResult result = ConvertPictureFile(state, options, run);
@@ -309,7 +306,7 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
     FakeServices fake;
     RunContext run{fake, files};
     PicturePageState state;
-    state.input_picture_path = state.input_box_text = dir.File("big.cat");
+    state.input_picture_path = dir.File("big.cat");
     state.output_bitmap_path = dir.File("big.bmp");
     std::string text = PictureFileText(RandomPlanes(1));
     text.append(c.size - text.size(), ' ');  // a long trailer
@@ -380,8 +377,6 @@ TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
     RunContext run{fake, files};
     PicturePageState state;
     state.input_picture_path = c.path;
-    state.input_box_text = "something chosen";
-    state.window_visible = true;
     state.output_bitmap_path = dir.File("out.bmp");
     const RunResult result = ConvertPictureFile(state, options, run);
     EXPECT_EQ(result.outcome, RunOutcome::kRefused);
@@ -435,17 +430,12 @@ TEST_F(PictureRun, AnEmptyOutputPathCannotBeWritten) {
   EXPECT_EQ(services.beeps, 0);
 }
 
-TEST_F(PictureRun, NothingChosenWhileTheWindowShowsDoesNothing) {
+// Whether anything is chosen in a window is the window's to decide: the run
+// converts the input path it is given, as the command line gives it.
+TEST_F(PictureRun, TheGivenInputConvertsWithoutAnyBoxFilled) {
   Output("out.bmp");
-  page.window_visible = true;
-  page.input_box_text.clear();
   page.input_picture_path = dir.File("in.cat");
   WriteText(page.input_picture_path, PictureFileText(RandomPlanes(1)));
-  Convert();
-  EXPECT_TRUE(services.events.empty());
-  EXPECT_FALSE(std::filesystem::exists(page.output_bitmap_path));
-  // From the command line the window is not shown yet and the box stays empty.
-  page.window_visible = false;
   EXPECT_EQ(Convert().outcome, RunOutcome::kDone);
   EXPECT_TRUE(std::filesystem::exists(page.output_bitmap_path));
 }

@@ -22,7 +22,7 @@ struct AskedQuestion {
   ConfirmAnswer answer;
 };
 
-class FakeServices : public ToolkitServices {
+class FakeServices : public ToolkitServices, public BitmapPageView, public PicturePageView {
  public:
   // Answers for the coming questions, in order. A question with no answer
   // left fails the test and is answered kClosed.

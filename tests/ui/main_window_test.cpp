@@ -353,7 +353,7 @@ class MainWindowTest : public QObject {
   void StartAgain(std::unique_ptr<RegistryStore> store = nullptr);
   QString StorePath() const { return dir_->filePath(QStringLiteral("registry.reg")); }
 
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -368,7 +368,7 @@ void MainWindowTest::init() {
   // The options live in a store file of the test's own.
   WindowStartup startup;
   startup.store = OpenFileStore(dir_->filePath(QStringLiteral("registry.reg")).toStdString());
-  form_ = std::make_unique<TForm1>(std::move(startup));
+  form_ = std::make_unique<MainWindow>(std::move(startup));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));
@@ -758,8 +758,8 @@ void MainWindowTest::outputBoxesFollowEdits() {
   QFETCH(QString, box);
   auto* edit = Find<QLineEdit>(box.toLatin1().constData());
   auto path = [this, &box]() -> std::string {
-    return box == QLatin1String("Edit3") ? form_->bitmap_page_.output_picture_path
-                                         : form_->picture_page_.output_bitmap_path;
+    return box == QLatin1String("Edit3") ? form_->BitmapState().output_picture_path
+                                         : form_->PictureState().output_bitmap_path;
   };
   Find<QTabWidget>("PageControl1")->setCurrentWidget(edit->parentWidget());
   QTest::keyClicks(edit, QStringLiteral("/tmp/out.x"));
@@ -800,8 +800,8 @@ void MainWindowTest::ExpectBitmapPageCleared() {
   QCOMPARE(Find<QSpinBox>("RzSpinEdit1")->value(), 1);
   QCOMPARE(Find<QProgressBar>("RzProgressBar1")->value(), 0);
   QVERIFY(Find<PictureView>("Image1")->IsEmpty());
-  QVERIFY(form_->bitmap_page_.input_bitmap_path.empty());
-  QVERIFY(form_->bitmap_page_.output_picture_path.empty());
+  QVERIFY(form_->BitmapState().input_bitmap_path.empty());
+  QVERIFY(form_->BitmapState().output_picture_path.empty());
 }
 
 // No bitmap loaded: the button asks for one, loads it and converts it at once.
@@ -933,8 +933,7 @@ void MainWindowTest::pictureRunClickedThrough() {
   QVERIFY(QFile::exists(cat));
 
   Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
-  form_->picture_page_.input_picture_path = cat.toStdString();
-  Find<QLineEdit>("UnloomCatFileInputEdit")->setText(QDir::toNativeSeparators(cat));
+  form_->SetInputPicturePath(cat.toStdString());
   Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
   QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
 
@@ -963,8 +962,7 @@ void MainWindowTest::pictureButtonDisabledDuringRun() {
   const QString output = dir_->filePath(QStringLiteral("sky.bmp"));  // exists: the input bitmap
 
   Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
-  form_->picture_page_.input_picture_path = cat.toStdString();
-  Find<QLineEdit>("UnloomCatFileInputEdit")->setText(cat);
+  form_->SetInputPicturePath(cat.toStdString());
   Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
   std::optional<bool> enabled_meanwhile;
   dialogs_->while_asking = [&] { enabled_meanwhile = Find("UnloomConvertButton")->isEnabled(); };
@@ -981,11 +979,11 @@ void MainWindowTest::pictureButtonDisabledDuringRun() {
   QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
 }
 
-// With no input file chosen, the button does nothing visible.
+// With no input file chosen, the button does nothing visible: no message
+// that the empty name does not exist, no question, no file.
 void MainWindowTest::pictureRunWithoutInputDoesNothing() {
   Find<QTabWidget>("PageControl1")->setCurrentIndex(1);
   const QString output = dir_->filePath(QStringLiteral("out.bmp"));
-  form_->picture_page_.input_picture_path = dir_->filePath(QStringLiteral("x.cat")).toStdString();
   Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(output);
   QTest::mouseClick(Find<QPushButton>("UnloomConvertButton"), Qt::LeftButton);
   QVERIFY(dialogs_->messages.isEmpty());
@@ -1009,7 +1007,7 @@ void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
 
   WindowStartup startup;
   startup.store = OpenFileStore(dir_->filePath(QStringLiteral("registry.reg")).toStdString());
-  form_ = std::make_unique<TForm1>(std::move(startup));
+  form_ = std::make_unique<MainWindow>(std::move(startup));
   QVERIFY(!Find<QCheckBox>("CheckBox1")->isChecked());
   QVERIFY(Find<QCheckBox>("CheckBox2")->isChecked());
   QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: Ännchen."));
@@ -1028,7 +1026,7 @@ void MainWindowTest::StartAgain(std::unique_ptr<RegistryStore> store) {
   form_.reset();
   WindowStartup startup;
   startup.store = store ? std::move(store) : OpenFileStore(StorePath().toStdString());
-  form_ = std::make_unique<TForm1>(std::move(startup));
+  form_ = std::make_unique<MainWindow>(std::move(startup));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
   form_->SetDialogs(std::move(dialogs));
@@ -1056,7 +1054,7 @@ void MainWindowTest::optionValueNames() {
       Find<QCheckBox>(flag.control)->setChecked(checked);
   }
   Find<QLineEdit>("CreatorInfo")->setText(creator);
-  form_->last_dir_ = last_dir.toStdString();
+  form_->SetLastDir(last_dir.toStdString());
   QVERIFY(form_->close());
   QVERIFY(dialogs_->messages.isEmpty());
   {
@@ -1093,7 +1091,7 @@ void MainWindowTest::optionValueNames() {
   QCOMPARE(Find<QRadioButton>("RadioButton2")->isChecked(),
            !Find<QRadioButton>("RadioButton1")->isChecked());
   QCOMPARE(Find<QLineEdit>("CreatorInfo")->text(), QStringLiteral("Creator: read."));
-  QCOMPARE(form_->last_dir_, std::string("/read/"));
+  QCOMPARE(form_->LastDir(), std::string("/read/"));
 }
 
 // A creator text of any length the store holds comes back unchanged from a
@@ -1300,7 +1298,7 @@ void MainWindowTest::browseBitmap() {
   output.replace(QLatin1Char('@'), here);
   if (chosen.startsWith(here)) QVERIFY(!WriteBandBitmap(chosen.mid(here.size() + 1)).isEmpty());
 
-  form_->last_dir_ = "/before/";
+  form_->SetLastDir("/before/");
   Find<QLineEdit>("Edit3")->setText(QStringLiteral("/before/old.Cat"));
   dialogs_->files.push_back(chosen);
   QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
@@ -1308,9 +1306,9 @@ void MainWindowTest::browseBitmap() {
   QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{1});
   QCOMPARE(dialogs_->file_dialogs.front().name, QStringLiteral("OpenPictureDialog1"));
   QCOMPARE(dialogs_->messages, messages);
-  QCOMPARE(QString::fromStdString(form_->last_dir_), lastDir);
+  QCOMPARE(QString::fromStdString(form_->LastDir()), lastDir);
   QCOMPARE(Find<QLineEdit>("Edit3")->text(), output);
-  QCOMPARE(QString::fromStdString(form_->bitmap_page_.output_picture_path), output);
+  QCOMPARE(QString::fromStdString(form_->BitmapState().output_picture_path), output);
   const bool loaded = chosen.startsWith(here);
   QCOMPARE(Find<QLineEdit>("Edit2")->text(), loaded ? chosen : QString());
   QCOMPARE(!Find<PictureView>("Image1")->IsEmpty(), loaded);
@@ -1321,7 +1319,7 @@ void MainWindowTest::browseBitmap() {
 void MainWindowTest::browseBitmapStartsInLastDir() {
   dialogs_->files = {QString(), QString()};
   QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
-  form_->last_dir_ = QDir(dir_->path()).canonicalPath().toStdString() + "/";
+  form_->SetLastDir(QDir(dir_->path()).canonicalPath().toStdString() + "/");
   QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
   QCOMPARE(dialogs_->file_dialogs.size(), std::size_t{2});
   QCOMPARE(dialogs_->file_dialogs[0].directory, QDir::rootPath());
@@ -1362,9 +1360,8 @@ void MainWindowTest::browseCatFile() {
   lastDir.replace(QLatin1Char('@'), here);
   output.replace(QLatin1Char('@'), here);
   const QString old_input = here + QStringLiteral("/old.cat");
-  form_->last_dir_ = here.toStdString() + "/";
-  form_->picture_page_.input_picture_path = old_input.toStdString();
-  Find<QLineEdit>("UnloomCatFileInputEdit")->setText(old_input);
+  form_->SetLastDir(here.toStdString() + "/");
+  form_->SetInputPicturePath(old_input.toStdString());
   Find<QLineEdit>("UnloomBmpFileOutputEdit")->setText(here + QStringLiteral("/old.bmp"));
   dialogs_->files.push_back(chosen);
   QTest::mouseClick(Find<QToolButton>("UnloomOpenCatFileButton"), Qt::LeftButton);
@@ -1377,11 +1374,11 @@ void MainWindowTest::browseCatFile() {
   QCOMPARE(seen.directory, here);
 
   const QString input = chosen.isEmpty() ? old_input : chosen;
-  QCOMPARE(QString::fromStdString(form_->last_dir_), lastDir);
-  QCOMPARE(QString::fromStdString(form_->picture_page_.input_picture_path), input);
+  QCOMPARE(QString::fromStdString(form_->LastDir()), lastDir);
+  QCOMPARE(QString::fromStdString(form_->PictureState().input_picture_path), input);
   QCOMPARE(Find<QLineEdit>("UnloomCatFileInputEdit")->text(), input);
   QCOMPARE(Find<QLineEdit>("UnloomBmpFileOutputEdit")->text(), output);
-  QCOMPARE(QString::fromStdString(form_->picture_page_.output_bitmap_path), output);
+  QCOMPARE(QString::fromStdString(form_->PictureState().output_bitmap_path), output);
   QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -1547,16 +1544,16 @@ void MainWindowTest::drops() {
   QCOMPARE(Find<QTabWidget>("PageControl1")->currentWidget()->objectName(), page);
   QCOMPARE(dialogs_->messages, messages);
   for (const MessageKind kind : dialogs_->message_kinds) QCOMPARE(kind, MessageKind::kPlain);
-  QCOMPARE(QString::fromStdString(form_->bitmap_page_.input_bitmap_path), bitmap);
+  QCOMPARE(QString::fromStdString(form_->BitmapState().input_bitmap_path), bitmap);
   QCOMPARE(Find<QLineEdit>("Edit2")->text(), bitmap);
   const QString cat_default = bitmap.isEmpty() ? QString() : bitmap.chopped(4) + ".Cat";
   QCOMPARE(Find<QLineEdit>("Edit3")->text(), cat_default);
-  QCOMPARE(QString::fromStdString(form_->picture_page_.input_picture_path), catInput);
+  QCOMPARE(QString::fromStdString(form_->PictureState().input_picture_path), catInput);
   QCOMPARE(Find<QLineEdit>("UnloomCatFileInputEdit")->text(), catInput);
   QCOMPARE(Find<QLineEdit>("UnloomBmpFileOutputEdit")->text(), catOutput);
-  QCOMPARE(QString::fromStdString(form_->picture_page_.output_bitmap_path), catOutput);
+  QCOMPARE(QString::fromStdString(form_->PictureState().output_bitmap_path), catOutput);
   QVERIFY(Find<PictureView>("DisplayCatImage")->IsEmpty());
-  QVERIFY(form_->last_dir_.empty());
+  QVERIFY(form_->LastDir().empty());
   QVERIFY(dialogs_->questions.isEmpty());
   QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("a.Cat"))));
 }
@@ -1610,29 +1607,29 @@ void MainWindowTest::dropReplacesTypedOutput() {
   QCOMPARE(DropFiles({a}), Qt::CopyAction);
   edit3->selectAll();
   QTest::keyClicks(edit3, QStringLiteral("/typed.Cat"));
-  QCOMPARE(form_->bitmap_page_.output_picture_path, std::string("/typed.Cat"));
+  QCOMPARE(form_->BitmapState().output_picture_path, std::string("/typed.Cat"));
   QCOMPARE(DropFiles({a}), Qt::CopyAction);
   QCOMPARE(edit3->text(), dir_->filePath(QStringLiteral("a.Cat")));
-  QCOMPARE(QString::fromStdString(form_->bitmap_page_.output_picture_path), edit3->text());
+  QCOMPARE(QString::fromStdString(form_->BitmapState().output_picture_path), edit3->text());
   QTest::keyClicks(edit3, QStringLiteral("x"));
-  QCOMPARE(QString::fromStdString(form_->bitmap_page_.output_picture_path),
+  QCOMPARE(QString::fromStdString(form_->BitmapState().output_picture_path),
            dir_->filePath(QStringLiteral("a.Catx")));
 
   QCOMPARE(DropFiles({bad}), Qt::CopyAction);
   QCOMPARE(dialogs_->messages.size(), 1);
   QCOMPARE(edit3->text(), QString());
-  QVERIFY(form_->bitmap_page_.output_picture_path.empty());
-  QVERIFY(form_->bitmap_page_.input_bitmap_path.empty());
+  QVERIFY(form_->BitmapState().output_picture_path.empty());
+  QVERIFY(form_->BitmapState().input_bitmap_path.empty());
 
   const QString cat = dir_->filePath(QStringLiteral("p.cat"));
   QCOMPARE(DropFiles({cat}), Qt::CopyAction);
   auto* output = Find<QLineEdit>("UnloomBmpFileOutputEdit");
   output->selectAll();
   QTest::keyClicks(output, QStringLiteral("/edited.bmp"));
-  QCOMPARE(form_->picture_page_.output_bitmap_path, std::string("/edited.bmp"));
+  QCOMPARE(form_->PictureState().output_bitmap_path, std::string("/edited.bmp"));
   QCOMPARE(DropFiles({cat}), Qt::CopyAction);
   QCOMPARE(output->text(), dir_->filePath(QStringLiteral("p.bmp")));
-  QCOMPARE(QString::fromStdString(form_->picture_page_.output_bitmap_path), output->text());
+  QCOMPARE(QString::fromStdString(form_->PictureState().output_bitmap_path), output->text());
 }
 
 // A drop never changes LastDir: the next browse opens in the folder of the
@@ -1642,13 +1639,13 @@ void MainWindowTest::dropKeepsLastDir() {
   const QString dropped = WriteBandBitmap(QStringLiteral("two/b.bmp"));
   dialogs_->files = {browsed, QString()};
   QTest::mouseClick(Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
-  const std::string last_dir = form_->last_dir_;
+  const std::string last_dir = form_->LastDir();
   QCOMPARE(QString::fromStdString(last_dir), dir_->filePath(QStringLiteral("one/")));
   QCOMPARE(DropFiles({dropped}), Qt::CopyAction);
   QCOMPARE(Find<QLineEdit>("Edit2")->text(), dropped);
-  QCOMPARE(form_->last_dir_, last_dir);
+  QCOMPARE(form_->LastDir(), last_dir);
   QCOMPARE(DropFiles({dir_->filePath(QStringLiteral("c.cat"))}), Qt::CopyAction);
-  QCOMPARE(form_->last_dir_, last_dir);
+  QCOMPARE(form_->LastDir(), last_dir);
   QTest::mouseClick(Find<QToolButton>("UnloomOpenCatFileButton"), Qt::LeftButton);
   QCOMPARE(dialogs_->file_dialogs.back().directory,
            QDir(dir_->filePath(QStringLiteral("one"))).absolutePath());

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/options.h"
 #include "desktop/file_store.h"
+#include "desktop/options.h"
 #include "desktop/registry.h"
 #include "desktop/settings.h"
 #include "desktop/shell_associations.h"

@@ -18,7 +18,6 @@
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
 #include "core/cat_reader.h"
-#include "core/options.h"
 #include "core/output_names.h"
 #include "core/paths.h"
 #include "core/picture_run.h"
@@ -153,11 +152,10 @@ std::string StandardOutputError(int error) {
 
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  Options chosen;
-  chosen.windows_colours = !args.casio_palette;
-  chosen.black_to_blue = args.black_to_blue;
-  if (args.creator) chosen.creator_info = *args.creator;
-  BitmapOptions options = chosen.Bitmap();
+  BitmapOptions options;
+  options.casio_palette = args.casio_palette;
+  options.black_to_blue = args.black_to_blue;
+  if (args.creator) options.creator = *args.creator;
   // Picture files are text in the system's own 8-bit encoding.
   options.creator = SystemEightBitText(options.creator);
 
@@ -225,9 +223,8 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
 
 ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  Options chosen;
-  if (args.creator) chosen.creator_info = *args.creator;
-  BitmapOptions options = chosen.Bitmap();
+  BitmapOptions options;
+  if (args.creator) options.creator = *args.creator;
   options.creator = SystemEightBitText(options.creator);
   const ImportOptions import = ChosenImportOptions(args);
 
@@ -277,10 +274,9 @@ ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
 
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  Options chosen;
-  chosen.unloom_display_progress = false;  // there is no picture view to repaint
-  chosen.delete_temp_backup = !args.keep_temp;
-  PictureOptions options = chosen.Picture();
+  PictureOptions options;
+  options.display_progress = false;  // there is no picture view to repaint
+  options.delete_temp_backup = !args.keep_temp;
   // PNG files, or bitmaps drawn otherwise than the output bitmap file.
   const OutputKind kind = OutputKindOf(args);
   if (kind == OutputKind::kPng && !PngSupported()) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/options.h"
+#include "desktop/options.h"
 #include "desktop/registry.h"
 
 namespace pixloom {

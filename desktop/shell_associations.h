@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/options.h"
+#include "desktop/options.h"
 #include "desktop/registry.h"
 #include "desktop/settings.h"
 

@@ -22,7 +22,6 @@
 #include "core/paths.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
-#include "core/system_text.h"
 #include "tools/cat_info.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
@@ -156,8 +155,6 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   options.casio_palette = args.casio_palette;
   options.black_to_blue = args.black_to_blue;
   if (args.creator) options.creator = *args.creator;
-  // Picture files are text in the system's own 8-bit encoding.
-  options.creator = SystemEightBitText(options.creator);
 
   BitmapPageState page;
   std::size_t failed = 0;
@@ -225,7 +222,6 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
   RunContext run{console, files};
   BitmapOptions options;
   if (args.creator) options.creator = *args.creator;
-  options.creator = SystemEightBitText(options.creator);
   const ImportOptions import = ChosenImportOptions(args);
 
   BitmapPageState page;

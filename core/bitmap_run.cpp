@@ -6,6 +6,7 @@
 #include "core/bitmap_input.h"
 #include "core/output_names.h"
 #include "core/picture_text.h"
+#include "core/system_text.h"
 
 namespace pixloom {
 namespace {
@@ -185,7 +186,9 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
 
 void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
                             ToolkitServices& services, std::string_view date_time) {
-  const PictureTrailer trailer{FeedbackAddress(), date_time, options.creator};
+  // Picture files are text in the system's own 8-bit encoding.
+  const std::string creator = SystemEightBitText(options.creator);
+  const PictureTrailer trailer{FeedbackAddress(), date_time, creator};
   BuildPictureText(page.picture_text, page.picture, page.picture_memory, trailer,
                    [&page, &services] { SetProgress(page, services, page.progress + 1); });
 }

@@ -24,7 +24,7 @@ struct Options {
 
   friend bool operator==(const Options&, const Options&) = default;
 
-  // The creator text goes into picture files as it stands.
+  // The creator text as the user typed it; the run encodes it for the file.
   BitmapOptions Bitmap() const {
     BitmapOptions bitmap;
     bitmap.casio_palette = !windows_colours;

@@ -631,12 +631,7 @@ void TForm1::PaletteChoiceChanged() {
 
 void TForm1::UpdateEnabledStates() { UnloomConvertButton->setEnabled(cat_button_enabled_); }
 
-BitmapOptions TForm1::CurrentBitmapOptions() {
-  BitmapOptions options = CurrentOptions().Bitmap();
-  // Picture files are text in the system's own 8-bit encoding.
-  options.creator = CreatorInfo->text().toLocal8Bit().toStdString();
-  return options;
-}
+BitmapOptions TForm1::CurrentBitmapOptions() { return CurrentOptions().Bitmap(); }
 
 PictureOptions TForm1::CurrentPictureOptions() { return CurrentOptions().Picture(); }
 

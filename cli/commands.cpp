@@ -12,7 +12,6 @@
 #include <type_traits>
 
 #include "cli/drawing.h"
-#include "cli/same_file.h"
 #include "cli/visible_text.h"
 #include "core/backup.h"
 #include "core/bitmap_run.h"
@@ -22,6 +21,7 @@
 #include "core/paths.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
+#include "core/same_file.h"
 #include "tools/cat_info.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
@@ -74,15 +74,6 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, cons
   for (const std::string& output : outputs)
     if (SameFile(input, output)) return output;
   return std::nullopt;
-}
-
-ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t count) {
-  console.EndBatch();
-  if (failed == 0) return kExitOk;
-  if (count > 1)
-    console.Report(std::to_string(failed) + " of " + std::to_string(count) +
-                   " inputs not converted");
-  return kExitFailed;
 }
 
 // Standard output as the commands write it: each write passed on to the
@@ -140,6 +131,15 @@ class CheckedOutput final : public std::streambuf {
 
 }  // namespace
 
+ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count) {
+  console.EndBatch();
+  if (failed == 0) return kExitOk;
+  if (count > 1)
+    console.Report(std::to_string(failed) + " of " + std::to_string(count) +
+                   " inputs not converted");
+  return kExitFailed;
+}
+
 std::string StandardOutputError(int error) {
   std::string message = "pixloom-cli: cannot write to standard output";
   if (error != 0) {
@@ -176,7 +176,7 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
     page.picture_memory = args.memory;
     if (!ConvertBitmap(page, options, run).done()) ++failed;
   }
-  return Summary(console, failed, count);
+  return BatchStatus(console, failed, count);
 }
 
 #ifdef PIXLOOM_IMPORT
@@ -259,7 +259,7 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
     page.picture_memory = args.memory;
     if (!ConvertBitmap(page, options, run).done()) ++failed;
   }
-  return Summary(console, failed, count);
+  return BatchStatus(console, failed, count);
 }
 #else
 ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
@@ -304,7 +304,7 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     }
     if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
-  return Summary(console, failed, count);
+  return BatchStatus(console, failed, count);
 }
 
 namespace {

@@ -24,7 +24,11 @@ enum class PictureRefusal {
   kBackupTooBig,  // a backup image over 130,000 bytes
 };
 
-using Refusal = std::variant<BitmapRefusal, PictureRefusal>;
+// Why the extract run left a file unwritten; its values and texts are in
+// core/extract_run.h.
+enum class ExtractRefusal;
+
+using Refusal = std::variant<BitmapRefusal, PictureRefusal, ExtractRefusal>;
 
 enum class RunOutcome {
   kDone,       // the run did what it had to: the bitmap loaded, the files written

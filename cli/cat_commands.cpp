@@ -226,7 +226,6 @@ void UnreadableJson(JsonWriter& json, const std::string& file, const std::string
   json.EndObject();
 }
 
-
 // The loop info and check share: each input read and reported in turn,
 // text or one JSON document; `report` adds one readable file's report to
 // `text` (or `json`) and tells whether the file counts as failed.

@@ -18,6 +18,7 @@
 #include "core/build_info.h"
 #include "core/cat_reader.h"
 #include "core/output_names.h"
+#include "core/overwrite_question.h"
 #include "core/paths.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
@@ -204,9 +205,8 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
       console.Report("The bitmap would replace the picture it is made from; name another with -o.");
       return false;
     }
-    if (console.Confirm(ConfirmButtons::kYesNo,
-                        "Bitmap: '" + output + "'\ralready exist, Overwrite?") ==
-        ConfirmAnswer::kNo)
+    if (console.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kImportedBitmap,
+                                                                  output)) == ConfirmAnswer::kNo)
       return false;
   }
   if (const auto error = files.WriteFile(output, bitmap)) {

@@ -5,6 +5,7 @@
 
 #include "core/bitmap_input.h"
 #include "core/output_names.h"
+#include "core/overwrite_question.h"
 #include "core/picture_text.h"
 #include "core/system_text.h"
 
@@ -17,13 +18,6 @@ constexpr std::string_view kInvalidColourQuestion =
     "- Choose 'ignore' to convert these colors to white.";
 constexpr std::string_view kCannotCreateOutput =
     "Can't create outputfile,\rpossible cause:\rThe Folder doesn't exist";
-
-std::string OverwriteQuestion(const std::string& path) {
-  std::string text = "CatFile: '";
-  text += path;
-  text += "'\ralready exist, Overwrite?";
-  return text;
-}
 
 // The bar repaints at every change, so it is only told about changes.
 void SetProgress(BitmapPageState& page, ToolkitServices& services, int percent) {
@@ -128,7 +122,8 @@ RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, Run
 
   if (run.files.IsFile(page.output_picture_path)) {
     // Only No declines; any other way of closing the box counts as Yes.
-    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(page.output_picture_path)) ==
+    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kPictureFile,
+                                                                   page.output_picture_path)) ==
         ConfirmAnswer::kNo)
       return RunResult::Ended(RunOutcome::kCancelled);
     // Learn whether the file can be replaced without touching it: the old

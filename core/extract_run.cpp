@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/bmp_writer.h"
@@ -22,10 +23,11 @@ struct RefusalText {
 };
 
 // In the order of ExtractRefusal.
-constexpr std::array<RefusalText, static_cast<std::size_t>(ExtractRefusal::kCount)>
-    kRefusalTexts = {{
-        {"'", "' is the backup itself; name another base with -o."},
-    }};
+constexpr RefusalText kRefusalTexts[] = {
+    {"'", "' is the backup itself; name another base with -o."},
+};
+static_assert(std::size(kRefusalTexts) == static_cast<std::size_t>(ExtractRefusal::kCount),
+              "one text for each refusal");
 
 // The first way a run fell short is the one it tells.
 void FallShort(RunResult& result, RunOutcome outcome) {
@@ -43,8 +45,7 @@ std::string ExtractRefusalMessage(ExtractRefusal refusal, std::string_view name)
 }
 
 RunResult ExtractPictures(const std::string& input, std::span<const ExtractedPicture> pictures,
-                          const std::string& base, const ExtractOptions& options,
-                          RunContext& run) {
+                          const std::string& base, const ExtractOptions& options, RunContext& run) {
   ToolkitServices& services = run.services;
   const std::string_view extension = !options.bitmaps ? std::string_view(".Cat")
                                      : options.encoding

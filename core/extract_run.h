@@ -45,7 +45,6 @@ struct ExtractedPicture {
 // first refusal or question declined, or the write that failed. `written`
 // holds the files written, in order.
 RunResult ExtractPictures(const std::string& input, std::span<const ExtractedPicture> pictures,
-                          const std::string& base, const ExtractOptions& options,
-                          RunContext& run);
+                          const std::string& base, const ExtractOptions& options, RunContext& run);
 
 }  // namespace pixloom

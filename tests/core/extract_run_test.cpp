@@ -59,7 +59,8 @@ TEST_F(ExtractRun, WritesEachPictureAsThePictureFileToCatWrites) {
   WriteText(input, "backup");
   const RunResult result = Extract(input);
   EXPECT_TRUE(result.done());
-  EXPECT_EQ(result.written, (std::vector<std::string>{base + "1.Cat", base + "2.Cat", base + "3.Cat"}));
+  EXPECT_EQ(result.written,
+            (std::vector<std::string>{base + "1.Cat", base + "2.Cat", base + "3.Cat"}));
   for (int memory : {1, 2, 3})
     EXPECT_EQ(ReadText(base + std::to_string(memory) + ".Cat"), Expected(memory)) << memory;
   EXPECT_TRUE(services.messages.empty());
@@ -84,9 +85,9 @@ TEST_F(ExtractRun, TheBackupItselfIsNeverWritten) {
   EXPECT_EQ(result.refusal, Refusal(ExtractRefusal::kOutputIsInput));
   EXPECT_EQ(ReadText(self), "backup");
   EXPECT_EQ(result.written, (std::vector<std::string>{base + "1.Cat", base + "3.Cat"}));
-  EXPECT_EQ(services.MessageTexts(),
-            std::vector<std::string>{"'" + self +
-                                     "' is the backup itself; name another base with -o."});
+  EXPECT_EQ(
+      services.MessageTexts(),
+      std::vector<std::string>{"'" + self + "' is the backup itself; name another base with -o."});
   EXPECT_TRUE(services.questions.empty());
 }
 

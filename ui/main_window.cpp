@@ -466,7 +466,11 @@ void TForm1::RegisterDropTarget() {
 
 bool TForm1::ProcessCommandLine() {
   if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
-  return pixloom::ProcessCommandLine(args_, current_dir_, *this);
+  const auto stays = pixloom::ProcessCommandLine(args_, current_dir_, *this);
+  if (stays) return *stays;
+  ShowMessage(stays.error());
+  RequestEnd();
+  return false;
 }
 
 void TForm1::SetHintHidePause(int milliseconds) {
@@ -474,11 +478,16 @@ void TForm1::SetHintHidePause(int milliseconds) {
     if (!widget->toolTip().isEmpty()) widget->setToolTipDuration(milliseconds);
 }
 
-bool TForm1::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
+bool TForm1::SaveSettings() {
+  const RegistryResult saved = pixloom::SaveSettings(*registry_, *this);
+  if (!saved) ShowRegistryError();
+  return saved.ok();
+}
 
 void TForm1::UpdateShellAssociations() {
   // The commands run this very program file, wherever it now lies.
-  pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath(), *this);
+  if (!pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath()))
+    ShowRegistryError();
 }
 
 void TForm1::UnregisterDropTarget() { setAcceptDrops(false); }

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/options.h"
 #include "desktop/file_store.h"
+#include "desktop/options.h"
 #include "desktop/registry.h"
 #include "desktop/settings.h"
 #include "desktop/shell_associations.h"
@@ -94,7 +94,6 @@ class Holders : public OptionHolders {
  public:
   Options CurrentOptions() override { return options; }
   void ApplyOptions(const Options& applied) override { options = applied; }
-  void ShowRegistryError() override { std::abort(); }
   Options options;
 };
 
@@ -167,7 +166,7 @@ void BM_StoreWindowStartAndClose(benchmark::State& state) {
     verbs = !verbs;
     holders.options.convert_to_1_6 = holders.options.convert_to_x = verbs;
     if (!SaveSettings(registry, holders) ||
-        !UpdateShellAssociations(registry, holders.options, "/usr/bin/pixloom", holders))
+        !UpdateShellAssociations(registry, holders.options, "/usr/bin/pixloom"))
       std::abort();
   }
   state.SetComplexityN(state.range(0));

@@ -11,15 +11,10 @@
 #include "cli/commands.h"
 #include "cli/drawing.h"
 #include "cli/json.h"
-#include "cli/same_file.h"
 #include "cli/visible_text.h"
-#include "core/backup.h"
-#include "core/bmp_writer.h"
-#include "core/build_info.h"
-#include "core/output_names.h"
+#include "core/extract_run.h"
 #include "core/picture_run.h"
-#include "core/picture_text.h"
-#include "core/system_text.h"
+#include "core/run_context.h"
 #include "tools/cat_info.h"
 #include "tools/cat_lint.h"
 
@@ -231,17 +226,6 @@ void UnreadableJson(JsonWriter& json, const std::string& file, const std::string
   json.EndObject();
 }
 
-// ---------------------------------------------------------------- extract
-
-std::string OverwriteQuestion(OutputKind kind, const std::string& path) {
-  return (kind == OutputKind::kPictureFile ? "CatFile: '" : "Bitmap '") + path +
-         "'\ralready exist, Overwrite?";
-}
-
-}  // namespace
-
-namespace {
-
 // The loop info and check share: each input read and reported in turn,
 // text or one JSON document; `report` adds one readable file's report to
 // `text` (or `json`) and tells whether the file counts as failed.
@@ -349,18 +333,17 @@ ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSys
     console.Report(kNoPngMessage);
     return kExitUsage;
   }
-  const std::string_view extension = ExtensionOf(kind);
+  ExtractOptions options;
+  options.bitmaps = kind != OutputKind::kPictureFile;
   // Drawn pictures; at scale 1 in the bitmaps' colours a bitmap is the very
-  // one to-bmp writes, so it is made by the same encoder.
-  const bool plain_bitmap = kind == OutputKind::kBitmap && args.look == "bitmap" && args.scale == 1;
-  const PictureEncoding drawing = DrawingEncoding(kind, args.look, args.scale);
-  // Picture files as to-cat writes them, with its default creator text.
-  const std::string creator = SystemEightBitText(DefaultCreator());
+  // one to-bmp writes, so it is left to the same encoder.
+  if (options.bitmaps && (kind == OutputKind::kPng || args.look != "bitmap" || args.scale != 1))
+    options.encoding = DrawingEncoding(kind, args.look, args.scale);
 
+  RunContext run{console, files};
   std::size_t failed = 0;
   const std::size_t count = args.inputs.size();
-  std::string picture_text;
-  std::array<std::uint8_t, kOutputBitmapSize> bitmap{};
+  std::vector<ExtractedPicture> pictures;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& file = args.inputs[i];
     console.BeginInput(i + 1, count, file);
@@ -382,52 +365,14 @@ ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSys
       ++failed;
       continue;
     }
-    const std::string base = args.output ? *args.output : file;
-    const std::string date_time = FormatDateTime(console, console.Now());
-    bool all = true;
-    for (const BackupMemory& memory : reading.memories) {
-      if (args.nonempty && CountPlanes(memory.picture).empty()) continue;
-      const std::string name = BackupOutputName(base, memory.memory, extension);
-      if (files.IsFile(name)) {
-        if (SameFile(file, name)) {
-          console.Report("'" + name + "' is the backup itself; name another base with -o.");
-          all = false;
-          continue;
-        }
-        if (console.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(kind, name)) ==
-            ConfirmAnswer::kNo) {
-          all = false;
-          continue;
-        }
-      }
-      std::vector<std::uint8_t> drawn;
-      std::span<const std::uint8_t> bytes;
-      if (kind == OutputKind::kPictureFile) {
-        BuildPictureText(picture_text, memory.picture, memory.memory,
-                         PictureTrailer{FeedbackAddress(), date_time, creator});
-        bytes = std::span(reinterpret_cast<const std::uint8_t*>(picture_text.data()),
-                          picture_text.size());
-      } else if (plain_bitmap) {
-        EncodePictureInto(memory.picture, bitmap);
-        bytes = bitmap;
-      } else {
-        drawn = drawing.encode(memory.picture);
-        bytes = drawn;
-      }
-      if (const auto written = files.WriteFile(name, bytes); !written) {
-        console.ShowMessage(MessageKind::kError, written.error().Message());
-        all = false;
-        break;
-      }
-    }
-    if (!all) ++failed;
+    pictures.clear();
+    for (const BackupMemory& memory : reading.memories)
+      if (!args.nonempty || !CountPlanes(memory.picture).empty())
+        pictures.push_back({memory.memory, memory.picture});
+    if (!ExtractPictures(file, pictures, args.output ? *args.output : file, options, run).done())
+      ++failed;
   }
-  console.EndBatch();
-  if (failed == 0) return kExitOk;
-  if (count > 1)
-    console.Report(std::to_string(failed) + " of " + std::to_string(count) +
-                   " inputs not converted");
-  return kExitFailed;
+  return BatchStatus(console, failed, count);
 }
 
 }  // namespace pixloom

@@ -12,18 +12,17 @@
 #include <type_traits>
 
 #include "cli/drawing.h"
-#include "cli/same_file.h"
 #include "cli/visible_text.h"
 #include "core/backup.h"
 #include "core/bitmap_run.h"
 #include "core/build_info.h"
 #include "core/cat_reader.h"
-#include "core/options.h"
 #include "core/output_names.h"
+#include "core/overwrite_question.h"
 #include "core/paths.h"
 #include "core/picture_run.h"
 #include "core/run_context.h"
-#include "core/system_text.h"
+#include "core/same_file.h"
 #include "tools/cat_info.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
@@ -75,15 +74,6 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, cons
   for (const std::string& output : outputs)
     if (SameFile(input, output)) return output;
   return std::nullopt;
-}
-
-ExitStatus Summary(ConsoleServices& console, std::size_t failed, std::size_t count) {
-  console.EndBatch();
-  if (failed == 0) return kExitOk;
-  if (count > 1)
-    console.Report(std::to_string(failed) + " of " + std::to_string(count) +
-                   " inputs not converted");
-  return kExitFailed;
 }
 
 // Standard output as the commands write it: each write passed on to the
@@ -141,6 +131,15 @@ class CheckedOutput final : public std::streambuf {
 
 }  // namespace
 
+ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count) {
+  console.EndBatch();
+  if (failed == 0) return kExitOk;
+  if (count > 1)
+    console.Report(std::to_string(failed) + " of " + std::to_string(count) +
+                   " inputs not converted");
+  return kExitFailed;
+}
+
 std::string StandardOutputError(int error) {
   std::string message = "pixloom-cli: cannot write to standard output";
   if (error != 0) {
@@ -152,13 +151,10 @@ std::string StandardOutputError(int error) {
 
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  Options chosen;
-  chosen.windows_colours = !args.casio_palette;
-  chosen.black_to_blue = args.black_to_blue;
-  if (args.creator) chosen.creator_info = *args.creator;
-  BitmapOptions options = chosen.Bitmap();
-  // Picture files are text in the system's own 8-bit encoding.
-  options.creator = SystemEightBitText(options.creator);
+  BitmapOptions options;
+  options.casio_palette = args.casio_palette;
+  options.black_to_blue = args.black_to_blue;
+  if (args.creator) options.creator = *args.creator;
 
   BitmapPageState page;
   std::size_t failed = 0;
@@ -180,7 +176,7 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
     page.picture_memory = args.memory;
     if (!ConvertBitmap(page, options, run).done()) ++failed;
   }
-  return Summary(console, failed, count);
+  return BatchStatus(console, failed, count);
 }
 
 #ifdef PIXLOOM_IMPORT
@@ -208,9 +204,8 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
       console.Report("The bitmap would replace the picture it is made from; name another with -o.");
       return false;
     }
-    if (console.Confirm(ConfirmButtons::kYesNo,
-                        "Bitmap: '" + output + "'\ralready exist, Overwrite?") ==
-        ConfirmAnswer::kNo)
+    if (console.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kImportedBitmap,
+                                                                  output)) == ConfirmAnswer::kNo)
       return false;
   }
   if (const auto written = files.WriteFile(output, bitmap); !written) {
@@ -224,10 +219,8 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
 
 ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  Options chosen;
-  if (args.creator) chosen.creator_info = *args.creator;
-  BitmapOptions options = chosen.Bitmap();
-  options.creator = SystemEightBitText(options.creator);
+  BitmapOptions options;
+  if (args.creator) options.creator = *args.creator;
   const ImportOptions import = ChosenImportOptions(args);
 
   BitmapPageState page;
@@ -265,7 +258,7 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
     page.picture_memory = args.memory;
     if (!ConvertBitmap(page, options, run).done()) ++failed;
   }
-  return Summary(console, failed, count);
+  return BatchStatus(console, failed, count);
 }
 #else
 ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
@@ -276,10 +269,9 @@ ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
 
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
-  Options chosen;
-  chosen.unloom_display_progress = false;  // there is no picture view to repaint
-  chosen.delete_temp_backup = !args.keep_temp;
-  PictureOptions options = chosen.Picture();
+  PictureOptions options;
+  options.display_progress = false;  // there is no picture view to repaint
+  options.delete_temp_backup = !args.keep_temp;
   // PNG files, or bitmaps drawn otherwise than the output bitmap file.
   const OutputKind kind = OutputKindOf(args);
   if (kind == OutputKind::kPng && !PngSupported()) {
@@ -310,7 +302,7 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     }
     if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
-  return Summary(console, failed, count);
+  return BatchStatus(console, failed, count);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // window reuses its own, so a batch of thousands runs in flat memory.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -44,6 +45,10 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
 // Each picture memory of each backup as a picture file (or a drawn picture
 // with --format bmp|png): BASE1.Cat to BASE6.Cat.
 ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files);
+
+// The end of a batch of `count` inputs of which `failed` were not
+// converted: "F of N inputs not converted" when some of several were not.
+ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count);
 
 // Which standard streams are terminals.
 struct Terminals {

@@ -1,13 +1,14 @@
 #include "core/bitmap_input.h"
 
 #include <bit>
+#include <iterator>
 
 namespace pixloom {
 namespace {
 
 // One text per refusal, in the enum's order. The size message is completed
 // with the file's own width and height.
-constexpr std::array<std::string_view, kBitmapRefusalCount> kRefusalTexts = {
+constexpr std::string_view kRefusalTexts[] = {
     "Inputfile doesn't exist.",
     "Can't open file:\rIt exeeds buffer.\r(File to big)",
     "Inputfile is not a valid windows bitmap.",
@@ -16,6 +17,7 @@ constexpr std::array<std::string_view, kBitmapRefusalCount> kRefusalTexts = {
     "InputFile has not the right color depth.\rColor depth must 4 bit. (16 colors)",
     "Inputfile is too short.\rA 128 X 64 bitmap with 16 colors needs 4214 bytes.",
 };
+static_assert(std::size(kRefusalTexts) == kBitmapRefusalCount, "one text for each refusal");
 
 constexpr std::size_t kWidthOffset = 18;
 constexpr std::size_t kHeightOffset = 22;

@@ -34,10 +34,12 @@ enum class BitmapRefusal {
   kWrongSize,   // width (bytes 18..21) not 128 or height (22..25) not 64
   kWrongDepth,  // byte 28, the bits per pixel's low byte, is not 4
   kTooShort,    // shorter than the 4,214 bytes the header and pixels need
+  kCount,       // the number of refusals, not one of them
 };
-inline constexpr int kBitmapRefusalCount = 7;
+inline constexpr int kBitmapRefusalCount = static_cast<int>(BitmapRefusal::kCount);
 
-// The message box text of a refusal. The size message ends with the file's
+// The message box text of a refusal, from the table in bitmap_input.cpp that
+// has one text for each value. The size message ends with the file's
 // width, " X ", its height and ".".
 std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width = 0,
                                  std::int32_t height = 0);

@@ -5,7 +5,9 @@
 
 #include "core/bitmap_input.h"
 #include "core/output_names.h"
+#include "core/overwrite_question.h"
 #include "core/picture_text.h"
+#include "core/system_text.h"
 
 namespace pixloom {
 namespace {
@@ -16,13 +18,6 @@ constexpr std::string_view kInvalidColourQuestion =
     "- Choose 'ignore' to convert these colors to white.";
 constexpr std::string_view kCannotCreateOutput =
     "Can't create outputfile,\rpossible cause:\rThe Folder doesn't exist";
-
-std::string OverwriteQuestion(const std::string& path) {
-  std::string text = "CatFile: '";
-  text += path;
-  text += "'\ralready exist, Overwrite?";
-  return text;
-}
 
 // The bar repaints at every change, so it is only told about changes.
 void SetProgress(BitmapPageState& page, BitmapPageView& view, int percent) {
@@ -129,7 +124,8 @@ RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, Run
 
   if (run.files.IsFile(page.output_picture_path)) {
     // Only No declines; any other way of closing the box counts as Yes.
-    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(page.output_picture_path)) ==
+    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kPictureFile,
+                                                                   page.output_picture_path)) ==
         ConfirmAnswer::kNo)
       return RunResult::Ended(RunOutcome::kCancelled);
     // Learn whether the file can be replaced without touching it: the old
@@ -187,7 +183,9 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
 
 void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
                             BitmapPageView& view, std::string_view date_time) {
-  const PictureTrailer trailer{FeedbackAddress(), date_time, options.creator};
+  // Picture files are text in the system's own 8-bit encoding.
+  const std::string creator = SystemEightBitText(options.creator);
+  const PictureTrailer trailer{FeedbackAddress(), date_time, creator};
   BuildPictureText(page.picture_text, page.picture, page.picture_memory, trailer,
                    [&page, &view] { SetProgress(page, view, page.progress + 1); });
 }

@@ -20,6 +20,7 @@ inline constexpr std::size_t kBitmapBufferSize = 50'000;
 struct BitmapOptions {
   bool casio_palette = false;  // "Casio palette" instead of "Windows palette"
   bool black_to_blue = false;  // "Convert black to blue"
+  // UTF-8; the run writes it in the system's 8-bit encoding.
   std::string creator{DefaultCreator()};
 };
 
@@ -73,7 +74,8 @@ void ResetBitmapPage(BitmapPageState& page, RunContext& run);
 bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options,
                      ToolkitServices& services, BitmapPageView& view);
 // The writing pass: page.picture as the whole picture text in
-// page.picture_text, progress 52 to 99, one step before each byte column.
+// page.picture_text, progress 52 to 99, one step before each byte column;
+// the creator text in the system's 8-bit encoding.
 void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
                             BitmapPageView& view, std::string_view date_time);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "core/cat_reader.h"
 #include "core/line_scanner.h"
 #include "core/output_names.h"
+#include "core/overwrite_question.h"
 
 namespace pixloom {
 namespace {
@@ -26,7 +28,7 @@ struct RefusalText {
 };
 
 // In the order of PictureRefusal.
-constexpr std::array<RefusalText, 6> kRefusalTexts = {{
+constexpr RefusalText kRefusalTexts[] = {
     {MessageKind::kPlain, "Input File:\r", "\rDoesn't Exist."},
     {MessageKind::kPlain, "Can't open file:\rIt exeeds buffer.\r(File to big)", {}},
     {MessageKind::kPlain, "File doesn't contain a .Cat picture.", {}},
@@ -34,7 +36,9 @@ constexpr std::array<RefusalText, 6> kRefusalTexts = {{
     // A number the platform could not parse; the error box adds the ".".
     {MessageKind::kError, "'$", "' is not a valid integer value"},
     {MessageKind::kPlain, "File exeeds buffer. procedure stopped.", {}},
-}};
+};
+static_assert(std::size(kRefusalTexts) == static_cast<std::size_t>(PictureRefusal::kCount),
+              "one text for each refusal");
 
 const RefusalText& TextOf(PictureRefusal refusal) {
   return kRefusalTexts[static_cast<std::size_t>(refusal)];
@@ -45,13 +49,6 @@ bool HasDetail(PictureRefusal refusal) {
 }
 
 constexpr std::size_t kReadChunk = std::size_t{64} << 10;
-
-std::string OverwriteQuestion(const std::string& path) {
-  std::string text = "Bitmap '";
-  text += path;
-  text += "'\ralready exist, Overwrite?";
-  return text;
-}
 
 // "Convert .Cat to .Bmp" is disabled while a run lasts and enabled again on
 // every way out of it.
@@ -229,7 +226,8 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
   const std::string& output = run.page.output_bitmap_path;
   // Only the first name is asked about; later pictures replace their files.
   if (run.files.IsFile(output) &&
-      run.services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(output)) ==
+      run.services.Confirm(ConfirmButtons::kYesNo,
+                           OverwriteQuestion(OverwriteTarget::kBitmap, output)) ==
           ConfirmAnswer::kNo) {
     run.result.outcome = RunOutcome::kCancelled;
     return run.result;

@@ -18,7 +18,19 @@ namespace pixloom {
 // The most a picture file, and a backup's image, may hold.
 inline constexpr std::size_t kCatFileLimit = 130'000;
 
-// The message box text of a refusal. `detail` is the input picture path for
+// Why the picture page's run refused its input.
+enum class PictureRefusal {
+  kInputMissing,  // no input picture path, or no file there
+  kFileTooBig,    // a picture file over 130,000 bytes
+  kNoPicture,     // no "Color:1" in a picture file
+  kNotABackup,    // a backup without a line "%Data Record"
+  kBadPair,       // a backup pair that is not two hexadecimal digits
+  kBackupTooBig,  // a backup image over 130,000 bytes
+  kCount,         // the number of refusals, not one of them
+};
+
+// The message box text of a refusal, from the table in picture_run.cpp that
+// has one text for each value. `detail` is the input picture path for
 // kInputMissing and the offending pair for kBadPair; the others ignore it.
 std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detail = {});
 // The bad pair is shown in an error box, the other refusals in plain boxes.

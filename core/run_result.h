@@ -14,17 +14,14 @@
 
 namespace pixloom {
 
-// Why the picture page's run refused its input.
-enum class PictureRefusal {
-  kInputMissing,  // no input picture path, or no file there
-  kFileTooBig,    // a picture file over 130,000 bytes
-  kNoPicture,     // no "Color:1" in a picture file
-  kNotABackup,    // a backup without a line "%Data Record"
-  kBadPair,       // a backup pair that is not two hexadecimal digits
-  kBackupTooBig,  // a backup image over 130,000 bytes
-};
+// Why the picture page's run refused its input; its values and texts are in
+// core/picture_run.h.
+enum class PictureRefusal;
+// Why the extract run left a file unwritten; its values and texts are in
+// core/extract_run.h.
+enum class ExtractRefusal;
 
-using Refusal = std::variant<BitmapRefusal, PictureRefusal>;
+using Refusal = std::variant<BitmapRefusal, PictureRefusal, ExtractRefusal>;
 
 enum class RunOutcome {
   kDone,       // the run did what it had to: the bitmap loaded, the files written

@@ -57,15 +57,14 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
   return ParseDecimal(text);
 }
 
-bool ProcessCommandLine(std::span<const std::string> args, std::string_view current_dir,
-                        CommandLineHost& host) {
+Result<bool, std::string_view> ProcessCommandLine(std::span<const std::string> args,
+                                                  std::string_view current_dir,
+                                                  CommandLineHost& host) {
   if (args.empty()) return true;
 
   const std::string path = LongFullPath(args[0], current_dir);
   if (!host.FileExists(path)) {
-    host.ShowMessage(kFileDoesNotExist);
-    host.RequestEnd();
-    return false;
+    return Fail(kFileDoesNotExist);
   }
 
   if (args.size() == 1) {
@@ -86,9 +85,7 @@ bool ProcessCommandLine(std::span<const std::string> args, std::string_view curr
 
   const std::optional<std::int32_t> memory = ParseWholeNumber(args[1]);
   if (!memory) {
-    host.ShowMessage(kNotAnInteger);
-    host.RequestEnd();
-    return false;
+    return Fail(kNotAnInteger);
   }
   if (!host.LoadBitmap(path)) {
     host.RequestEnd();

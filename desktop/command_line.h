@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace pixloom {
 
 inline constexpr std::string_view kFileDoesNotExist = "Invalid parameter: File does not exist.";
@@ -17,8 +19,6 @@ inline constexpr std::string_view kNotAnInteger = "Invalid 2nd parameter: Not a 
 class CommandLineHost {
  public:
   virtual ~CommandLineHost() = default;
-  // A plain message box.
-  virtual void ShowMessage(std::string_view text) = 0;
   // True when a file (not a folder) exists at `path`.
   virtual bool FileExists(const std::string& path) = 0;
   // Sets the input bitmap path and loads it: true when it was accepted.
@@ -36,9 +36,12 @@ class CommandLineHost {
 };
 
 // Handles the arguments (without the program's own path). True when the
-// window stays open for the user; otherwise the ending request is posted.
-bool ProcessCommandLine(std::span<const std::string> args, std::string_view current_dir,
-                        CommandLineHost& host);
+// window stays open for the user; false when the ending request is posted.
+// Arguments it cannot take fail with the text of a plain message box, and
+// nothing is posted: the caller shows the box, then posts the ending request.
+Result<bool, std::string_view> ProcessCommandLine(std::span<const std::string> args,
+                                                  std::string_view current_dir,
+                                                  CommandLineHost& host);
 
 // A whole number: optional leading blanks, then an optional sign and decimal
 // digits, or one of "$", "x", "X", "0x", "0X" and hexadecimal digits; 32 bits,

@@ -67,7 +67,7 @@ void LoadSettings(RegistryAccess& registry, OptionHolders& holders) {
   }
 }
 
-bool SaveSettings(RegistryAccess& registry, OptionHolders& holders) {
+RegistryResult SaveSettings(RegistryAccess& registry, OptionHolders& holders) {
   OpenOptionsKey(registry);
   const Options options = holders.CurrentOptions();
   for (const StoredValue& stored : kStoredValues) {
@@ -75,15 +75,11 @@ bool SaveSettings(RegistryAccess& registry, OptionHolders& holders) {
       // What was written before the failure is still kept; the box tells
       // the user the rest was not.
       registry.store().Commit();
-      holders.ShowRegistryError();
-      return false;
+      return Fail(kCantAccessRegistry);
     }
   }
-  if (!registry.store().Commit()) {
-    holders.ShowRegistryError();
-    return false;
-  }
-  return true;
+  if (!registry.store().Commit()) return Fail(kCantAccessRegistry);
+  return {};
 }
 
 }  // namespace pixloom

@@ -4,13 +4,18 @@
 
 #include <string_view>
 
-#include "core/options.h"
+#include "core/result.h"
+#include "desktop/options.h"
 #include "desktop/registry.h"
 
 namespace pixloom {
 
 inline constexpr std::string_view kOptionsKey = "\\Software\\Varnholt\\Pixloom";
 inline constexpr std::string_view kCantAccessRegistry = "Can't acces registry.";
+
+// A store that could not be written: the text of the information box the
+// caller shows, kCantAccessRegistry.
+using RegistryResult = Result<void, std::string_view>;
 
 // What holds the options: the setup page's controls and LastDir.
 class OptionHolders {
@@ -19,8 +24,6 @@ class OptionHolders {
   virtual Options CurrentOptions() = 0;
   // Each value read goes to its holder at once, before the next is read.
   virtual void ApplyOptions(const Options& options) = 0;
-  // The information box "Can't acces registry.".
-  virtual void ShowRegistryError() = 0;
 };
 
 // Sets the root to HKEY_LOCAL_MACHINE, opens the options key with create and
@@ -29,7 +32,8 @@ class OptionHolders {
 void LoadSettings(RegistryAccess& registry, OptionHolders& holders);
 
 // Writes the nine values in order and commits them. The first write that
-// fails ends it: the information box, and false. True when all were stored.
-bool SaveSettings(RegistryAccess& registry, OptionHolders& holders);
+// fails ends it; what was written before it is committed. Fails with the
+// box's text when a write or the commit failed.
+RegistryResult SaveSettings(RegistryAccess& registry, OptionHolders& holders);
 
 }  // namespace pixloom

@@ -138,16 +138,13 @@ class Walk {
 
 }  // namespace
 
-bool UpdateShellAssociations(RegistryAccess& registry, const Options& options,
-                             const std::string& program, OptionHolders& holders) {
+RegistryResult UpdateShellAssociations(RegistryAccess& registry, const Options& options,
+                                       const std::string& program) {
   const bool walked = Walk(registry, options, program).Run();
   // Committed after a failure too: what was written before it stays.
   const bool committed = registry.store().Commit();
-  if (!walked || !committed) {
-    holders.ShowRegistryError();
-    return false;
-  }
-  return true;
+  if (!walked || !committed) return Fail(kCantAccessRegistry);
+  return {};
 }
 
 }  // namespace pixloom

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/options.h"
+#include "desktop/options.h"
 #include "desktop/registry.h"
 #include "desktop/settings.h"
 
@@ -17,10 +17,10 @@ namespace pixloom {
 // removes those whose option is off, and points ".bmp" at the file type
 // "Bitmap" (a copy of the type it named before, when there was one). The
 // commands run `program` (its full path, in double quotes) with the command
-// line's forms. The first write that fails ends it with the box "Can't
-// acces registry." through `holders`; what was done before it stays done.
-// The store is committed either way. False when it failed.
-bool UpdateShellAssociations(RegistryAccess& registry, const Options& options,
-                             const std::string& program, OptionHolders& holders);
+// line's forms. The first write that fails ends it; what was done before it
+// stays done. The store is committed either way. Fails with the text of the
+// box "Can't acces registry." when a write or the commit failed.
+RegistryResult UpdateShellAssociations(RegistryAccess& registry, const Options& options,
+                                       const std::string& program);
 
 }  // namespace pixloom

@@ -4,6 +4,7 @@
 
 #include "core/backup.h"
 #include "core/cat_reader.h"
+#include "core/picture_run.h"
 #include "tools/lint_text.h"
 
 namespace pixloom {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/backup.h"
+#include "core/picture_run.h"
 #include "tools/cat_info.h"
 #include "tools/lint_text.h"
 

@@ -170,7 +170,11 @@ void MainWindow::RegisterDropTarget() {
 
 bool MainWindow::ProcessCommandLine() {
   if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
-  return pixloom::ProcessCommandLine(args_, current_dir_, *this);
+  const auto stays = pixloom::ProcessCommandLine(args_, current_dir_, *this);
+  if (stays) return *stays;
+  ShowMessage(stays.error());
+  RequestEnd();
+  return false;
 }
 
 void MainWindow::SetHintHidePause(int milliseconds) {
@@ -178,11 +182,16 @@ void MainWindow::SetHintHidePause(int milliseconds) {
     if (!widget->toolTip().isEmpty()) widget->setToolTipDuration(milliseconds);
 }
 
-bool MainWindow::SaveSettings() { return pixloom::SaveSettings(*registry_, *this); }
+bool MainWindow::SaveSettings() {
+  const RegistryResult saved = pixloom::SaveSettings(*registry_, *this);
+  if (!saved) ShowRegistryError();
+  return saved.ok();
+}
 
 void MainWindow::UpdateShellAssociations() {
   // The commands run this very program file, wherever it now lies.
-  pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath(), *this);
+  if (!pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath()))
+    ShowRegistryError();
 }
 
 void MainWindow::UnregisterDropTarget() { setAcceptDrops(false); }
@@ -320,12 +329,7 @@ void MainWindow::OnOutputBitmapPathEdited(const QString& text) {
 
 void MainWindow::UpdateEnabledStates() { picture_tab_->SetConvertEnabled(cat_button_enabled_); }
 
-BitmapOptions MainWindow::CurrentBitmapOptions() {
-  BitmapOptions options = CurrentOptions().Bitmap();
-  // Picture files are text in the system's own 8-bit encoding.
-  options.creator = setup_tab_->CreatorText().toLocal8Bit().toStdString();
-  return options;
-}
+BitmapOptions MainWindow::CurrentBitmapOptions() { return CurrentOptions().Bitmap(); }
 
 PictureOptions MainWindow::CurrentPictureOptions() { return CurrentOptions().Picture(); }
 

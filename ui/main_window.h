@@ -145,10 +145,10 @@ class MainWindow : public QWidget,
   // OptionHolders: the setup page's controls and LastDir.
   Options CurrentOptions() override;
   void ApplyOptions(const Options& options) override;
-  void ShowRegistryError() override;
+  void ShowRegistryError();
 
+  void ShowMessage(std::string_view text);  // a plain box
   // CommandLineHost
-  void ShowMessage(std::string_view text) override;
   bool FileExists(const std::string& path) override;
   bool LoadBitmap(const std::string& path) override;
   void SetPictureMemory(std::int32_t number) override;

@@ -500,6 +500,21 @@ TEST_F(BitmapRunTest, CreatorTextEndsTheFile) {
   EXPECT_EQ(ReadText(dir.File("mine.Cat")), ExpectedText(Bitmap16()));
 }
 
+// The creator comes in UTF-8, as typed; the file carries it in the system's
+// 8-bit encoding (the ANSI code page, 1252 under Wine; UTF-8 elsewhere).
+TEST_F(BitmapRunTest, CreatorTextIsWrittenInTheSystemEncoding) {
+  options.creator = "M\xC3\xBCller";
+  Load(Save("pic.bmp", Bitmap16()));
+  ConvertBitmap(page, options, run);
+  const std::string text = ReadText(dir.File("pic.Cat"));
+#ifdef _WIN32
+  const std::string written = "\r\nM\xFCller\r\n";
+#else
+  const std::string written = "\r\nM\xC3\xBCller\r\n";
+#endif
+  EXPECT_EQ(text.substr(text.size() - written.size()), written);
+}
+
 TEST_F(BitmapRunTest, PaletteEntriesDoNotCountOnlyIndices) {
   Bitmap16 standard = Bitmap16().Pixel(0, 0, 9).Pixel(50, 20, 2).Pixel(127, 63, 12);
   Bitmap16 repainted = standard;

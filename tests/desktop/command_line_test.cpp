@@ -10,7 +10,9 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pixloom {
@@ -24,9 +26,8 @@ class FakeHost : public CommandLineHost {
   std::set<std::string> acceptable;
   std::vector<std::string> events;
 
-  void ShowMessage(std::string_view text) override {
-    events.push_back("message:" + std::string(text));
-  }
+  // The window's plain box, for a failure.
+  void ShowMessage(std::string_view text) { events.push_back("message:" + std::string(text)); }
   bool FileExists(const std::string& path) override { return existing.contains(path); }
   bool LoadBitmap(const std::string& path) override {
     events.push_back("load:" + path);
@@ -46,8 +47,18 @@ class FakeHost : public CommandLineHost {
   void RequestEnd() override { events.push_back("end"); }
 };
 
-const std::string kMissingFile = "message:" + std::string(kFileDoesNotExist);
-const std::string kNotANumber = "message:" + std::string(kNotAnInteger);
+const std::string kMissingFile = "message:Invalid parameter: File does not exist.";
+const std::string kNotANumber = "message:Invalid 2nd parameter: Not a integer.";
+
+// Handles the arguments as the window does: a failure is shown in its box,
+// then the ending request is posted.
+bool Process(std::span<const std::string> args, std::string_view current_dir, FakeHost& host) {
+  const Result<bool, std::string_view> stays = ProcessCommandLine(args, current_dir, host);
+  if (stays) return *stays;
+  host.ShowMessage(stays.error());
+  host.RequestEnd();
+  return false;
+}
 
 struct FormCase {
   const char* name;
@@ -91,7 +102,7 @@ TEST_P(CommandLineForms, AskTheWindowInOrder) {
     host.existing.insert(Native(path));
   host.acceptable = {Native("/abs/a.bmp"), Native("/home/u/b.bmp")};
 
-  EXPECT_EQ(ProcessCommandLine(Native(c.args), Native("/home/u"), host), c.stays_open);
+  EXPECT_EQ(Process(Native(c.args), Native("/home/u"), host), c.stays_open);
   EXPECT_EQ(host.events, Native(c.events));
 }
 

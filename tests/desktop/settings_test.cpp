@@ -29,22 +29,24 @@ constexpr RegistryRoot kMachine = RegistryRoot::kLocalMachine;
 constexpr const char* kKey = "Software\\Varnholt\\Pixloom";
 const std::string kLogKey = "HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom";
 
-// The stored values in the order they are read and written.
+// The stored values in the order they are read and written, each with the
+// kind it is stored as: REG_DWORD 0 or 1 for a switch, REG_SZ for a text.
 struct Field {
   const char* name;
+  std::uint32_t kind;
   std::variant<bool Options::*, std::string Options::*> member;
 };
 
 const Field kFields[] = {
-    {"Convert to 1-6", &Options::convert_to_1_6},
-    {"Convert to X", &Options::convert_to_x},
-    {"CreatorInfo", &Options::creator_info},
-    {"Windows Colours", &Options::windows_colours},
-    {"Black to Blue", &Options::black_to_blue},
-    {"LastDir", &Options::last_dir},
-    {"Unloom Display Progress", &Options::unloom_display_progress},
-    {"Convert to Bmp", &Options::convert_to_bmp},
-    {"Delete Temporary Backup File", &Options::delete_temp_backup},
+    {"Convert to 1-6", 4 /* REG_DWORD */, &Options::convert_to_1_6},
+    {"Convert to X", 4 /* REG_DWORD */, &Options::convert_to_x},
+    {"CreatorInfo", 1 /* REG_SZ */, &Options::creator_info},
+    {"Windows Colours", 4 /* REG_DWORD */, &Options::windows_colours},
+    {"Black to Blue", 4 /* REG_DWORD */, &Options::black_to_blue},
+    {"LastDir", 1 /* REG_SZ */, &Options::last_dir},
+    {"Unloom Display Progress", 4 /* REG_DWORD */, &Options::unloom_display_progress},
+    {"Convert to Bmp", 4 /* REG_DWORD */, &Options::convert_to_bmp},
+    {"Delete Temporary Backup File", 4 /* REG_DWORD */, &Options::delete_temp_backup},
 };
 constexpr std::size_t kFieldCount = std::size(kFields);
 
@@ -52,11 +54,17 @@ void CopyField(const Field& field, Options& to, const Options& from) {
   std::visit([&](auto member) { to.*member = from.*member; }, field.member);
 }
 
-// How a value is stored: a REG_DWORD 0 or 1, or a REG_SZ.
+// The value as the store holds it, of the field's own kind: a switch as a
+// REG_DWORD 0 or 1, a text as a REG_SZ.
 RegistryValue Encoded(const Field& field, const Options& options) {
-  if (const auto* flag = std::get_if<bool Options::*>(&field.member))
-    return DwordValue(options.**flag ? 1 : 0);
-  return TextValue(options.*std::get<std::string Options::*>(field.member));
+  if (field.kind == 4) {
+    RegistryValue value;
+    value.kind = 4;
+    const bool on = options.*std::get<bool Options::*>(field.member);
+    value.data = {static_cast<std::uint8_t>(on ? 1 : 0), 0, 0, 0};
+    return value;
+  }
+  return TextValue(options.*std::get<std::string Options::*>(field.member), field.kind);
 }
 
 // What the holders show before anything is read: the defaults, and a last
@@ -108,12 +116,20 @@ class FakeHolders : public OptionHolders {
     applied.push_back(options);
     shown = options;
   }
-  void ShowRegistryError() override { ++error_boxes; }
 
   Options shown;
   std::vector<Options> applied;
-  int error_boxes = 0;
+  int error_boxes = 0;  // shown by Save
 };
+
+// Saves as the window does: a failure is shown in its box.
+bool Save(RegistryAccess& registry, FakeHolders& holders) {
+  const RegistryResult saved = SaveSettings(registry, holders);
+  if (saved) return true;
+  EXPECT_EQ(saved.error(), "Can't acces registry.");
+  ++holders.error_boxes;
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // Loading, then saving what was loaded
@@ -161,7 +177,7 @@ TEST_P(LoadThenSave, AppliesEachValueUntilTheFirstFailingRead) {
   EXPECT_EQ(store.log, log);
 
   // Saving stores what the holders show, each in its own kind.
-  EXPECT_TRUE(SaveSettings(registry, holders));
+  EXPECT_TRUE(Save(registry, holders));
   EXPECT_EQ(holders.error_boxes, 0);
   EXPECT_EQ(store.commits, 1);
   for (const Field& field : kFields)
@@ -289,7 +305,7 @@ TEST(RefusingStore, DeniedKeyReadsNothingAndEverySaveShowsTheBoxOnce) {
   EXPECT_EQ(store.log, std::vector<std::string>{OpenLine()});
 
   for (int save = 1; save <= 2; ++save) {
-    EXPECT_FALSE(SaveSettings(registry, holders));
+    EXPECT_FALSE(Save(registry, holders));
     EXPECT_EQ(holders.error_boxes, save);
   }
   for (const std::string& line : store.log) EXPECT_NE(line.rfind("write", 0), 0u) << line;
@@ -304,7 +320,7 @@ TEST(SaveSettings, WritesTheNineValuesInOrderThenCommits) {
   shown.last_dir.clear();  // an empty text is still written
   FakeHolders holders(shown);
 
-  EXPECT_TRUE(SaveSettings(registry, holders));
+  EXPECT_TRUE(Save(registry, holders));
 
   std::vector<std::string> log = {OpenLine()};
   for (const Field& field : kFields) log.push_back(WriteLine(field));
@@ -329,7 +345,7 @@ TEST(SaveSettings, UsesTheOptionsKeyWhateverWasOpenBefore) {
   ASSERT_TRUE(registry.OpenKey("\\Software\\Other", false));
   FakeHolders holders(Stored());
 
-  EXPECT_TRUE(SaveSettings(registry, holders));
+  EXPECT_TRUE(Save(registry, holders));
 
   for (const Field& field : kFields) {
     EXPECT_EQ(store.Value(kMachine, kKey, field.name), Encoded(field, Stored())) << field.name;
@@ -347,7 +363,7 @@ TEST_P(FailingWrite, KeepsTheValuesBeforeItAndShowsTheBoxOnce) {
   RegistryAccess registry(store);
   FakeHolders holders(Stored());
 
-  EXPECT_FALSE(SaveSettings(registry, holders));
+  EXPECT_FALSE(Save(registry, holders));
 
   EXPECT_EQ(holders.error_boxes, 1);
   EXPECT_EQ(store.commits, 1);  // what was written before is kept
@@ -372,7 +388,7 @@ TEST(SaveSettings, FailingCommitShowsTheBoxOnce) {
     RegistryAccess registry(store);
     FakeHolders holders(Stored());
 
-    EXPECT_FALSE(SaveSettings(registry, holders)) << "write " << fail_write_at;
+    EXPECT_FALSE(Save(registry, holders)) << "write " << fail_write_at;
     EXPECT_EQ(holders.error_boxes, 1) << "write " << fail_write_at;
     EXPECT_EQ(store.log.back(), "commit");
   }
@@ -439,7 +455,7 @@ TEST_P(StoredByName, SaveWritesAndLoadReadsEachOptionUnderItsName) {
     const auto store = OpenFileStore(path);
     RegistryAccess registry(*store);
     FakeHolders holders(options);
-    ASSERT_TRUE(SaveSettings(registry, holders));
+    ASSERT_TRUE(Save(registry, holders));
     EXPECT_EQ(testing::ReadText(path), OptionsFile(c.line));
   }
   {

@@ -23,16 +23,8 @@ using testing::FakeRegistryStore;
 constexpr RegistryRoot kClasses = RegistryRoot::kClassesRoot;
 const std::string kProgram = "/opt/pix/pixloom";
 
-class FakeHolders : public OptionHolders {
- public:
-  Options CurrentOptions() override { return Options{}; }
-  void ApplyOptions(const Options&) override { ++applied; }
-  void ShowRegistryError() override { ++error_boxes; }
-
-  int applied = 0;
-  int error_boxes = 0;
-};
-
+// What an update gives the window: whether it succeeded, and the boxes the
+// window then shows.
 struct Outcome {
   bool ok;
   int error_boxes;
@@ -41,10 +33,10 @@ struct Outcome {
 Outcome Update(FakeRegistryStore& store, const Options& options,
                const std::string& program = kProgram) {
   RegistryAccess registry(store);
-  FakeHolders holders;
-  const bool ok = UpdateShellAssociations(registry, options, program, holders);
-  EXPECT_EQ(holders.applied, 0);
-  return {ok, holders.error_boxes};
+  const RegistryResult result = UpdateShellAssociations(registry, options, program);
+  if (result) return {true, 0};
+  EXPECT_EQ(result.error(), "Can't acces registry.");
+  return {false, 1};
 }
 
 Options With(bool to_1_6, bool to_x, bool to_bmp) {
@@ -361,10 +353,9 @@ TEST(ShellAssociations, UsesClassesRootWhateverWasOpenBefore) {
   RegistryAccess registry(store);
   registry.SetRoot(RegistryRoot::kLocalMachine);
   ASSERT_TRUE(registry.OpenKey("\\Software\\Varnholt\\Pixloom", false));
-  FakeHolders holders;
   store.log.clear();
 
-  EXPECT_TRUE(UpdateShellAssociations(registry, Options{}, kProgram, holders));
+  EXPECT_TRUE(UpdateShellAssociations(registry, Options{}, kProgram).ok());
 
   EXPECT_EQ(registry.root(), kClasses);
   ExpectVerbs(store, Options{});

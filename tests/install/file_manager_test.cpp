@@ -117,21 +117,13 @@ Kind KindOfTypes(const std::string& mime_types, const std::string& where) {
   return all_cat ? Kind::kCatFile : Kind::kBitmap;
 }
 
-class NoHolders : public OptionHolders {
- public:
-  Options CurrentOptions() override { return Options{}; }
-  void ApplyOptions(const Options&) override {}
-  void ShowRegistryError() override { ADD_FAILURE() << "the registry refused"; }
-};
-
 // The verbs the window writes for Explorer with all three options on.
 std::set<Verb> WindowVerbs() {
   FakeRegistryStore store;
   RegistryAccess registry(store);
   Options options;
   options.convert_to_1_6 = options.convert_to_x = options.convert_to_bmp = true;
-  NoHolders holders;
-  EXPECT_TRUE(UpdateShellAssociations(registry, options, kProgram, holders));
+  EXPECT_TRUE(UpdateShellAssociations(registry, options, kProgram).ok());
 
   const RegistryRoot root = RegistryRoot::kClassesRoot;
   auto text = [&](const std::string& path) {

@@ -25,10 +25,9 @@ const std::string kTestKey = "Software\\PixloomTests";
 class Holders : public OptionHolders {
  public:
   Options options;
-  int error_boxes = 0;
+  int error_boxes = 0;  // the desktop functions never show one
   Options CurrentOptions() override { return options; }
   void ApplyOptions(const Options& applied) override { options = applied; }
-  void ShowRegistryError() override { ++error_boxes; }
 };
 
 class Win32RegistryTest : public ::testing::Test {
@@ -107,7 +106,7 @@ TEST_F(Win32RegistryTest, OptionsSavedAndLoaded) {
   saving.options.delete_temp_backup = false;
   {
     RegistryAccess registry(*store_);
-    EXPECT_TRUE(SaveSettings(registry, saving));
+    EXPECT_TRUE(SaveSettings(registry, saving).ok());
   }
   Holders loading;
   auto fresh = OpenWin32Registry();
@@ -126,7 +125,7 @@ TEST_F(Win32RegistryTest, FileManagerVerbsFollowTheOptions) {
   holders.options.convert_to_x = true;
   holders.options.convert_to_bmp = true;
   RegistryAccess registry(*store_);
-  ASSERT_TRUE(UpdateShellAssociations(registry, holders.options, program, holders));
+  ASSERT_TRUE(UpdateShellAssociations(registry, holders.options, program).ok());
   EXPECT_EQ(holders.error_boxes, 0);
 
   auto text = [&](const std::string& path, const std::string& name = "") {
@@ -148,7 +147,7 @@ TEST_F(Win32RegistryTest, FileManagerVerbsFollowTheOptions) {
   holders.options.convert_to_1_6 = false;
   holders.options.convert_to_x = false;
   holders.options.convert_to_bmp = false;
-  ASSERT_TRUE(UpdateShellAssociations(registry, holders.options, program, holders));
+  ASSERT_TRUE(UpdateShellAssociations(registry, holders.options, program).ok());
   for (const std::string verb : {"Bitmap\\shell\\pixloom_1", "Bitmap\\shell\\pixloom_6",
                                  "Bitmap\\shell\\pixloom_X", "CatFile\\shell\\Unloom"})
     EXPECT_EQ(store_->OpenKey(kClasses, verb, false), RegistryStore::Open::kMissing) << verb;

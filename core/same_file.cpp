@@ -1,4 +1,4 @@
-#include "cli/same_file.h"
+#include "core/same_file.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,5 +1,6 @@
-// The options: the nine values the program stores between runs, and the
-// views of them that the runs read. pixloom-cli fills them from its flags.
+// The stored options: the nine values the window keeps between runs, and the
+// views of them that the runs read. The runs take only their own options
+// (BitmapOptions, PictureOptions), which pixloom-cli fills from its flags.
 #pragma once
 
 #include <string>
@@ -23,7 +24,7 @@ struct Options {
 
   friend bool operator==(const Options&, const Options&) = default;
 
-  // The creator text goes into picture files as it stands.
+  // The creator text as the user typed it; the run encodes it for the file.
   BitmapOptions Bitmap() const {
     BitmapOptions bitmap;
     bitmap.casio_palette = !windows_colours;

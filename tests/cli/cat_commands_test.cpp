@@ -15,6 +15,7 @@
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
+#include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 #include "tools/picture_image.h"
@@ -189,13 +190,6 @@ constexpr char kJsonSummary[] =
     "m['colours'])\n"
     "    for x in f.get('findings', []):\n"
     "        print(' finding', x['line'], x['code'], x['message'][:20])\n";
-
-// The system's python3, which starts faster than a version manager's shim.
-std::string Python() {
-  for (const char* python : {"/usr/bin/python3", "/usr/local/bin/python3"})
-    if (fs::exists(python)) return python;
-  return {};
-}
 
 std::string SummaryByPython(const std::string& json_file) {
   const ProcessResult r =

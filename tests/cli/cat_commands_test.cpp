@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 
 using ::testing::HasSubstr;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 std::string Data(const std::string& name) {
   return std::string(PIXLOOM_TEST_DATA) + "/cat/" + name;
 }

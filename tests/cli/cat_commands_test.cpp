@@ -16,6 +16,7 @@
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/picture_cells.h"
+#include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 #include "tools/picture_image.h"
@@ -26,15 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using ::testing::HasSubstr;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 std::string Data(const std::string& name) {
   return std::string(PIXLOOM_TEST_DATA) + "/cat/" + name;
@@ -190,13 +182,6 @@ constexpr char kJsonSummary[] =
     "m['colours'])\n"
     "    for x in f.get('findings', []):\n"
     "        print(' finding', x['line'], x['code'], x['message'][:20])\n";
-
-// The system's python3, which starts faster than a version manager's shim.
-std::string Python() {
-  for (const char* python : {"/usr/bin/python3", "/usr/local/bin/python3"})
-    if (fs::exists(python)) return python;
-  return {};
-}
 
 std::string SummaryByPython(const std::string& json_file) {
   const ProcessResult r =

@@ -33,16 +33,6 @@ constexpr std::uint8_t kWhiteIndex = 15, kRedIndex = 9, kBlueIndex = 12, kBlackI
 
 using ::testing::HasSubstr;
 
-// The lines of a text file, each without its CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 // Every pixel of a bitmap written by to-bmp, in one colour.
 void ExpectAllPixels(const std::string& path, Rgb colour) {
   std::string why;

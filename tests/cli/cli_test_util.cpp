@@ -88,6 +88,22 @@ std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes
   return bitmap;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+Bitmap16 Striped() {
+  Bitmap16 bitmap;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 128; ++x) bitmap.Pixel(x, y, (x / 8 + y / 8) % 2 ? 9 : 15);
+  return bitmap;
+}
+
 ProcessResult RunPixloomCli(const std::vector<std::string>& args, const std::string& cwd) {
   return RunProgram(PIXLOOM_CLI_PATH, args, cwd);
 }

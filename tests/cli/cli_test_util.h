@@ -1,6 +1,6 @@
 // Helpers for the pixloom-cli tests: the colours the mapping should give,
-// the real binary run as a child process, and a reader of the bitmaps it
-// writes.
+// the real binary run as a child process, a reader of the bitmaps it
+// writes, the lines of the texts it writes, and an input bitmap.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "tests/support/builders.h"
 #include "tests/support/run_program.h"
 
 namespace pixloom::testing {
@@ -30,6 +31,12 @@ struct DecodedBitmap {
 };
 std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes,
                                           std::string* why = nullptr);
+
+// The lines of a text file, each without its CR LF.
+std::vector<std::string> Lines(const std::string& text);
+
+// A bitmap of 8 x 8 squares, indices 9 and 15 in turn.
+Bitmap16 Striped();
 
 // Runs pixloom-cli with `args`, stdin from /dev/null, in `cwd` (when not
 // empty); no shell is involved, so names arrive as given.

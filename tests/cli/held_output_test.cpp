@@ -33,13 +33,6 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-Bitmap16 Striped() {
-  Bitmap16 bitmap;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 128; ++x) bitmap.Pixel(x, y, (x / 8 + y / 8) % 2 ? 9 : 15);
-  return bitmap;
-}
-
 // Opened for reading, shared for reading only, as a viewer opens a picture:
 // nobody may write, replace or delete it until it is closed.
 class HeldFile {

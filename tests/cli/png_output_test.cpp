@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
+#include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 #include "tools/picture_image.h"
@@ -18,66 +18,6 @@ namespace pixloom::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// For each file: its format, width, height and mode, then its pixels as
-// RGB, a row a line in hexadecimal.
-constexpr char kDumpScript[] =
-    "import sys\n"
-    "from PIL import Image\n"
-    "for path in sys.argv[1:]:\n"
-    "    im = Image.open(path)\n"
-    "    im.load()\n"
-    "    print(im.format, im.size[0], im.size[1], im.mode)\n"
-    "    rgb = im.convert('RGB')\n"
-    "    w = im.size[0]\n"
-    "    data = rgb.tobytes()\n"
-    "    for y in range(im.size[1]):\n"
-    "        print(data[3 * w * y:3 * w * (y + 1)].hex())\n";
-
-struct Opened {
-  std::string header;  // "PNG 128 64 P"
-  int width = 0, height = 0;
-  std::vector<Rgb> pixels;  // rows top first
-  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// Python with PIL: Debian's python3-pil belongs to /usr/bin/python3.
-std::string PythonWithPil() {
-  for (const char* python : {"/usr/bin/python3", "/usr/local/bin/python3"})
-    if (fs::exists(python) && RunProgram(python, {"-c", "import PIL.Image"}).status == 0)
-      return python;
-  return {};
-}
-
-std::vector<Opened> OpenWithPil(const std::string& python, const std::vector<std::string>& paths) {
-  std::vector<std::string> args{"-c", kDumpScript};
-  args.insert(args.end(), paths.begin(), paths.end());
-  const ProcessResult r = RunProgram(python, args);
-  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2'000);
-  std::vector<Opened> files;
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.find(' ') != std::string::npos) {
-      Opened& file = files.emplace_back();
-      file.header = line;
-      std::istringstream words(line);
-      std::string format, mode;
-      words >> format >> file.width >> file.height >> mode;
-      continue;
-    }
-    if (files.empty()) break;
-    for (std::size_t i = 0; i + 6 <= line.size(); i += 6) {
-      const auto byte = [&](std::size_t at) {
-        return static_cast<std::uint8_t>(std::stoi(line.substr(at, 2), nullptr, 16));
-      };
-      files.back().pixels.push_back({byte(i), byte(i + 2), byte(i + 4)});
-    }
-  }
-  EXPECT_EQ(files.size(), paths.size());
-  files.resize(paths.size());
-  return files;
-}
 
 class PngOutput : public ::testing::Test {
  protected:
@@ -89,7 +29,7 @@ class PngOutput : public ::testing::Test {
 
   // Every pixel of `opened`, each a `scale` x `scale` square of the picture's
   // pixel in `palette`.
-  static void ExpectPicture(const Opened& opened, const CalcPicture& picture,
+  static void ExpectPicture(const PilImage& opened, const CalcPicture& picture,
                             const LookPalette& palette, int scale, const std::string& what) {
     EXPECT_EQ(opened.header,
               "PNG " + std::to_string(128 * scale) + " " + std::to_string(64 * scale) + " P")

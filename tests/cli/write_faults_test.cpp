@@ -40,13 +40,6 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-Bitmap16 Striped() {
-  Bitmap16 bitmap;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 128; ++x) bitmap.Pixel(x, y, (x / 8 + y / 8) % 2 ? 9 : 15);
-  return bitmap;
-}
-
 struct FullDiskCase {
   const char* name;
   const char* command;      // to-cat, or to-bmp of a picture file or a backup

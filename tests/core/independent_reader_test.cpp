@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/picture_cells.h"
+#include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 
@@ -29,82 +27,11 @@ using pixloom::testing::RandomPlanes;
 using pixloom::testing::BackupImage;
 using pixloom::testing::BackupText;
 using pixloom::testing::FakeServices;
+using pixloom::testing::OpenWithPil;
+using pixloom::testing::PilImage;
+using pixloom::testing::PythonWithPil;
 using pixloom::testing::TempDir;
 using pixloom::testing::WriteText;
-
-// For each file: a line with the format, width, height and mode, then one
-// line per row, top row first, of every pixel as "r g b".
-constexpr char kDumpScript[] =
-    "import sys\n"
-    "from PIL import Image\n"
-    "for path in sys.argv[1:]:\n"
-    "    im = Image.open(path)\n"
-    "    im.load()\n"
-    "    print(im.format, im.size[0], im.size[1], im.mode)\n"
-    "    rgb = im.convert(\"RGB\")\n"
-    "    for y in range(im.size[1]):\n"
-    "        print(\" \".join(\"%d %d %d\" % rgb.getpixel((x, y)) for x in range(im.size[0])))\n";
-
-std::string Run(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return output;
-  }
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), n);
-  *status = ::pclose(pipe);
-  return output;
-}
-
-// The first python with PIL: Debian's python3-pil belongs to /usr/bin/python3,
-// which another python3 earlier on the PATH may hide.
-std::string PythonWithPil() {
-  for (const char* python : {"python3", "/usr/bin/python3"}) {
-    int status = 0;
-    Run(std::string(python) + " -c 'import PIL.Image' >/dev/null 2>&1", &status);
-    if (status == 0) return python;
-  }
-  return {};
-}
-
-struct Decoded {
-  std::string header;  // "BMP 128 64 RGB"
-  std::vector<std::vector<Rgb>> rows;
-};
-
-// Opens every file in one run of python.
-std::vector<Decoded> OpenWithPil(const std::string& python, const std::vector<std::string>& paths) {
-  // The script and the paths go in single quotes; none of them holds one.
-  std::string command = python + " -c '" + kDumpScript + "'";
-  for (const auto& path : paths) command += " '" + path + "'";
-  int status = 0;
-  const std::string output = Run(command + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << output.substr(0, 2'000);
-
-  std::vector<Decoded> files;
-  std::istringstream in(output);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("BMP", 0) == 0 || files.empty()) {
-      files.push_back({line, {}});
-      continue;
-    }
-    std::istringstream values(line);
-    std::vector<Rgb> row;
-    int r, g, b;
-    while (values >> r >> g >> b)
-      row.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                     static_cast<std::uint8_t>(b)});
-    files.back().rows.push_back(row);
-  }
-  EXPECT_EQ(files.size(), paths.size()) << output.substr(0, 2'000);
-  files.resize(paths.size());
-  return files;
-}
 
 class IndependentReader : public ::testing::Test {
  protected:
@@ -117,17 +44,16 @@ class IndependentReader : public ::testing::Test {
   }
 
   // Every pixel as PIL reads it from `path`, with the size and mode checked.
-  static void ExpectPicture(const Decoded& decoded, const std::string& path,
+  static void ExpectPicture(const PilImage& decoded, const std::string& path,
                             const CalcPicture& picture) {
     EXPECT_EQ(decoded.header, "BMP 128 64 RGB") << path;
-    ASSERT_EQ(decoded.rows.size(), 64u) << path;
-    for (int y = 0; y < kPictureHeight; ++y) {
-      ASSERT_EQ(decoded.rows[static_cast<std::size_t>(y)].size(), 128u) << path << " row " << y;
+    ASSERT_EQ(decoded.width, kPictureWidth) << path;
+    ASSERT_EQ(decoded.height, kPictureHeight) << path;
+    ASSERT_EQ(decoded.pixels.size(), static_cast<std::size_t>(kPictureCells)) << path;
+    for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 0; x < kPictureWidth; ++x)
-        ASSERT_TRUE(decoded.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] ==
-                    DisplayColour(picture.DrawnColour(x, y)))
+        ASSERT_TRUE(decoded.At(x, y) == DisplayColour(picture.DrawnColour(x, y)))
             << path << " pixel (" << x << ", " << y << ")";
-    }
   }
 
   std::string python_;
@@ -149,8 +75,9 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   WriteText(page.input_picture_path, PictureFileText(picture));
   ASSERT_EQ(ConvertPictureFile(page, {}, context_).outcome, RunOutcome::kDone);
 
-  const Decoded decoded = OpenWithPil(python_, {page.output_bitmap_path}).front();
-  ASSERT_EQ(decoded.rows.size(), 64u);
+  const PilImage decoded = OpenWithPil(python_, {page.output_bitmap_path}).front();
+  ASSERT_EQ(decoded.pixels.size(), static_cast<std::size_t>(kPictureCells));
+  ASSERT_EQ(decoded.width, kPictureWidth);
   struct Case {
     int x, y;
     Rgb colour;
@@ -160,9 +87,7 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
       {64, 32, {0, 0, 255}}, {127, 63, {255, 255, 255}}, {1, 0, {255, 255, 255}},
   };
   for (const auto& c : cases)
-    EXPECT_TRUE(decoded.rows[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] ==
-                c.colour)
-        << "pixel (" << c.x << ", " << c.y << ")";
+    EXPECT_TRUE(decoded.At(c.x, c.y) == c.colour) << "pixel (" << c.x << ", " << c.y << ")";
   ExpectPicture(decoded, page.output_bitmap_path, picture);
 }
 
@@ -180,7 +105,7 @@ TEST_F(IndependentReader, ReadsEveryPixelOfEachBackupPicture) {
   const RunResult result = ConvertPictureFile(page, {}, context_);
   ASSERT_EQ(result.outcome, RunOutcome::kDone);
   ASSERT_EQ(result.written.size(), 6u);
-  const std::vector<Decoded> decoded = OpenWithPil(python_, result.written);
+  const std::vector<PilImage> decoded = OpenWithPil(python_, result.written);
   for (std::size_t k = 0; k < 6; ++k) ExpectPicture(decoded[k], result.written[k], pictures[k]);
 }
 

@@ -14,6 +14,7 @@
 #include "desktop/file_store.h"
 #include "desktop/reg_text.h"
 #include "desktop/registry.h"
+#include "tests/desktop/writer_values.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
 
@@ -25,18 +26,9 @@ using testing::TempDir;
 
 const std::string kWriter = PIXLOOM_STORE_WRITER_PATH;
 
-// The ten values of a writer's key: all the same generation, or a mix when
-// a save was torn. Empty texts when the key is missing.
+// The ten values of a writer's key in the store file at `store_path`.
 std::vector<std::string> ValuesOf(const std::string& store_path, const std::string& key) {
-  const auto store = OpenFileStore(store_path);
-  RegistryAccess registry(*store);
-  registry.SetRoot(RegistryRoot::kLocalMachine);
-  std::vector<std::string> values(10);
-  if (!registry.OpenKey("\\Software\\Test\\" + key, false)) return values;
-  for (int i = 0; i < 10; ++i)
-    values[static_cast<std::size_t>(i)] =
-        registry.ReadString("v" + std::to_string(i)).value_or("?");
-  return values;
+  return testing::WriterValues(*OpenFileStore(store_path), key);
 }
 
 std::vector<std::string> Generation(long g) {

@@ -13,6 +13,7 @@
 #include "desktop/settings.h"
 #include "desktop/shell_associations.h"
 #include "desktop/win32_registry.h"
+#include "tests/desktop/writer_values.h"
 #include "tests/support/run_program.h"
 
 namespace pixloom {
@@ -157,15 +158,7 @@ TEST_F(Win32RegistryTest, FileManagerVerbsFollowTheOptions) {
 // neither loses a value to the other (pixloom_store_writer).
 TEST_F(Win32RegistryTest, TwoProgramsSavingAtOnceLoseNothing) {
   auto values_of = [](const std::string& key) {
-    const auto store = OpenWin32Registry();
-    RegistryAccess registry(*store);
-    registry.SetRoot(kMachine);
-    std::vector<std::string> values(10);
-    if (!registry.OpenKey("\\Software\\Test\\" + key, false)) return values;
-    for (int i = 0; i < 10; ++i)
-      values[static_cast<std::size_t>(i)] =
-          registry.ReadString("v" + std::to_string(i)).value_or("?");
-    return values;
+    return testing::WriterValues(*OpenWin32Registry(), key);
   };
   for (int round = 1; round <= 3; ++round) {
     const std::string first = std::to_string((round - 1) * 50 + 1),

@@ -29,9 +29,6 @@ using files_shared::Ended;
 using files_shared::kNameTries;
 using files_shared::RandomNameIn;
 
-// As many symbolic links as one path may pass through, as the kernel allows.
-constexpr int kMaxLinkHops = 40;
-
 std::string Reason(int err) { return std::strerror(err); }
 
 FileError Error(FileError::Action action, const std::string& path, int err) {
@@ -52,36 +49,6 @@ ssize_t ReadFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
-}
-
-// The text a symbolic link holds; false with errno set when unreadable.
-bool ReadLink(const std::string& link, std::string& target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      target.assign(buffer.data(), static_cast<std::size_t>(n));
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// Follows `path` through symbolic links to the name at the end of the chain:
-// an existing file or folder, or the missing name a dangling link points at.
-// A relative link target counts from the link's own folder. 0 with `st` what
-// is found there, or an errno: ENOENT when nothing is there.
-int FollowLinks(std::string& path, struct stat& st) {
-  for (int hops = 0;; ++hops) {
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    if (!S_ISLNK(st.st_mode)) return 0;
-    if (hops == kMaxLinkHops) return ELOOP;
-    std::string target;
-    if (!ReadLink(path, target)) return errno;
-    if (target.empty()) return ENOENT;
-    path = target.front() == '/' ? target : FolderOf(path) + target;
-  }
 }
 
 // Makes a new empty file with a name of its own in the folder of `target`,

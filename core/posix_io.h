@@ -1,7 +1,9 @@
 // Small helpers for code that works with POSIX file descriptors directly: an
-// owner that closes one, writing all of a buffer, and a path's folder.
+// owner that closes one, writing all of a buffer, a path's folder, and
+// following symbolic links.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -85,6 +87,41 @@ inline bool WriteAll(int fd, std::string_view text) {
 inline std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// As many symbolic links as one path may pass through, as the kernel allows.
+inline constexpr int kMaxLinkHops = 40;
+
+// The text a symbolic link holds; false with errno set when unreadable.
+inline bool ReadLink(const std::string& link, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Follows `path` through symbolic links to the name at the end of the chain:
+// an existing file or folder, or the missing name a dangling link points at.
+// A relative link target counts from the link's own folder; an empty one
+// counts as a missing name. 0 with `st` what is found there, or an errno:
+// ENOENT when nothing is there, ELOOP when the chain is longer than
+// `max_hops` links.
+inline int FollowLinks(std::string& path, struct stat& st, int max_hops = kMaxLinkHops) {
+  for (int hops = 0;; ++hops) {
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (hops == max_hops) return ELOOP;
+    std::string target;
+    if (!ReadLink(path, target)) return errno;
+    if (target.empty()) return ENOENT;
+    path = target.front() == '/' ? target : FolderOf(path) + target;
+  }
 }
 
 }  // namespace pixloom

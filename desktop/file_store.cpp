@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/posix_io.h"
 #include "desktop/key_tree.h"
 #include "desktop/reg_text.h"
-#include "desktop/store_io_posix.h"
 #include "desktop/text.h"
 
 namespace pixloom {
@@ -26,9 +26,6 @@ using reg::FileText;
 using reg::Key;
 using reg::StoredValue;
 using reg::Tree;
-using store_io::Descriptor;
-using store_io::FolderOf;
-using store_io::WriteAll;
 
 // ---------------------------------------------------------------------------
 // Files
@@ -38,36 +35,28 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The folder a path names a file in, as a name of its own to open or make:
+// "." without a "/", "/" for one in the root, never a trailing "/".
+std::string FolderName(const std::string& path) {
+  std::string folder = FolderOf(path);
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();
+  return folder;
+}
+
 // Where a save puts the file: `path` followed through symbolic links to the
 // file at the end of the chain, or to the missing name a dangling link
 // names, so that a store file kept as a link (into a folder of dotfiles, say)
 // stays one. A relative link counts from the link's own folder. Nullopt for
-// a chain that cannot be read or goes round.
-std::optional<std::string> FollowLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return path;
-      return std::nullopt;
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    while (true) {
-      const ssize_t size = ::readlink(path.c_str(), target.data(), target.size());
-      if (size < 0) return std::nullopt;
-      if (static_cast<std::size_t>(size) < target.size()) {
-        target.resize(static_cast<std::size_t>(size));
-        break;
-      }
-      target.resize(target.size() * 2);
-    }
-    if (target.empty()) return std::nullopt;
-    if (target.front() != '/') {
-      const std::string folder = FolderOf(path);
-      target = (folder == "/" ? "" : folder) + "/" + target;
-    }
-    path = std::move(target);
-  }
+// a chain that cannot be read or goes round, and for an empty link.
+std::optional<std::string> FollowStoreLinks(std::string path) {
+  struct stat info {};
+  // A chain of as many links as the kernel follows has always been too long
+  // for the store: it stops one link short.
+  const int err = FollowLinks(path, info, kMaxLinkHops - 1);
+  if (err == 0) return path;
+  // An empty link leaves FollowLinks at the link itself, which is there.
+  if (err == ENOENT && ::lstat(path.c_str(), &info) != 0) return path;
   return std::nullopt;
 }
 
@@ -80,10 +69,10 @@ bool MayChange(const std::string& file) {
   };
   struct stat info {};
   if (::stat(file.c_str(), &info) == 0 && !allowed(file, W_OK)) return false;
-  std::string folder = FolderOf(file);
+  std::string folder = FolderName(file);
   while (::stat(folder.c_str(), &info) != 0) {
     if (errno != ENOENT) return false;
-    const std::string parent = FolderOf(folder);
+    const std::string parent = FolderName(folder);
     if (parent == folder) return false;
     folder = parent;
   }
@@ -94,7 +83,7 @@ bool MayChange(const std::string& file) {
 bool MakeFolders(const std::string& folder) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  const std::string parent = FolderOf(folder);
+  const std::string parent = FolderName(folder);
   if (parent != folder && !MakeFolders(parent)) return false;
   if (::mkdir(folder.c_str(), 0700) == 0) return true;
   return errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -140,7 +129,7 @@ std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 // Temporary files a commit cut short (a crash, a kill) left behind. Only the
 // holder of the lock writes one, so while we hold it every one is stale.
 void RemoveStaleTemporaries(const std::string& path) {
-  const std::string folder = FolderOf(path);
+  const std::string folder = FolderName(path);
   const std::string prefix = BaseNameOf(TemporaryPrefix(path));
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
@@ -163,7 +152,7 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::optional<m
     ::unlink(temporary.c_str());
     return false;
   }
-  Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor folder(::open(FolderName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return false;
   // Some file systems cannot flush a folder; the rename itself has been done.
   return ::fsync(folder.get()) == 0 || errno == EINVAL;
@@ -218,7 +207,7 @@ class FileStore final : public RegistryStore {
     Load();
     // Keys open for full access, reading and writing, as on Windows: a store
     // this user may read but not change opens none.
-    const std::optional<std::string> target = FollowLinks(path_);
+    const std::optional<std::string> target = FollowStoreLinks(path_);
     read_only_ = !target || !MayChange(*target);
   }
 
@@ -280,12 +269,12 @@ class FileStore final : public RegistryStore {
   bool Commit() override {
     if (refusing_) return false;
     if (changes_.empty()) return true;
-    if (!MakeFolders(FolderOf(path_))) return false;
+    if (!MakeFolders(FolderName(path_))) return false;
     Descriptor lock;
     if (!TakeLock(path_, lock)) return false;
     // The lock stays beside the name the store was opened with; the new file
     // goes where the links lead.
-    const std::optional<std::string> target = FollowLinks(path_);
+    const std::optional<std::string> target = FollowStoreLinks(path_);
     if (!target) return false;
     RemoveStaleTemporaries(*target);
 

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <ctime>
 
+#include "core/system_clock.h"
+
 namespace pixloom {
 
 std::int64_t DayNumber(const LocalDateTime& t) {
@@ -56,12 +58,7 @@ LocalDateTime SystemNow() {
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &secs);
-#else
-  localtime_r(&secs, &tm);
-#endif
+  const std::tm tm = LocalCalendarTime(secs);
   return LocalDateTime{tm.tm_year + 1900,
                        tm.tm_mon + 1,
                        tm.tm_mday,

@@ -1,0 +1,25 @@
+// What pixloom-cli's entry asks of the platform it runs on: its arguments,
+// whether a stream is a terminal someone can answer at, and the last word of
+// its standard output. One file a platform: console_posix.cpp,
+// console_win32.cpp.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pixloom {
+
+// The arguments after the program's name, as UTF-8, whatever characters the
+// file names hold.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// True when `stream` (stdin or stderr) is a terminal where a person answers.
+bool IsTerminal(std::FILE* stream);
+
+// What standard output still holds, then its closing, where some file
+// systems first report a failed write. False with errno set when either
+// failed; a standard output that was never open is no failure.
+bool FinishStandardOutput();
+
+}  // namespace pixloom

@@ -1,0 +1,24 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/console_platform.h"
+
+namespace pixloom {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+bool FinishStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return false;
+  // The stream stays open for the library's own flush at exit, which then
+  // has nothing to write.
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF) return false;
+  return true;
+}
+
+}  // namespace pixloom

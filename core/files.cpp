@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -13,8 +14,7 @@
 // (files_posix.cpp, files_win32.cpp).
 namespace pixloom {
 
-Result<FileContents, FileError> FileSystem::ReadFile(const std::string& path,
-                                                     std::size_t limit) {
+Result<FileContents, FileError> FileSystem::ReadFile(const std::string& path, std::size_t limit) {
   Result<std::unique_ptr<InputFile>, FileError> opened = OpenInput(path);
   if (!opened) return Fail(std::move(opened).error());
   InputFile& input = **opened;
@@ -191,5 +191,14 @@ std::unique_ptr<OutputFile> MakeInPlaceOutput(std::string path, std::unique_ptr<
 }
 
 }  // namespace files_shared
+
+void ReportFailedWritesAsErrors() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 }  // namespace pixloom

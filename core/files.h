@@ -118,4 +118,10 @@ class FileSystem {
 // The machine's own file system.
 FileSystem& RealFileSystem();
 
+// Makes a write to a FIFO whose reader has gone, or past the user's
+// file-size limit, fail with an error the run reports for that file, as on a
+// full disk, rather than ending the program and leaving its temporary file
+// behind. Called first thing by each program.
+void ReportFailedWritesAsErrors();
+
 }  // namespace pixloom

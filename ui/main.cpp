@@ -1,21 +1,14 @@
 // Pixloom: the program entry.
 #include <QApplication>
-#include <csignal>
 #include <utility>
 
+#include "core/files.h"
 #include "ui/main_window.h"
 #include "ui/startup_hooks.h"
 
 int main(int argc, char* argv[]) {
-#ifdef SIGPIPE
-  // A FIFO whose reader has gone fails the write, which the run reports.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  // A write past the user's file-size limit fails as on a full disk, and the
-  // run reports it, rather than ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  // A failed write is reported for its file, as on a full disk.
+  pixloom::ReportFailedWritesAsErrors();
   // Every argument is the program's own: a file may be named "-reverse" or
   // "-style". Qt gets the program's path alone, so that it takes none of them
   // for one of its options (its settings come from the environment instead).

@@ -11,11 +11,11 @@
 // HKEY_LOCAL_MACHINE\Software\Test\KEY to the text of g, then commits.
 // Exit 0; 1 with "pixloom_store_writer: cannot save STORE" when a commit
 // fails; 2 for wrong arguments.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/files.h"
 #include "desktop/registry.h"
 #include "desktop/system_registry.h"
 #ifndef _WIN32
@@ -27,10 +27,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pixloom_store_writer STORE KEY FIRST LAST\n");
     return 2;
   }
-#ifdef SIGXFSZ
   // As the window: a write past the file-size limit fails, it does not kill.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  pixloom::ReportFailedWritesAsErrors();
   const std::string path = argv[1];
   const std::string key = std::string("\\Software\\Test\\") + argv[2];
   const long first = std::strtol(argv[3], nullptr, 10), last = std::strtol(argv[4], nullptr, 10);

@@ -79,6 +79,12 @@ float DeltaE(float dfx, float dfy, float dfz) {
   return std::sqrt(dl * dl + da * da + db * db);
 }
 
+// Pure white: the letterbox's bars, and any white ground of the picture
+// itself. Every dither leaves it white (colour 0): the error of the pixels
+// beside it is not carried into it, nor is its colour changed to make up
+// for them.
+bool PureWhite(const float* rgb) { return rgb[0] >= 1 && rgb[1] >= 1 && rgb[2] >= 1; }
+
 struct Palette {
   float rgb[4][3];  // linear light
   Xyz xyz[4];
@@ -345,8 +351,12 @@ float Scatter(int i) {
 constexpr float kGamma = 0.5f;         // for every colour
 constexpr float kMostScatter = 0.45f;  // the most added, to a colour of a small share
 
-std::vector<std::uint8_t> Diffuse(const Mixed& in, const Palette& palette) {
+std::vector<std::uint8_t> Diffuse(const LinearImage& fitted, const Mixed& in,
+                                  const Palette& palette) {
   std::vector<std::uint8_t> out(kN);
+  const auto white = [&](int x, int y) {
+    return x >= 0 && x < kW && y < kH && PureWhite(&fitted.rgb[3 * (y * kW + x)]);
+  };
   // The error carried to this row and to the next, with a pixel of margin
   // on each side.
   std::vector<float> here((kW + 2) * 3, 0.0f), below((kW + 2) * 3, 0.0f);
@@ -356,6 +366,7 @@ std::vector<std::uint8_t> Diffuse(const Mixed& in, const Palette& palette) {
     for (int n = 0; n < kW; ++n) {
       const int x = leftward ? kW - 1 - n : n;
       const int i = y * kW + x;
+      if (white(x, y)) continue;  // white, with no error carried to it
       const float* source = &in.picture.rgb[3 * i];
       float want[3];
       for (int c = 0; c < 3; ++c) want[c] = source[c] + here[3 * (x + 1) + c];
@@ -375,12 +386,20 @@ std::vector<std::uint8_t> Diffuse(const Mixed& in, const Palette& palette) {
         if (d < best_distance) best_distance = d, best = k;
       }
       out[i] = static_cast<std::uint8_t>(best);
+      // The error's parts. That of a pure white neighbour is dropped, as
+      // that beyond the picture's edge is: given to the other neighbours
+      // instead, it measured no better (by the quality test's error as seen)
+      // on photographs and art against white.
+      const float ahead = white(x + step, y) ? 0 : 7.0f / 16,
+                  behind_below = white(x - step, y + 1) ? 0 : 3.0f / 16,
+                  straight_below = white(x, y + 1) ? 0 : 5.0f / 16,
+                  ahead_below = white(x + step, y + 1) ? 0 : 1.0f / 16;
       for (int c = 0; c < 3; ++c) {
         const float e = want[c] - palette.rgb[best][c];
-        here[3 * (x + 1 + step) + c] += e * (7.0f / 16);
-        below[3 * (x + 1 - step) + c] += e * (3.0f / 16);
-        below[3 * (x + 1) + c] += e * (5.0f / 16);
-        below[3 * (x + 1 + step) + c] += e * (1.0f / 16);
+        here[3 * (x + 1 + step) + c] += e * ahead;
+        below[3 * (x + 1 - step) + c] += e * behind_below;
+        below[3 * (x + 1) + c] += e * straight_below;
+        below[3 * (x + 1 + step) + c] += e * ahead_below;
       }
     }
     std::swap(here, below);
@@ -441,7 +460,9 @@ class Refiner {
       : palette_(palette), out_(out), bx_(kW), by_(kH) {
     std::vector<float> picture[3], dither[3];
     for (int c = 0; c < 3; ++c) picture[c].resize(kN), dither[c].resize(kN);
+    fixed_.resize(kN);
     for (int i = 0; i < kN; ++i) {
+      fixed_[i] = PureWhite(&in.rgb[3 * i]);
       const Xyz t = XyzOf(&in.rgb[3 * i]);
       picture[0][i] = t.x, picture[1][i] = t.y, picture[2][i] = t.z;
       const Xyz& p = palette.xyz[out[i]];
@@ -532,6 +553,7 @@ class Refiner {
     if (before < kLeastGain) return false;
 
     const int i = y * kW + x;
+    if (fixed_[i]) return false;
     const int now = out_[i];
     // The colours the pixel may change to, and how each would change it.
     int other[3];
@@ -583,6 +605,8 @@ class Refiner {
   std::vector<float> offset_[3];   // f of the blurred dither less wanted_
   std::vector<float> slope_[3];    // the slope of f at the blurred dither
   std::vector<float> error_;       // Delta E between the two
+
+  std::vector<std::uint8_t> fixed_;  // the pixels the refinement leaves: pure white
 };
 
 // The passes the refinement may take. Pictures settle in 4 to 10, nearly
@@ -596,16 +620,21 @@ std::vector<std::uint8_t> ReduceColours(const LinearImage& fitted, Dither dither
   if (fitted.width != kW || fitted.height != kH || fitted.rgb.size() != std::size_t{kN} * 3)
     return {};
   const Palette palette = PaletteOf(colours);
+  std::vector<std::uint8_t> out;
   switch (dither) {
     case Dither::kNone:
-      return Nearest(fitted, palette);
+      out = Nearest(fitted, palette);
+      break;
     case Dither::kOrdered:
-      return Ordered(fitted, palette);
+      out = Ordered(fitted, palette);
+      break;
     case Dither::kDiffusion:
+      out = Diffuse(fitted, Mixable(fitted, palette), palette);
+      Refiner(fitted, palette, out).Run(kMaxPasses);
       break;
   }
-  std::vector<std::uint8_t> out = Diffuse(Mixable(fitted, palette), palette);
-  Refiner(fitted, palette, out).Run(kMaxPasses);
+  for (int i = 0; i < kN; ++i)
+    if (PureWhite(&fitted.rgb[3 * i])) out[i] = kWhite;
   return out;
 }
 

@@ -20,6 +20,8 @@ namespace pixloom {
 // kNone: each pixel the nearest of the four as seen (CIELAB).
 // Under all three, a picture already in the four colours comes through
 // pixel for pixel, and the same picture always gives the same result.
+// Where `fitted` is pure white (the letterbox's bars, a white ground) the
+// result is white under all three: no dot of the picture spills into it.
 enum class Dither { kDiffusion, kOrdered, kNone };
 
 // A colour number (0 to 3) for each pixel of `fitted`, rows top first.

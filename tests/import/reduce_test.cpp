@@ -1,7 +1,8 @@
 // Reducing a fitted picture to the four colours: the looks' colours,
 // pictures already in the four colours kept pixel for pixel, the nearest
 // colour without dither, the mean colour kept by the dithers, colours
-// coming into smooth areas without lines, and the same result every time.
+// coming into smooth areas without lines, pure white kept white, and the
+// same result every time.
 #include "core/import/reduce.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,88 @@ TEST_P(SmoothAreas, TakeEachColourInGraduallyWithNoLineStandingOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReduceColours, SmoothAreas, ::testing::ValuesIn(kSmoothCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the fitted picture is pure white, the letterbox's bars or a white
+// ground in the picture itself, every dither gives white and nothing else:
+// no dot spills out of the picture's edge into the white beside it.
+struct WhiteCase {
+  const char* name;
+  int width, height;
+  std::array<std::uint8_t, 3> (*colour_at)(int x, int y);
+};
+
+// A few levels of noise on a smooth field, as a photograph has.
+std::uint8_t Noisy(double level, int x, int y) {
+  const int noise = static_cast<int>(((x * 2654435761u ^ y * 40503u) >> 9) & 15) - 8;
+  return static_cast<std::uint8_t>(std::clamp(std::lround(level) + noise, 0l, 255l));
+}
+
+const WhiteCase kWhiteCases[] = {
+    // Bars above and below, a photograph-like field of colours.
+    {"wide_photograph", 300, 100,
+     [](int x, int y) {
+       return std::array{Noisy(60 + 150 * x / 300.0, x, y), Noisy(40 + 120 * y / 100.0, x, y),
+                         Noisy(180 - 120 * x / 300.0, x, y)};
+     }},
+    // Bars above and below, a dark gradient across.
+    {"wide_gradient", 256, 64,
+     [](int x, int) {
+       const auto v = static_cast<std::uint8_t>(20 + x / 4);
+       return std::array<std::uint8_t, 3>{v, static_cast<std::uint8_t>(v / 2), 30};
+     }},
+    // Bars left and right, a dark olive down to a deep red.
+    {"tall_gradient", 90, 100,
+     [](int, int y) {
+       return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(100 + y),
+                                          static_cast<std::uint8_t>(100 - y), 40};
+     }},
+    // No bars: a white ground round a dark disc and a colourful square.
+    {"white_ground", 128, 64,
+     [](int x, int y) {
+       if ((x - 40) * (x - 40) + (y - 32) * (y - 32) < 20 * 20)
+         return std::array<std::uint8_t, 3>{40, 30, 50};
+       if (x >= 76 && x < 112 && y >= 14 && y < 50)
+         return std::array<std::uint8_t, 3>{230, 140, 20};
+       return std::array<std::uint8_t, 3>{255, 255, 255};
+     }},
+};
+
+void PrintTo(const WhiteCase& c, std::ostream* os) { *os << c.name; }
+
+class PureWhite : public ::testing::TestWithParam<WhiteCase> {};
+
+TEST_P(PureWhite, StaysWhiteUnderEveryDitherAndLook) {
+  const WhiteCase& c = GetParam();
+  RgbImage source;
+  source.width = c.width;
+  source.height = c.height;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const std::array<std::uint8_t, 3> colour = c.colour_at(x, y);
+      source.pixels.insert(source.pixels.end(), colour.begin(), colour.end());
+    }
+  const LinearImage fitted = FitPicture(source, Fit::kLetterbox);
+  ASSERT_EQ(fitted.rgb.size(), 128u * 64 * 3);
+  std::vector<int> white;
+  for (int i = 0; i < 128 * 64; ++i)
+    if (fitted.rgb[3 * i] == 1 && fitted.rgb[3 * i + 1] == 1 && fitted.rgb[3 * i + 2] == 1)
+      white.push_back(i);
+  ASSERT_GE(white.size(), 1000u) << "the fixture has too little pure white to show anything";
+  for (Look look : kLooks)
+    for (Dither dither : kDithers) {
+      SCOPED_TRACE(Name(look) + ", " + Name(dither));
+      const std::vector<std::uint8_t> out = ReduceColours(fitted, dither, LookColours(look));
+      ASSERT_EQ(out.size(), 128u * 64);
+      int coloured = 0;
+      for (int i : white)
+        if (out[i] != kWhite && coloured++ < 5)
+          ADD_FAILURE() << "colour " << int{out[i]} << " at (" << i % 128 << ", " << i / 128 << ")";
+      EXPECT_EQ(coloured, 0) << "pixels coloured where the picture is pure white";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReduceColours, PureWhite, ::testing::ValuesIn(kWhiteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same picture gives the same result, call after call.

@@ -153,20 +153,20 @@ TEST(BashCompletion, OffersTheOptionsOfEachCommandsTable) {
   }
 }
 
-// One option of a zsh _arguments spec: taking a value when its name ends in
+// One option of a zsh _arguments line: taking a value when its name ends in
 // "=" or "+", and the values listed after its description.
 struct ZshOption {
   bool takes_value = false;
   Words values;
 };
 
-// The options the specs of `text` name, by each spelling.
+// The options the _arguments lines of `text` name, by each spelling.
 std::map<std::string, ZshOption> ZshOptions(const std::string& text) {
   std::map<std::string, ZshOption> options;
   // {-m+,--memory=}'[...]:memory:(1 2 3)' or '--look=[...]:look:(a b)'.
-  static const std::regex kSpec(
+  static const std::regex kArgumentLine(
       R"((?:\{(-\w)([+=]?),(--[\w-]+)([+=]?)\}'|(?:^|[^\w-])(--[\w-]+)(=?))\[[^\]]*\](?::[^:']*:\(([^)]*)\))?)");
-  for (std::sregex_iterator it(text.begin(), text.end(), kSpec), end; it != end; ++it) {
+  for (std::sregex_iterator it(text.begin(), text.end(), kArgumentLine), end; it != end; ++it) {
     const std::smatch& match = *it;
     ZshOption option;
     option.values = SplitBlanks(match[7].str());
@@ -199,10 +199,10 @@ TEST(ZshCompletion, OffersTheOptionsOfEachCommandsTable) {
     SCOPED_TRACE(std::string(command.name));
     const Branch* branch = BranchFor(commands, std::string(command.name));
     ASSERT_NE(branch, nullptr);
-    std::string specs = branch->body;
-    if (specs.find("$common") != std::string::npos) specs += common;
-    if (specs.find("$drawing") != std::string::npos) specs += drawing;
-    const std::map<std::string, ZshOption> offered = ZshOptions(specs);
+    std::string lines = branch->body;
+    if (lines.find("$common") != std::string::npos) lines += common;
+    if (lines.find("$drawing") != std::string::npos) lines += drawing;
+    const std::map<std::string, ZshOption> offered = ZshOptions(lines);
     std::set<std::string> spellings;
     for (const auto& [spelling, option] : offered) spellings.insert(spelling);
     EXPECT_EQ(spellings, SpellingsOf(command.options));

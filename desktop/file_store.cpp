@@ -55,8 +55,10 @@ std::optional<std::string> FollowStoreLinks(std::string path) {
   // for the store: it stops one link short.
   const int err = FollowLinks(path, info, kMaxLinkHops - 1);
   if (err == 0) return path;
-  // An empty link leaves FollowLinks at the link itself, which is there.
-  if (err == ENOENT && ::lstat(path.c_str(), &info) != 0) return path;
+  // An empty link leaves FollowLinks at the link itself, which is there. Any
+  // other name that is there now was made after FollowLinks looked (another
+  // program's save renamed its file into place): it is the file to save to.
+  if (err == ENOENT && (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))) return path;
   return std::nullopt;
 }
 

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing and benchmarking Pixloom need.
 # Idempotent: packages already installed are skipped, and apt is not touched when
 # nothing is missing. With --windows it adds the Windows cross-compiler and wine64,
-# for scripts/windows.sh.
+# for scripts/windows.sh; with --bench, the tools and pictures that
+# bench/import_quality/compare.py compares import against (not for CI).
 set -euo pipefail
 
 packages=(
@@ -26,9 +27,22 @@ packages=(
   # files' checks, dpkg-shlibdeps
   help2man man-db groff-base desktop-file-utils shared-mime-info dpkg-dev
 )
-if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
-fi
+for option in "$@"; do
+  case "$option" in
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
+    --bench)
+      packages+=(
+        # the other tools: ImageMagick (above), GraphicsMagick, ffmpeg, netpbm,
+        # libimagequant, Pillow (above)
+        graphicsmagick ffmpeg netpbm libimagequant-dev
+        # the measures
+        python3-numpy python3-scipy python3-skimage
+        # pictures (others are taken where installed, and left out where not)
+        python-matplotlib-data libtk8.6 libxslt1-dev
+      )
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

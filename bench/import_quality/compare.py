@@ -9,7 +9,7 @@ result is measured against the fitted picture; see README.md beside this file.
 
   /usr/bin/python3 bench/import_quality/compare.py --cli build/cli/pixloom-cli \
       [--work DIR] [--reuse] [--json OUT.json] [--only NAME,...] [--sheet OUT.png]
-      [--markdown OUT.md] [--quiet]
+      [--markdown OUT.md] [--quiet] [--jobs N]
 
 --reuse keeps the fitted pictures and the tools' results already in --work
 and runs only pixloom-cli again (and whatever is missing).
@@ -35,6 +35,10 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 W, H = 128, 64
 PALETTE = np.array([[255, 255, 255], [255, 0, 0], [0, 0, 255], [0, 128, 0]], dtype=np.uint8)
 PALETTE_HEX = ["ffffff", "ff0000", "0000ff", "008000"]
+
+# Raise when the fitting or a tool's command changes, so that --reuse makes
+# the pictures and the tools' results again.
+TOOLS_STAMP = 1
 
 CONVERT = "/usr/bin/convert"  # ImageMagick 6 itself, not a wrapper earlier on PATH
 GM = shutil.which("gm")
@@ -65,7 +69,7 @@ FONT_SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 
 PICTURES = [
     # faces
-    _pic("hopper", "face", file=MPL + "/grace_hopper.jpg", pkg="python3-matplotlib-data"),
+    _pic("hopper", "face", file=MPL + "/grace_hopper.jpg", pkg="python-matplotlib-data"),
     _pic("astronaut", "face", file=SKD + "/astronaut.png", pkg="python3-skimage"),
     _pic("chelsea", "face (cat)", file=SKD + "/chelsea.png", pkg="python3-skimage"),
     _pic("wizard", "face (drawn)", im=["wizard:"], pkg="imagemagick"),
@@ -81,7 +85,7 @@ PICTURES = [
     _pic("game", "landscape (3D)", file=EMS + "/screenshot.jpg", pkg="emscripten"),
     _pic("granite", "texture", im=["granite:"], pkg="imagemagick"),
     _pic("gift", "render", file=MPL + "/Minduka_Present_Blue_Pack.png",
-         pkg="python3-matplotlib-data"),
+         pkg="python-matplotlib-data"),
     # text
     _pic("text", "handwriting", file=SKD + "/text.png", pkg="python3-skimage"),
     _pic("page", "text (scanned)", file=SKD + "/page.png", pkg="python3-skimage"),
@@ -98,17 +102,17 @@ PICTURES = [
          pkg="libxslt1-dev"),
     _pic("gnupg", "line art", file="/usr/share/info/gnupg-module-overview.png", pkg="gnupg"),
     _pic("plot", "line art",
-         file="/usr/share/doc/nodejs/contributing/doc_img/scatter-plot.png", pkg="nodejs-doc"),
+         file="/usr/share/doc/nodejs/contributing/doc_img/scatter-plot.png", pkg="nodejs"),
     # logos
     _pic("debian", "logo", file="/usr/share/pixmaps/debian-logo.png", pkg="debconf"),
     _pic("chromium", "logo", file="/usr/share/icons/hicolor/256x256/apps/chromium.png",
          pkg="chromium"),
     _pic("tcltk", "logo", file="/usr/share/tcltk/tk8.6/images/logoLarge.gif", pkg="libtk8.6"),
-    _pic("mpl_logo", "logo", file=MPL + "/logo2.png", pkg="python3-matplotlib-data"),
+    _pic("mpl_logo", "logo", file=MPL + "/logo2.png", pkg="python-matplotlib-data"),
     _pic("sk_logo", "logo", file=SKD + "/logo.png", pkg="python3-skimage"),
     _pic("im_logo", "logo", im=["logo:"], pkg="imagemagick"),
     _pic("qt", "logo", file="/usr/share/qt6/doc/global/template/style/theqtcompany.png",
-         pkg="qt6-documentation-tools"),
+         pkg="qt6-base-dev"),
     # flat colour fields
     _pic("gears", "flat fields", file=EMS + "/gears.png", pkg="emscripten"),
     _pic("shapes", "flat fields", file=EMS + "/sdl2_gfx.png", pkg="emscripten"),
@@ -623,8 +627,16 @@ def table(pic, rows):
   return "\n".join(lines)
 
 
+def rival(res, variants):
+  """The tool variant nearest in colour (least mean Delta E at sigma 1) on a
+  picture: a tool that draws a flat field or a gradient in one solid colour
+  is perfectly calm and in order, and far off in colour."""
+  return min((res[v]["de_1"], v) for v in variants if v in res)[1]
+
+
 def summarise(results, variants):
-  """For each measure: Pixloom's value over the best tool's, per picture."""
+  """For each measure: Pixloom's value over the best tool's, per picture;
+  and over the rival's (the tool nearest in colour on that picture)."""
   summary = {}
   for key, head, form, eps in MEASURES:
     ratios = []
@@ -636,29 +648,37 @@ def summarise(results, variants):
       if not tools:
         continue
       bv, bt = min(tools)
+      rt = rival(res, variants)
+      rv = res[rt][key]
       ratios.append({"picture": name, "ours": ours, "best": bv, "best_tool": bt,
-                     "ratio": (ours + eps) / (bv + eps), "ours_best": ours <= bv})
+                     "ratio": (ours + eps) / (bv + eps), "ours_best": ours <= bv,
+                     "rival": rv, "rival_tool": rt, "ratio_rival": (ours + eps) / (rv + eps)})
     if not ratios:
       continue
-    gm = math.exp(sum(math.log(r["ratio"]) for r in ratios) / len(ratios))
+    geo = lambda k: math.exp(sum(math.log(r[k]) for r in ratios) / len(ratios))
     worst = max(ratios, key=lambda r: r["ratio"])
-    summary[key] = {"geomean_ratio": gm, "pictures": len(ratios),
-                    "ours_best": sum(r["ours_best"] for r in ratios),
+    summary[key] = {"geomean_ratio": geo("ratio"), "geomean_ratio_rival": geo("ratio_rival"),
+                    "pictures": len(ratios), "ours_best": sum(r["ours_best"] for r in ratios),
+                    "ours_le_rival": sum(r["ours"] <= r["rival"] for r in ratios),
                     "worst": worst, "per_picture": ratios}
   return summary
 
 
 def summary_text(summary):
-  lines = ["Summary: Pixloom / best tool per picture (lower is better; 1 = as good)",
-           "  %-7s %8s %9s  %-28s" % ("measure", "geomean", "best on", "worst picture (ours / best)")]
+  lines = ["Summary: Pixloom / the best tool on each picture, geometric mean (lower is better,",
+           "1 = as good); 'best on': pictures where Pixloom is at least as good as every tool;",
+           "'rival': the same against the tool nearest in colour (least dE1) on each picture.",
+           "  %-6s %7s %8s %6s %6s  %s" % ("", "geomean", "best on", "rival", "<=riv",
+                                          "worst picture: ours / best tool")]
   for key, head, form, eps in MEASURES:
     if key not in summary:
       continue
     s = summary[key]
     w = s["worst"]
-    lines.append("  %-7s %8.3f %4d / %-3d  %s %.2fx (%s / %s %s)" % (
-        head, s["geomean_ratio"], s["ours_best"], s["pictures"], w["picture"], w["ratio"],
-        form % w["ours"] if w["ours"] is not None else "-", form % w["best"], w["best_tool"]))
+    lines.append("  %-6s %7.3f %3d/%-3d %7.3f %3d/%-3d %s %.2fx: %s / %s %s" % (
+        head, s["geomean_ratio"], s["ours_best"], s["pictures"], s["geomean_ratio_rival"],
+        s["ours_le_rival"], s["pictures"], w["picture"], w["ratio"],
+        (form % w["ours"]).strip(), (form % w["best"]).strip(), w["best_tool"]))
   return "\n".join(lines)
 
 
@@ -698,7 +718,15 @@ SHEET_ROWS = [("face", ["hopper", "astronaut", "chelsea", "wizard"]),
 
 
 def sheet(path, results, work, variants):
-  scale, border = 3, 2
+  """Per row the fitted picture, Pixloom's result and the two tools' best by
+  structure (1 - SSIM of L*, blurred at sigma 1), three times enlarged, each
+  named beneath; the same names in OUT-captions.txt."""
+  from PIL import ImageDraw, ImageFont
+  scale, border, strip = 3, 2, 16
+  try:
+    font = ImageFont.truetype(FONT.replace("-Bold", ""), 11)
+  except OSError:
+    font = ImageFont.load_default()
   rows, captions = [], []
   for what, names in SHEET_ROWS:
     name = next((n for n in names if n in results), None)
@@ -707,24 +735,28 @@ def sheet(path, results, work, variants):
     res = results[name]
     tools = sorted((res[v]["dssim_1"], v) for v in variants if v in res)[:2]
     d = os.path.join(work, "pictures", name)
-    files = [os.path.join(d, "fitted.png"), os.path.join(d, "ours.bmp")]
-    files += [os.path.join(d, "tools", v + ".png") for _, v in tools]
-    cells = []
-    for f in files:
+    cells = [(os.path.join(d, "fitted.png"), "%s (%s), fitted" % (name, what)),
+             (os.path.join(d, "ours.bmp"), "pixloom: 1-SSb %.3f, dE1 %.2f" % (
+                 res["pixloom"]["dssim_1"], res["pixloom"]["de_1"]))]
+    cells += [(os.path.join(d, "tools", v + ".png"),
+               "%s: 1-SSb %.3f, dE1 %.2f" % (v, s, res[v]["de_1"])) for s, v in tools]
+    row = []
+    for f, label in cells:
       a = np.asarray(Image.open(f).convert("RGB"))
       a = a.repeat(scale, 0).repeat(scale, 1)
       a = np.pad(a, ((border, border), (border, border), (0, 0)), constant_values=128)
-      cells.append(a)
-    rows.append(np.concatenate(cells, axis=1))
-    captions.append("%s (%s): fitted | pixloom %.3f | %s" % (
-        name, what, res["pixloom"]["dssim_1"],
-        " | ".join("%s %.3f" % (v, s) for s, v in tools)))
+      cap = Image.new("RGB", (a.shape[1], strip), (255, 255, 255))
+      ImageDraw.Draw(cap).text((4, 1), label, fill=(0, 0, 0), font=font)
+      row.append(np.concatenate([a, np.asarray(cap)], axis=0))
+    rows.append(np.concatenate(row, axis=1))
+    captions.append(" | ".join(label for _, label in cells))
   if not rows:
     return
   Image.fromarray(np.concatenate(rows, axis=0)).save(path)
   with open(os.path.splitext(path)[0] + "-captions.txt", "w") as fh:
-    fh.write("Rows of %s, top first; columns: the fitted picture, pixloom-cli import, and the\n"
-             "two tools best by structure (1 - SSIM of L*, blurred at sigma 1):\n" % os.path.basename(path))
+    fh.write("Rows of %s, top first: the fitted picture, pixloom-cli import, and the two tools\n"
+             "best by structure (1 - SSIM of L*, blurred at sigma 1), three times enlarged:\n"
+             % os.path.basename(path))
     fh.write("\n".join(captions) + "\n")
 
 
@@ -785,7 +817,7 @@ def main():
     os.makedirs(tdir, exist_ok=True)
     src, fitted = os.path.join(d, "source.png"), os.path.join(d, "fitted.png")
     stamp = os.path.join(d, "made-from.json")
-    what = json.dumps({"file": pic["file"], "im": pic["im"]})
+    what = json.dumps({"file": pic["file"], "im": pic["im"], "tools": TOOLS_STAMP})
     same = os.path.exists(stamp) and open(stamp).read() == what
     reuse = args.reuse and same and os.path.exists(fitted)
     if not reuse:

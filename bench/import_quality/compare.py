@@ -586,6 +586,19 @@ def check_fit_identity(cli, work):
   return problems
 
 
+def check_nearest(cli, fitted, work):
+  """import --dither none draws each pixel in the nearest of the four in
+  CIELAB: where the fitted picture reaches the reduction unchanged, it does
+  so here too. Returns the pixels where it does not (near ties aside)."""
+  got = run_pixloom(cli, fitted, os.path.join(work, "check_none.bmp"), ["--dither", "none"])
+  lab = linear_to_lab(srgb_to_linear(load_rgb(fitted)))
+  pal = linear_to_lab(srgb_to_linear(PALETTE[None]))[0]
+  d = np.sqrt(((lab[:, :, None, :] - pal[None, None]) ** 2).sum(-1))
+  ds = np.sort(d, axis=-1)
+  clear = ds[..., 1] - ds[..., 0] >= 0.5
+  return int((np.any(got != PALETTE[d.argmin(-1)], axis=-1) & clear).sum())
+
+
 def check_fit_same(cli, fitted, work):
   outs = []
   for f in ("letterbox", "crop", "stretch"):
@@ -679,6 +692,39 @@ def summary_text(summary):
         head, s["geomean_ratio"], s["ours_best"], s["pictures"], s["geomean_ratio_rival"],
         s["ours_le_rival"], s["pictures"], w["picture"], w["ratio"],
         (form % w["ours"]).strip(), (form % w["best"]).strip(), w["best_tool"]))
+  return "\n".join(lines)
+
+
+GROUPS = [("faces", ("face",)), ("photos", ("photo", "landscape", "texture", "render")),
+          ("text", ("text", "handwriting", "calligraphy")), ("line art", ("line art", "silhouette")),
+          ("logos", ("logo",)), ("flat", ("flat fields",)), ("gradients", ("gradient",)),
+          ("screens", ("screenshot",))]
+
+
+def group_of(kind):
+  for g, kinds in GROUPS:
+    if any(kind.startswith(k) for k in kinds):
+      return g
+  return "other"
+
+
+def groups_text(summary, pictures):
+  """The geometric means of the main ratios by kind of picture."""
+  kind = {p["name"]: group_of(p["kind"]) for p in pictures}
+  keys = [k for k in ("de_1", "de00_1", "dssim_1", "dssim_0", "flat_sd") if k in summary]
+  heads = {m[0]: m[1] for m in MEASURES}
+  lines = ["By kind: geometric mean of Pixloom / best tool (and / rival for flat)",
+           "  %-9s %3s" % ("", "n") + "".join(" %6s" % heads[k] for k in keys)]
+  for g, _ in GROUPS + [("other", ())]:
+    cells, n = [], 0
+    for k in keys:
+      field = "ratio_rival" if k == "flat_sd" else "ratio"
+      rs = [r[field] for r in summary[k]["per_picture"] if kind.get(r["picture"]) == g]
+      if k == "de_1":
+        n = len(rs)
+      cells.append(" %6.3f" % math.exp(sum(map(math.log, rs)) / len(rs)) if rs else " %6s" % "-")
+    if n:
+      lines.append("  %-9s %3d" % (g, n) + "".join(cells))
   return "\n".join(lines)
 
 
@@ -854,6 +900,11 @@ def main():
     if off:
       notes.append("%s: pixloom gave %d pixels off the four colours" % (pic["name"], off))
     res["pixloom"] = measure(ref, snapped)
+    off = check_nearest(cli, fitted, d)
+    if off:
+      notes.append("%s: import --dither none is not the nearest colour on %d pixels: the fitted "
+                   "picture does not reach the reduction unchanged, or --dither none changed"
+                   % (pic["name"], off))
     outs = {v: os.path.join(tdir, v + ".png") for v in variants}
     for v in variants:
       if not os.path.exists(outs[v]):
@@ -881,6 +932,8 @@ def main():
           % len(variants))
     print()
   print(summary_text(summary))
+  print()
+  print(groups_text(summary, pictures))
   if skipped:
     print("skipped (not installed): %s" % ", ".join(skipped))
   for fam, errs in failed.items():

@@ -136,6 +136,8 @@ PICTURES = [
     # screenshots
     _pic("win_picture", "screenshot", file=ROOT + "/docs/screenshots/picture-page.png"),
     _pic("win_bitmap", "screenshot", file=ROOT + "/docs/screenshots/bitmap-page.png"),
+    _pic("win_setup", "screenshot", file=ROOT + "/docs/screenshots/setup-page.png"),
+    _pic("win_about", "screenshot", file=ROOT + "/docs/screenshots/about-page.png"),
     _pic("kcachegrind", "screenshot",
          file="/usr/share/doc/valgrind/html/images/kcachegrind_xtree.png", pkg="valgrind"),
 ]
@@ -627,7 +629,7 @@ def table(pic, rows):
   lines.append(head)
   best = {}
   for m in cols:
-    vals = [r[1][m[0]] for r in rows[1:] if r[1].get(m[0]) is not None]
+    vals = [r[1][m[0]] for r in rows if r[1].get(m[0]) is not None]
     best[m[0]] = min(vals) if vals else None
   for name, res in rows:
     cells = []
@@ -746,12 +748,16 @@ def markdown(results, pictures, summary, variants):
         cells.append("")
         continue
       bv, bt = min(tools)
+      ties = sum(1 for v, _ in tools if v == bv) - 1
       o = (forms[k] % ours).strip()
       b = (forms[k] % bv).strip()
-      cells.append(("**%s**" % o if ours <= bv else o) + " / " + b + " " + bt)
+      cells.append(("**%s**" % o if ours <= bv else o) + " / " + b + " " + bt +
+                   (" +%d" % ties if ties else ""))
     out.append("| %s | %s | %s |" % (pic["name"], pic["kind"], " | ".join(cells)))
   out.append("| geometric mean of ours / best | | " + " | ".join(
       "%.2f" % summary[k]["geomean_ratio"] for k in keys) + " |")
+  out.append("| the same / the rival (least dE1) | | " + " | ".join(
+      "%.2f" % summary[k]["geomean_ratio_rival"] for k in keys) + " |")
   return "\n".join(out) + "\n"
 
 
@@ -928,8 +934,8 @@ def main():
   if not args.quiet:
     print("\n\n".join(texts))
     print()
-    print("(* = best in its column; 'best tool' below is the best of all %d tool variants)"
-          % len(variants))
+    print("(* = best in its column, Pixloom included; 'best tool' below is the best of all %d"
+          " tool variants)" % len(variants))
     print()
   print(summary_text(summary))
   print()

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing and benchmarking Pixloom need.
 # Idempotent: packages already installed are skipped, and apt is not touched when
 # nothing is missing. With --windows it adds the Windows cross-compiler and wine64,
-# for scripts/windows.sh.
+# for scripts/windows.sh; with --bench, what bench/cli_import.sh measures import
+# against (ffmpeg) and on (scikit-image's photographs). The options combine.
 set -euo pipefail
 
 packages=(
@@ -26,9 +27,16 @@ packages=(
   # files' checks, dpkg-shlibdeps
   help2man man-db groff-base desktop-file-utils shared-mime-info dpkg-dev
 )
-if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
-fi
+for option in "$@"; do
+  case "$option" in
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
+    --bench) packages+=(ffmpeg python3-skimage) ;;
+    *)
+      echo "install-deps: unknown option $option (--windows, --bench)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

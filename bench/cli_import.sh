@@ -89,18 +89,24 @@ ffmpeg_jpeg() {
 import_small() { "$cli" import -y -o small-import.Cat small.png; }
 to_cat_small() { "$cli" to-cat -y -o small-to-cat.Cat small.bmp; }
 
-jobs=()
+jpeg_jobs=()
 for j in photo progressive; do
-  jobs+=("import_jpeg $j" "convert_jpeg $j" "ffmpeg_jpeg $j")
+  jpeg_jobs+=("import_jpeg $j" "convert_jpeg $j" "ffmpeg_jpeg $j")
 done
-jobs+=(import_small to_cat_small)
+small_jobs=(import_small to_cat_small)
+jobs=("${jpeg_jobs[@]}" "${small_jobs[@]}")
 # Each once before timing: all must work, and the caches are warm.
 for job in "${jobs[@]}"; do $job >/dev/null; done
 for job in "${jobs[@]}"; do : >"${job// /-}.times"; done
-for _ in $(seq "$reps"); do
-  for job in "${jobs[@]}"; do
-    # shellcheck disable=SC2086  # the job is a function and its argument
-    time_seconds $job >>"${job// /-}.times"
+# The JPEG jobs take turns, and then the small ones, apart from the large
+# processes that would leave them cold caches.
+for group in jpeg_jobs small_jobs; do
+  declare -n turn=$group
+  for _ in $(seq "$reps"); do
+    for job in "${turn[@]}"; do
+      # shellcheck disable=SC2086  # the job is a function and its argument
+      time_seconds $job >>"${job// /-}.times"
+    done
   done
 done
 declare -A s cpu

@@ -3,7 +3,8 @@
 # Idempotent: packages already installed are skipped, and apt is not touched when
 # nothing is missing. With --windows it adds the Windows cross-compiler and wine64,
 # for scripts/windows.sh; with --bench, the tools and pictures that
-# bench/import_quality/compare.py compares import against (not for CI).
+# bench/import_quality/compare.py and bench/cli_import.sh measure import
+# against and on (not for CI). The options combine.
 set -euo pipefail
 
 packages=(
@@ -40,6 +41,10 @@ for option in "$@"; do
         # pictures (others are taken where installed, and left out where not)
         python-matplotlib-data libtk8.6 libxslt1-dev
       )
+      ;;
+    *)
+      echo "install-deps: unknown option $option (--windows, --bench)" >&2
+      exit 2
       ;;
   esac
 done

@@ -74,7 +74,7 @@ class PictureRows {
   virtual void Begin(int width, int height) = 0;
   // How many times smaller (1, 2, 4 or 8) a picture of this size may be
   // given, where its decoder can shrink it cheaply (a JPEG); Begin then
-  // gets the smaller size.
+  // gets the smaller size, each side rounded up.
   virtual int Shrink(int /*width*/, int /*height*/) const { return 1; }
   virtual void Row(const std::uint8_t* rgb) = 0;
 };

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 #include "core/picture.h"
 
@@ -46,22 +48,26 @@ struct AxisMap {
   std::vector<float> weights;
 };
 
-// Source pixel j covers [j, j + 1) of the picture; it lands on
-// [offset + j * scale, offset + (j + 1) * scale) of the output.
-AxisMap MapAxis(int out_size, int source_size, double scale, double offset) {
+// Source pixel j covers [j * size, (j + 1) * size) of the picture, the last
+// one only what is left of its `whole` pixels (a decoder's shrinking gives
+// pixels of `size` x `size`, the last ones partly); it lands on
+// [offset + j * size * scale, ...) of the output.
+AxisMap MapAxis(int out_size, int source_size, int whole, int size, double scale, double offset) {
   AxisMap map;
-  const double length = 1.0 / scale;  // of the source under one output pixel
+  const double length = 1.0 / scale;  // of the picture under one output pixel
   for (int i = 0; i < out_size; ++i) {
     const double lo = std::max(0.0, (i - offset) / scale);
-    const double hi = std::min(static_cast<double>(source_size), (i + 1 - offset) / scale);
+    const double hi = std::min(static_cast<double>(whole), (i + 1 - offset) / scale);
     Span span;
     span.weights_at = map.weights.size();
     double coverage = 0;
     if (hi > lo) {
-      const int first = static_cast<int>(std::floor(lo));
-      const int end = std::min(source_size, static_cast<int>(std::ceil(hi)));
+      const int first = static_cast<int>(std::floor(lo / size));
+      const int end = std::min(source_size, static_cast<int>(std::ceil(hi / size)));
       for (int j = first; j < end; ++j) {
-        const double part = std::min(hi, j + 1.0) - std::max(lo, static_cast<double>(j));
+        const double from = static_cast<double>(j) * size;
+        const double to = std::min(static_cast<double>(j + 1) * size, static_cast<double>(whole));
+        const double part = std::min(hi, to) - std::max(lo, from);
         if (part <= 1e-9) continue;  // a sliver left by rounding, at either end
         if (span.count == 0) span.first = j;
         map.weights.push_back(static_cast<float>(part / length));
@@ -112,6 +118,10 @@ std::array<double, 2> Scales(int w, int h, Fit fit) {
 
 }  // namespace
 
+int Shrunk(int side, int shrink) {
+  return static_cast<int>((std::int64_t{side} + shrink - 1) / shrink);
+}
+
 struct PictureFitter::State {
   int w = 0, h = 0;
   int next = 0;  // the source row to come
@@ -148,12 +158,20 @@ PictureFitter::~PictureFitter() = default;
 
 void PictureFitter::Begin(int width, int height) {
   constexpr int kW = kPictureWidth, kH = kPictureHeight;
+  const Offered offered = std::exchange(offered_, Offered{});
   state_.reset();
   if (width <= 0 || height <= 0) return;
+  // A picture given at the shrink offered for it is fitted as the whole
+  // picture would be, each pixel given standing for `size` x `size` of its
+  // own: the same place and scale, whatever its sides' remainders.
+  int whole_w = width, whole_h = height, size = 1;
+  if (offered.shrink > 1 && width == Shrunk(offered.width, offered.shrink) &&
+      height == Shrunk(offered.height, offered.shrink))
+    whole_w = offered.width, whole_h = offered.height, size = offered.shrink;
   auto state = std::make_unique<State>();
   State& st = *state;
   st.w = width, st.h = height;
-  const auto [scale_x, scale_y] = Scales(width, height, fit_);
+  const auto [scale_x, scale_y] = Scales(whole_w, whole_h, fit_);
   // Half of what is left over (a bar, or what the crop cuts off), to a
   // whole pixel; 1e-6 keeps a picture that fills an axis from rounding to
   // one pixel off.
@@ -161,8 +179,8 @@ void PictureFitter::Begin(int width, int height) {
     const double half = (out_size - extent) / 2;
     return half >= 0 ? std::floor(half + 1e-6) : -std::floor(-half + 1e-6);
   };
-  st.xs = MapAxis(kW, width, scale_x, offset(kW, width * scale_x));
-  st.ys = MapAxis(kH, height, scale_y, offset(kH, height * scale_y));
+  st.xs = MapAxis(kW, width, whole_w, size, scale_x, offset(kW, whole_w * scale_x));
+  st.ys = MapAxis(kH, height, whole_h, size, scale_y, offset(kH, whole_h * scale_y));
   // Only the output columns the picture reaches are summed; the bars stay 0.
   for (int x = 0; x < kW; ++x)
     if (st.xs.spans[x].count > 0) st.col_lo = std::min(st.col_lo, x), st.col_hi = x + 1;
@@ -170,20 +188,24 @@ void PictureFitter::Begin(int width, int height) {
 }
 
 int PictureFitter::Shrink(int width, int height) const {
-  // A decoder's shrinking averages in sRGB, not in linear light: a
-  // photograph fits within a few levels of the same picture at full size,
-  // but detail of single pixels (a checkerboard of black and white) comes
-  // out darker. So it is kept for the largest pictures, whose full size
-  // would take seconds.
-  constexpr std::uint64_t kShrinkFrom = std::uint64_t{64} << 20;
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kShrinkFrom)
-    return 1;
+  // A decoder's shrinking averages its blocks in sRGB, not in linear light,
+  // so it is taken only while the picture still comes at least twice its
+  // fitted size on each axis (the size it has in output pixels, what a crop
+  // cuts off included): each output pixel then averages two or more of the
+  // smaller picture's pixels each way in linear light, and a photograph fits
+  // nearly as it does from every pixel (fine detail of single pixels, a
+  // checkerboard, still comes out darker). The crop fits the picture larger,
+  // and so keeps more of it.
+  offered_ = Offered{};
+  if (width <= 0 || height <= 0) return 1;
   const auto [scale_x, scale_y] = Scales(width, height, fit_);
-  // Source pixels under one output pixel on the axis that has fewest.
-  const double under = 1.0 / std::max(scale_x, scale_y);
+  const double twice_w = 2 * width * scale_x, twice_h = 2 * height * scale_y;
+  const auto enough = [](int side, double twice) { return side >= twice - 1e-6; };
   int shrink = 1;
-  while (shrink < 8 && under / (shrink * 2) >= 8) shrink *= 2;
+  while (shrink < 8 && enough(Shrunk(width, shrink * 2), twice_w) &&
+         enough(Shrunk(height, shrink * 2), twice_h))
+    shrink *= 2;
+  offered_ = Offered{width, height, shrink};
   return shrink;
 }
 

@@ -44,9 +44,9 @@ class PictureFitter : public PictureRows {
   PictureFitter& operator=(const PictureFitter&) = delete;
 
   void Begin(int width, int height) override;
-  // A picture of more than 64 Mi pixels may be decoded 2, 4 or 8 times
-  // smaller, so long as each output pixel still averages at least 8 x 8
-  // decoded pixels in linear light.
+  // A picture may be decoded 2, 4 or 8 times smaller, the most that still
+  // gives at least twice its fitted size on each axis; Begin then takes the
+  // smaller size (Shrunk) as that picture.
   int Shrink(int width, int height) const override;
   void Row(const std::uint8_t* rgb) override;
 
@@ -55,9 +55,18 @@ class PictureFitter : public PictureRows {
 
  private:
   struct State;
+  // The shrink last offered, and for what size.
+  struct Offered {
+    int width = 0, height = 0, shrink = 1;
+  };
   Fit fit_;
+  mutable Offered offered_;
   std::unique_ptr<State> state_;
 };
+
+// A side of `side` pixels decoded `shrink` times smaller, as libjpeg gives
+// it: rounded up, the last pixel standing for what is left.
+int Shrunk(int side, int shrink);
 
 // The sRGB curve, both ways. SrgbFromLinear rounds to the nearest level,
 // clamping to 0..1 first, and undoes LinearFromSrgb exactly.

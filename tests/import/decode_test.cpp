@@ -528,7 +528,7 @@ TEST(DecodePicture, RefusesAJpegWhoseScansWouldTakeTooLong) {
 }
 
 // A JPEG asked to come smaller comes smaller, each pixel its block's
-// average: libjpeg's scaling, for the largest pictures only.
+// average: libjpeg's scaling, for pictures far larger than they are shown.
 TEST(DecodePicture, ShrinksAJpegWhenAsked) {
   struct Eighth : PictureRows {
     int width = 0, height = 0;

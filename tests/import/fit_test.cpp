@@ -263,24 +263,41 @@ TEST(FitPicture, AnEmptyPictureGivesAWhiteFrame) {
   }
 }
 
-// A decoder may shrink only a picture larger than any that could be
-// imported before (64 Mi pixels), and only so far that each output pixel
-// still averages 8 x 8 of what it gives, on the axis with the fewest.
-TEST(PictureFitter, LetsOnlyTheLargestPicturesBeDecodedSmaller) {
+// A decoder may shrink a picture as far as it still comes at least twice
+// its fitted size on each axis (the size it has in output pixels, what the
+// crop cuts off included), each side rounded up as libjpeg rounds it: the
+// crop keeps more of a picture than the letterbox, and a side too thin for
+// a half keeps the whole picture.
+TEST(PictureFitter, ShrinksWhileTwiceTheFittedSizeIsLeft) {
   struct Case {
     int width, height;
     Fit fit;
     int shrink;
   } cases[] = {
-      {128, 64, Fit::kLetterbox, 1},
-      {8192, 8192, Fit::kLetterbox, 1},   // 64 Mi pixels: not more
-      {12000, 9000, Fit::kLetterbox, 8},  // 140 pixels an output pixel
-      {12000, 9000, Fit::kCrop, 8},       // 93.75
-      {16000, 5000, Fit::kCrop, 8},       // 78.1
-      {16000, 4800, Fit::kLetterbox, 8},  // 125
-      {65000, 1100, Fit::kCrop, 2},       // 17.2: 8.6 at a half
-      {65000, 1100, Fit::kStretch, 2},    // 17.2 down
-      {65000, 1100, Fit::kLetterbox, 8},  // 507.8
+      {128, 64, Fit::kLetterbox, 1},     // fitted as it is
+      {508, 254, Fit::kLetterbox, 1},    // 254 x 127 at a half, for 2 x 128 x 64
+      {512, 256, Fit::kLetterbox, 2},    // 256 x 128 at a half
+      {511, 255, Fit::kLetterbox, 2},    // 256 x 128 too, rounded up
+      {1020, 510, Fit::kLetterbox, 2},   // 255 x 128 at a quarter
+      {1024, 512, Fit::kLetterbox, 4},   // 256 x 128 at a quarter
+      {1360, 1020, Fit::kLetterbox, 4},  // 170 x 128 at an eighth, for 2 x 85.3 x 64
+      {1366, 1024, Fit::kLetterbox, 8},  // 171 x 128, for 2 x 85.4 x 64
+      {4000, 3000, Fit::kLetterbox, 8},  // 500 x 375, for 2 x 85.3 x 64
+      {510, 383, Fit::kLetterbox, 2},    // 255 x 192 at a half, for 2 x 85.2 x 64
+      {510, 383, Fit::kCrop, 1},         // but for 2 x 128 x 96.1
+      {1016, 762, Fit::kCrop, 2},        // 254 x 191 at a quarter, for 2 x 128 x 96
+      {1024, 768, Fit::kCrop, 4},        // 256 x 192 at a quarter
+      {1366, 1024, Fit::kCrop, 4},       // 171 x 128 at an eighth, for 2 x 128 x 95.9
+      {4000, 3000, Fit::kCrop, 8},       // 500 x 375, for 2 x 128 x 96
+      {2040, 1020, Fit::kStretch, 4},    // 255 x 128 at an eighth
+      {2048, 1024, Fit::kStretch, 8},    // 256 x 128 at an eighth
+      {4000, 3000, Fit::kStretch, 8},    // 500 x 375
+      {508, 4000, Fit::kStretch, 1},     // 254 wide at a half
+      {508, 4000, Fit::kLetterbox, 8},   // 64 x 500, for 2 x 16.3 x 64
+      {508, 4000, Fit::kCrop, 1},        // 254 wide at a half, for 2 x 128
+      {65000, 1100, Fit::kCrop, 8},      // 8125 x 138, for 2 x 3782 x 64
+      {100, 50, Fit::kStretch, 1},       // fitted larger
+      {0, 0, Fit::kLetterbox, 1},        // no picture
   };
   for (const Case& c : cases) {
     PictureFitter fitter(c.fit);

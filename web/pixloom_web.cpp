@@ -383,6 +383,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_output_colours(int i) {
   const auto& colours = last.outputs[static_cast<std::size_t>(i)].colours;
   return colours.empty() ? nullptr : colours.data();
 }
+// The most of a bitmap file the bitmap run reads: a larger file is refused
+// from its size, so the page hands over no more than one byte past it.
+EMSCRIPTEN_KEEPALIVE int pixloom_bitmap_limit() { return static_cast<int>(kBitmapBufferSize); }
 EMSCRIPTEN_KEEPALIVE const char* pixloom_default_creator() { return DefaultCreator().data(); }
 EMSCRIPTEN_KEEPALIVE const char* pixloom_version() { return VersionString().data(); }
 

@@ -265,9 +265,9 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
   return last.outcome;
 }
 
-// What the first bytes of a picture say, before the browser decodes it: an
-// empty text and the format's name in the output's name for a picture the
-// core takes, else the core's refusal as the message.
+// What the first bytes of a picture say, before the browser decodes it: the
+// format's name as the output's name for a picture the core takes, else
+// the core's refusal as the message (no picture, or one too large).
 EMSCRIPTEN_KEEPALIVE int pixloom_picture_format() {
   BeginCall(false);
   const std::string said = BrowserFormatOf(input_bytes);
@@ -280,16 +280,11 @@ EMSCRIPTEN_KEEPALIVE int pixloom_picture_format() {
   return static_cast<int>(RunOutcome::kRefused);
 }
 
-// Why a decoded picture of this size is refused, as `import` refuses it;
-// or why the browser could not decode a picture of `format`.
-EMSCRIPTEN_KEEPALIVE int pixloom_picture_refusal(int width, int height, const char* format,
-                                                 const char* reason) {
+// Why the browser could not decode a picture of `format`, as import words
+// a damaged picture.
+EMSCRIPTEN_KEEPALIVE int pixloom_picture_damaged(const char* format, const char* reason) {
   BeginCall(false);
-  std::optional<std::string> refusal;
-  if (*reason) refusal = decoding::Damaged(format, reason);
-  else refusal = decoding::SizeRefusal(width, height, DecodeLimits{});
-  if (!refusal) return 0;
-  last.messages.push_back({static_cast<int>(MessageKind::kError), *refusal});
+  last.messages.push_back({static_cast<int>(MessageKind::kError), decoding::Damaged(format, reason)});
   return static_cast<int>(RunOutcome::kRefused);
 }
 

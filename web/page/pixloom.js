@@ -40,7 +40,10 @@
   // Calls pixloom_NAME with `bytes` as its input (or none), and gathers what
   // the call left: outcome, messages, the question asked, the outputs.
   function call(name, bytes, ...args) {
-    if (bytes) core.HEAPU8.set(bytes, core._pixloom_input(bytes.length));
+    if (bytes) {
+      const at = core._pixloom_input(bytes.length);  // may grow the memory: HEAPU8 after
+      core.HEAPU8.set(bytes, at);
+    }
     const outcome = withStrings(args, (cargs) => core['_pixloom_' + name](...cargs));
     const messages = [];
     for (let i = 0; i < core._pixloom_message_count(); ++i)
@@ -365,45 +368,24 @@
     setState('import', 'refused');
   }
 
-  // The picture's size as the browser reads it from the header, without
-  // decoding its pixels; null when the browser cannot read it.
-  function pictureSize(file) {
-    return new Promise((resolve) => {
-      const img = new Image();
-      const url = URL.createObjectURL(file);
-      img.onload = () => {
-        URL.revokeObjectURL(url);
-        resolve({width: img.naturalWidth, height: img.naturalHeight});
-      };
-      img.onerror = () => {
-        URL.revokeObjectURL(url);
-        resolve(null);
-      };
-      img.src = url;
-    });
-  }
-
   async function takeImport(file) {
     setState('import', 'busy');
     if (picture && picture.image) picture.image.close();
     picture = null;
     // The core tells the format from the first bytes, and refuses what is
-    // no picture with its own words, before anything is decoded.
-    const head = new Uint8Array(await file.slice(0, 512).arrayBuffer());
+    // no picture, or a picture too large, with its own words, before
+    // anything is decoded.
+    const head = new Uint8Array(await file.slice(0, 256 << 10).arrayBuffer());
     const said = call('picture_format', head);
     if (said.outcome !== 0) return refuseImport(said.messages[0].text);
     const format = said.outputs[0].name;
     const cannot = 'the browser cannot decode it';
-    const size = await pictureSize(file);
-    if (!size) return refuseImport(call('picture_refusal', null, 0, 0, format, cannot).messages[0].text);
-    const tooMany = call('picture_refusal', null, size.width, size.height, format, '');
-    if (tooMany.outcome !== 0) return refuseImport(tooMany.messages[0].text);
     let image;
     try {
       image = await createImageBitmap(file, {colorSpaceConversion: 'none',
         imageOrientation: 'from-image', premultiplyAlpha: 'default'});
     } catch (e) {
-      return refuseImport(call('picture_refusal', null, 0, 0, format, cannot).messages[0].text);
+      return refuseImport(call('picture_damaged', null, format, cannot).messages[0].text);
     }
     picture = {name: file.name, image, width: image.width, height: image.height, fit: -1};
     await renderImport();
@@ -468,11 +450,17 @@
 
   const takers = {bitmap: takeBitmap, picture: takePicture, import: takeImport};
 
+  // A new file supersedes a question still open about the last one.
+  function take(job, file) {
+    if ($('question').open) $('question').close('abort');
+    enqueue(() => takers[job](file));
+  }
+
   function wire(job) {
     const input = $(job + '-file');
     input.addEventListener('change', () => {
       const file = input.files[0];
-      if (file) enqueue(() => takers[job](file));
+      if (file) take(job, file);
       input.value = '';
     });
     const zone = $(job + '-drop');
@@ -486,7 +474,7 @@
       e.preventDefault();
       zone.classList.remove('over');
       const file = e.dataTransfer.files[0];
-      if (file) enqueue(() => takers[job](file));
+      if (file) take(job, file);
     });
   }
 

@@ -3,7 +3,12 @@
 // live in memory for the length of one call, and the page's clock, locale
 // and answers are handed in before it. No file layer, no picture library:
 // the browser decodes pictures, the core fits and reduces them.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+// Built natively too, for the benchmark's native time of the same calls.
+#define EMSCRIPTEN_KEEPALIVE
+#endif
 
 #include <cstdint>
 #include <cstring>

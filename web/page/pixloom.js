@@ -451,9 +451,15 @@
   const takers = {bitmap: takeBitmap, picture: takePicture, import: takeImport};
 
   // A new file supersedes a question still open about the last one.
+  // Each job's last time from the file to its result, in ms, for the
+  // benchmark (bench/web_bench.py).
   function take(job, file) {
     if ($('question').open) $('question').close('abort');
-    enqueue(() => takers[job](file));
+    enqueue(async () => {
+      const started = performance.now();
+      await takers[job](file);
+      $(job + '-job').dataset.took = (performance.now() - started).toFixed(1);
+    });
   }
 
   function wire(job) {
@@ -499,6 +505,9 @@
     ['bitmap', 'picture', 'import'].forEach(wire);
     $('loading').textContent = '';
     document.body.dataset.ready = 'true';
+    // For the benchmark: when the page was ready, and the module's calls.
+    window.pixloomReadyAt = performance.now();
+    window.pixloomCore = core;
   }
 
   window.pixloomReady = start();

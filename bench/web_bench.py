@@ -42,12 +42,22 @@ def native_timing(work, rounds):
     sources += [os.path.join(ROOT, "core", "import", n + ".cpp")
                 for n in ("decode", "decoder", "fit", "import_run", "reduce")]
     sources += [os.path.join(ROOT, "web", n) for n in ("browser_formats.cpp", "pixloom_web.cpp")]
-    sources.append(os.path.join(ROOT, "bench", "web_native_timing.cpp"))
+    # As the WebAssembly is linked: the library's objects in an archive, so
+    # that only what the calls reach is taken (as wasm-ld does, sections
+    # the calls never reach are dropped).
+    flags = ["g++", "-std=c++20", "-O3", "-DNDEBUG", "-ffunction-sections", "-fdata-sections",
+             "-Wl,--gc-sections", "-I" + ROOT,
+             '-DPIXLOOM_FEEDBACK_ADDRESS="pixloom@example.invalid"',
+             '-DPIXLOOM_DEFAULT_CREATOR="Creator: unknown."', '-DPIXLOOM_VERSION="bench"']
+    objects = []
+    for i, source in enumerate(sources):
+        objects.append(os.path.join(work, f"{i}.o"))
+        subprocess.run([*flags, "-c", source, "-o", objects[-1]], check=True)
+    archive = os.path.join(work, "libweb.a")
+    subprocess.run(["ar", "rcs", archive, *objects], check=True)
     program = os.path.join(work, "web_native_timing")
-    subprocess.run(["g++", "-std=c++20", "-O3", "-DNDEBUG", "-I" + ROOT,
-                    '-DPIXLOOM_FEEDBACK_ADDRESS="pixloom@example.invalid"',
-                    '-DPIXLOOM_DEFAULT_CREATOR="Creator: unknown."', '-DPIXLOOM_VERSION="bench"',
-                    *sources, "-o", program], check=True)
+    subprocess.run([*flags, os.path.join(ROOT, "bench", "web_native_timing.cpp"), archive,
+                    "-o", program], check=True)
     out = subprocess.run([program, SAMPLE, str(rounds)], check=True, capture_output=True,
                          text=True).stdout
     return float(out)
@@ -78,15 +88,16 @@ def page_conversion(driver, page, rounds):
         const name = text('sample.bmp'), creator = text('Creator: unknown.');
         const input = new Uint8Array(bytes);
         const times = [];
-        for (let r = 0; r < rounds; ++r) {
-          const calls = 200;
+        // Warm: the engine compiles hot functions again, optimised, once used.
+        for (let r = -3; r < rounds; ++r) {
+          const calls = 1000;
           const start = performance.now();
           for (let i = 0; i < calls; ++i) {
             const at = core._pixloom_input(input.length);
             core.HEAPU8.set(input, at);
             if (core._pixloom_to_cat(name, 3, 0, 0, creator, 0) !== 0) throw 'refused';
           }
-          times.push(1000 * (performance.now() - start) / calls);
+          if (r >= 0) times.push(1000 * (performance.now() - start) / calls);
         }
         times.sort((a, b) => a - b);
         return times[times.length >> 1];""", data, rounds)

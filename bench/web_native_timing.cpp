@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
   const int rounds = std::atoi(argv[2]);
   pixloom_set_clock(2026, 12, 16, 18, 3, 23, 0, "12/16/26", "18:03:23", '.');
   std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    constexpr int kCalls = 200;
+  for (int r = -3; r < rounds; ++r) {  // three rounds to warm up
+    constexpr int kCalls = 1000;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalls; ++i) {
       std::memcpy(pixloom_input(static_cast<std::uint32_t>(bitmap.size())), bitmap.data(),
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       if (pixloom_to_cat("sample.bmp", 3, 0, 0, "Creator: unknown.", 0) != 0) return 1;
     }
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    times.push_back(took.count() / kCalls);
+    if (r >= 0) times.push_back(took.count() / kCalls);
   }
   std::sort(times.begin(), times.end());
   std::printf("%.2f\n", times[times.size() / 2]);

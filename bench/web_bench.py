@@ -60,7 +60,7 @@ def native_timing(work, rounds):
                     "-o", program], check=True)
     out = subprocess.run([program, SAMPLE, str(rounds)], check=True, capture_output=True,
                          text=True).stdout
-    return float(out)
+    return [float(v) for v in out.split()]
 
 
 def browser(work):
@@ -88,8 +88,9 @@ def page_conversion(driver, page, rounds):
         const name = text('sample.bmp'), creator = text('Creator: unknown.');
         const input = new Uint8Array(bytes);
         const times = [];
-        // Warm: the engine compiles hot functions again, optimised, once used.
-        for (let r = -3; r < rounds; ++r) {
+        // Warm: the engine compiles hot functions again, optimised, once used
+        // enough; in Chromium 156 that takes some 15,000 calls.
+        for (let r = -15; r < rounds; ++r) {
           const calls = 1000;
           const start = performance.now();
           for (let i = 0; i < calls; ++i) {
@@ -100,7 +101,7 @@ def page_conversion(driver, page, rounds):
           if (r >= 0) times.push(1000 * (performance.now() - start) / calls);
         }
         times.sort((a, b) => a - b);
-        return times[times.length >> 1];""", data, rounds)
+        return [times[times.length >> 1], times[0]];""", data, rounds)
 
 
 def open_times(driver, page, work, rounds):
@@ -175,8 +176,9 @@ def main():
             imported, cli_import = import_times(driver, page, cli, jpeg, max(3, args.rounds // 2))
         finally:
             driver.quit()
-    print(f"bitmap to picture file, warm, in memory: page {wasm:.1f} us, native {native:.1f} us: "
-          f"{wasm / native:.2f} x (goal 2 x)")
+    print(f"bitmap to picture file, warm, in memory (median; best): page {wasm[0]:.1f}; "
+          f"{wasm[1]:.1f} us, native {native[0]:.1f}; {native[1]:.1f} us: "
+          f"{wasm[0] / native[0]:.2f}; {wasm[1] / native[1]:.2f} x (goal 2 x)")
     print(f"open to ready: page {opened:.1f} ms, empty page of {os.path.getsize(page)} bytes "
           f"{empty:.1f} ms: {opened / empty:.2f} x (goal 1.5 x)")
     print(f"import of a 4000 x 3000 JPEG: page {imported:.0f} ms, pixloom-cli import "

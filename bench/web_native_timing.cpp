@@ -1,7 +1,8 @@
 // The page's bitmap to picture file call (web/pixloom_web.cpp), built
 // natively: the in-memory time the page's WebAssembly is measured against
 // (bench/web_bench.py compiles and runs it).
-//   web_native_timing BITMAP ROUNDS  ->  the median of ROUNDS rounds, in microseconds
+//   web_native_timing BITMAP ROUNDS  ->  the median and the best of ROUNDS rounds, in
+//                                        microseconds a call
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -37,6 +38,6 @@ int main(int argc, char** argv) {
     if (r >= 0) times.push_back(took.count() / kCalls);
   }
   std::sort(times.begin(), times.end());
-  std::printf("%.2f\n", times[times.size() / 2]);
+  std::printf("%.2f %.2f\n", times[times.size() / 2], times.front());
   return 0;
 }

@@ -152,8 +152,10 @@ def import_times(driver, page, cli, jpeg, rounds):
         took = ""
         while not took and time.time() < end:
             time.sleep(0.05)
-            took = driver.execute_script("return document.getElementById('import-job').dataset.took")
-        if driver.execute_script("return document.getElementById('import-job').dataset.state") != "done":
+            took = driver.execute_script(
+                "return document.getElementById('import-job').dataset.took")
+        if driver.execute_script(
+                "return document.getElementById('import-job').dataset.state") != "done":
             raise SystemExit("the page did not import the JPEG")
         page_times.append(float(took))
     return statistics.median(page_times), statistics.median(cli_times)

@@ -289,7 +289,8 @@ EMSCRIPTEN_KEEPALIVE int pixloom_picture_format() {
 // a damaged picture.
 EMSCRIPTEN_KEEPALIVE int pixloom_picture_damaged(const char* format, const char* reason) {
   BeginCall(false);
-  last.messages.push_back({static_cast<int>(MessageKind::kError), decoding::Damaged(format, reason)});
+  last.messages.push_back(
+      {static_cast<int>(MessageKind::kError), decoding::Damaged(format, reason)});
   return static_cast<int>(RunOutcome::kRefused);
 }
 
@@ -318,7 +319,8 @@ EMSCRIPTEN_KEEPALIVE void pixloom_fit_end() {
 // Reduces the fitted picture; its colour numbers, 8,192 bytes, rows top first.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_reduce(int dither, int look) {
   if (!fitted) return nullptr;
-  imported = ReduceColours(*fitted, static_cast<Dither>(dither), LookColours(static_cast<Look>(look)));
+  imported =
+      ReduceColours(*fitted, static_cast<Dither>(dither), LookColours(static_cast<Look>(look)));
   return imported.data();
 }
 

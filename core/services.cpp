@@ -1,9 +1,10 @@
 #include "core/services.h"
 
-#include <charconv>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "core/system_clock.h"
 
@@ -43,13 +44,31 @@ std::string FormatDateTime(ToolkitServices& services, const LocalDateTime& t) {
 }
 
 std::string FormatSeconds(std::int64_t milliseconds, char decimal_separator) {
+  // Below 10^12 ms the seconds have at most 12 significant digits, so the
+  // general format with 15 of them writes the exact decimal: written here
+  // from the integer, which needs no floating-point formatting.
+  constexpr std::int64_t kExact = 1'000'000'000'000;
+  if (milliseconds > -kExact && milliseconds < kExact) {
+    const auto ms = static_cast<std::uint64_t>(milliseconds < 0 ? -milliseconds : milliseconds);
+    std::string text = milliseconds < 0 ? "-" : "";
+    text += std::to_string(ms / 1000);
+    if (std::uint64_t fraction = ms % 1000; fraction != 0) {
+      text += decimal_separator;
+      for (std::uint64_t unit = 100; fraction != 0; unit /= 10) {
+        text += static_cast<char>('0' + fraction / unit);
+        fraction %= unit;
+      }
+    }
+    return text;
+  }
+  // Beyond, the C library's general format, whose decimal point follows the
+  // C locale: every character but digits, sign and exponent is that point.
   char buffer[64];
-  const double seconds = static_cast<double>(milliseconds) / 1000.0;
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, 15);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
+  const int n = std::snprintf(buffer, sizeof buffer, "%.15g",
+                              static_cast<double>(milliseconds) / 1000.0);
+  std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
   for (char& c : text)
-    if (c == '.') c = decimal_separator;
+    if ((c < '0' || c > '9') && c != '-' && c != '+' && c != 'e') c = decimal_separator;
   return text;
 }
 

@@ -27,6 +27,8 @@ packages=(
   # the install and the .deb: the manual pages, their checks, the desktop
   # files' checks, dpkg-shlibdeps
   help2man man-db groff-base desktop-file-utils shared-mime-info dpkg-dev
+  # the page, pixloom.html: the core in WebAssembly, and its tests in a browser
+  emscripten chromium chromium-driver python3-selenium
 )
 for option in "$@"; do
   case "$option" in

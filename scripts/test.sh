@@ -3,9 +3,11 @@
 #   1. the whole program (core, cli, window) with warnings as errors, and its tests;
 #   2. the Debian package (scripts/package.sh), unpacked and checked: its files
 #      against tests/install/expected-files.txt, its programs run from there;
-#   3. a short libFuzzer run of every fuzz target (clang), from its saved inputs;
-#   4. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
-#   5. the Windows build, cross-compiled, and its tests under wine64 (scripts/windows.sh).
+#   3. the page, pixloom.html, built for WebAssembly (scripts/web.sh): the core's
+#      tests under node, the page in headless Chromium against pixloom-cli;
+#   4. a short libFuzzer run of every fuzz target (clang), from its saved inputs;
+#   5. core and pixloom-cli again under AddressSanitizer and UBSan, and their tests;
+#   6. the Windows build, cross-compiled, and its tests under wine64 (scripts/windows.sh).
 # PIXLOOM_QUICK=1 runs step 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +32,11 @@ dpkg -c "$deb" | tee "$build-pkg/dpkg-contents.log"
 dpkg-deb -f "$deb" Package Version Architecture Depends
 bash tests/install/check_tree.sh deb "$deb"
 echo "package: $((SECONDS - started)) s"
+
+echo "== web page"
+started=$SECONDS
+bash scripts/web.sh "$build/cli/pixloom-cli"
+echo "web: $((SECONDS - started)) s"
 
 echo "== fuzz"
 bash scripts/fuzz.sh --runs 20000

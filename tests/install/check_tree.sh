@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks an installed Pixloom against expected-files.txt, then runs it.
-#   check_tree.sh build BUILD-DIR ui|cli VERSION   `cmake --install` of a build, staged
-#   check_tree.sh deb PACKAGE.deb                  a Debian package, unpacked with dpkg -x
+#   check_tree.sh build BUILD-DIR ui|cli VERSION [web]   `cmake --install` of a build,
+#                                                  staged; web: one given the page
+#   check_tree.sh deb PACKAGE.deb                  a Debian package (with the page),
+#                                                  unpacked with dpkg -x
 # The files below the prefix (/usr) must be exactly the listed ones, with
 # their modes, and nothing may lie outside it. Then the installed programs
 # run from there: pixloom-cli --version, a bitmap to a picture file and back,
@@ -19,8 +21,9 @@ prefix=usr
 
 case "${1:-}" in
   build)
-    [ $# -eq 4 ] || fail "usage: $0 build BUILD-DIR ui|cli VERSION"
-    scope=$3 version=$4
+    [ $# -eq 4 ] || [ $# -eq 5 ] || fail "usage: $0 build BUILD-DIR ui|cli VERSION [web]"
+    scope=$3 version=$4 web=0
+    [ "${5:-}" != web ] || web=1
     DESTDIR=$root cmake --install "$2" --prefix /$prefix >"$scratch/install.log" ||
       { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
     ;;
@@ -30,7 +33,7 @@ case "${1:-}" in
     dpkg -x "$deb" "$root"
     field() { dpkg-deb -f "$deb" "$1"; }
     version=$(field Version)
-    scope=cli
+    scope=cli web=1
     if [ -e "$root/$prefix/bin/pixloom" ]; then scope=ui; fi
     [ "$(field Package)" = pixloom ] || fail "package name: $(field Package)"
     [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
@@ -43,13 +46,13 @@ case "${1:-}" in
       [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: $depends"
     done
     ;;
-  *) fail "usage: $0 build BUILD-DIR ui|cli VERSION | deb PACKAGE.deb" ;;
+  *) fail "usage: $0 build BUILD-DIR ui|cli VERSION [web] | deb PACKAGE.deb" ;;
 esac
 
 # The files: "TYPE MODE PATH", the expected ones of this scope below the prefix.
-awk -v scope="$scope" -v prefix="$prefix" '
+awk -v scope="$scope" -v web="$web" -v prefix="$prefix" '
   /^#/ || NF == 0 { next }
-  $1 == "cli" || scope == "ui" { mode = $2; sub(/^[^ ]+ +[^ ]+ +/, ""); print "f " mode " " prefix "/" $0 }
+  $1 == "cli" || ($1 == "ui" && scope == "ui") || ($1 == "web" && web == 1) { mode = $2; sub(/^[^ ]+ +[^ ]+ +/, ""); print "f " mode " " prefix "/" $0 }
 ' "$here/expected-files.txt" | LC_ALL=C sort >"$scratch/expected"
 (cd "$root" && find . -mindepth 1 ! -type d -printf '%y %#m %P\n') | LC_ALL=C sort >"$scratch/installed"
 if ! diff -u "$scratch/expected" "$scratch/installed" >"$scratch/diff"; then
@@ -74,6 +77,13 @@ if [ "$(head -c 2 "$work/back.bmp")" != BM ] || [ "$(stat -c %s "$work/back.bmp"
   fail "to-bmp wrote no 128 x 64 bitmap"
 fi
 echo "check_tree: pixloom-cli $version converts"
+
+if [ "$web" = 1 ]; then
+  page=$root/$prefix/share/pixloom/web/pixloom.html
+  grep -q 'PixloomCore' "$page" && grep -q '<main>' "$page" ||
+    fail "$page is not the page with its module inside"
+  echo "check_tree: the page is there"
+fi
 
 for page in "$root/$prefix"/share/man/man1/*.1; do
   warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)

@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""Screenshots of the page, pixloom.html, for the README (docs/web/*.png),
+taken in headless Chromium with each job done on a sample: the sample
+bitmap, the tests' backup, and scikit-image's photograph of a cat.
+
+  /usr/bin/python3 scripts/web_screenshots.py [build-web/pixloom.html]
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+import skimage.data
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "docs", "web")
+FLAGS = ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--hide-scrollbars", "--force-device-scale-factor=1", "--lang=en-GB")
+
+
+def wait_done(driver, job):
+    end = time.time() + 60
+    while time.time() < end:
+        if driver.execute_script(
+                f"return document.getElementById('{job}-job').dataset.state") == "done":
+            return
+        time.sleep(0.05)
+    raise SystemExit(f"{job}: no result")
+
+
+def main():
+    page = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(ROOT, "build-web", "pixloom.html"))
+    work = tempfile.mkdtemp()
+    try:
+        cat = os.path.join(work, "chelsea.png")
+        Image.fromarray(skimage.data.chelsea()).save(cat)
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in FLAGS:
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + os.path.join(work, "profile"))
+        options.add_argument("--window-size=960,2600")
+        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        try:
+            driver.get("file://" + page)
+            driver.execute_async_script(
+                "const d = arguments[0]; window.pixloomReady.then(() => d());")
+            driver.execute_script("localStorage.clear()")
+            driver.get("file://" + page)
+            driver.execute_async_script(
+                "const d = arguments[0]; window.pixloomReady.then(() => d());")
+            driver.execute_script("""
+                document.getElementById('memory').value = '3';
+                document.getElementById('look').value = '1';
+                document.getElementById('memory').dispatchEvent(new Event('change'));""")
+            jobs = {"bitmap": os.path.join(ROOT, "examples", "pixloom-sample.bmp"),
+                    "picture": os.path.join(ROOT, "tests", "data", "cat", "backup.cat"),
+                    "import": cat}
+            os.makedirs(OUT, exist_ok=True)
+            for job, path in jobs.items():
+                driver.find_element(By.ID, job + "-file").send_keys(path)
+                wait_done(driver, job)
+            for job in ("options", "bitmap", "picture", "import"):
+                element = driver.find_element(By.ID, job + "-section" if job == "options"
+                                              else job + "-job")
+                driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", element)
+                element.screenshot(os.path.join(OUT, job + ".png"))
+        finally:
+            driver.quit()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("web_screenshots: " + ", ".join(sorted(os.listdir(OUT))))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,120 @@
+#include "web/browser_formats.h"
+
+#include "core/import/decode.h"
+#include "core/import/decoder.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pixloom {
+namespace decoding {
+namespace {
+
+
+// Rows are never given: the outcome names the format, or refuses a picture
+// too large to decode from the size its header gives, as import refuses it
+// before decoding; the browser is then never asked to.
+Outcome Named(std::string_view format, std::int64_t width, std::int64_t height,
+              const DecodeLimits& limits) {
+  if (width >= 0 && height >= 0)
+    if (auto refused = SizeRefusal(width, height, limits); refused) return *refused;
+  return std::string(web::kBrowserFormatMark) + std::string(format);
+}
+
+std::uint32_t Be(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | b[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+// The first bytes of a stream, as many as it has up to `count`.
+std::vector<std::uint8_t> Head(Stream& stream, std::size_t count) {
+  std::vector<std::uint8_t> head(count);
+  head.resize(stream.Read(head));
+  return head;
+}
+
+}  // namespace
+
+Outcome DecodePng(Stream& stream, PictureRows&, const DecodeLimits& limits) {
+  const std::vector<std::uint8_t> h = Head(stream, 24);
+  if (h.size() < 24) return Named("PNG", -1, -1, limits);
+  return Named("PNG", Be(h, 16, 4), Be(h, 20, 4), limits);
+}
+
+Outcome DecodeJpeg(Stream& stream, PictureRows&, const DecodeLimits& limits) {
+  // The frame header (SOF0 to SOF15 but DHT, JPG and DAC) gives the size;
+  // the markers before it are skipped by their lengths.
+  std::uint8_t two[2];
+  if (stream.Read(two) < 2) return Named("JPEG", -1, -1, limits);
+  for (;;) {
+    std::uint8_t marker[4];
+    if (stream.Read(std::span(marker, 2)) < 2 || marker[0] != 0xFF) break;
+    if (marker[1] == 0xFF) continue;
+    if (stream.Read(std::span(marker + 2, 2)) < 2) break;
+    const std::size_t length = Be(std::span(marker), 2, 2);
+    const std::uint8_t m = marker[1];
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      std::uint8_t frame[5];
+      if (stream.Read(frame) < 5) break;
+      return Named("JPEG", Be(std::span(frame), 3, 2), Be(std::span(frame), 1, 2), limits);
+    }
+    if (length < 2) break;
+    std::vector<std::uint8_t> skipped(length - 2);
+    if (stream.Read(skipped) < skipped.size()) break;
+  }
+  return Named("JPEG", -1, -1, limits);
+}
+
+Outcome DecodeGif(Stream& stream, PictureRows&, const DecodeLimits& limits) {
+  const std::vector<std::uint8_t> h = Head(stream, 10);
+  if (h.size() < 10) return Named("GIF", -1, -1, limits);
+  return Named("GIF", Le(h, 6, 2), Le(h, 8, 2), limits);
+}
+
+Outcome DecodeBmp(PictureInput&, std::span<const std::uint8_t> head, PictureRows&,
+                  const DecodeLimits& limits) {
+  if (head.size() < 26) return Named("BMP", -1, -1, limits);
+  if (Le(head, 14, 4) == 12) return Named("BMP", Le(head, 18, 2), Le(head, 20, 2), limits);
+  const auto height = static_cast<std::int32_t>(Le(head, 22, 4));
+  return Named("BMP", static_cast<std::int32_t>(Le(head, 18, 4)),
+               height < 0 ? -std::int64_t{height} : height, limits);
+}
+
+Outcome DecodeWebp(PictureInput&, std::span<const std::uint8_t> head, PictureRows&,
+                   const DecodeLimits& limits) {
+  auto is = [&head](std::string_view chunk) {
+    return head.size() >= 16 && std::equal(chunk.begin(), chunk.end(), head.begin() + 12);
+  };
+  if (is("VP8X") && head.size() >= 30)
+    return Named("WebP", 1 + Le(head, 24, 3), 1 + Le(head, 27, 3), limits);
+  if (is("VP8 ") && head.size() >= 30)
+    return Named("WebP", Le(head, 26, 2) & 0x3FFF, Le(head, 28, 2) & 0x3FFF, limits);
+  if (is("VP8L") && head.size() >= 25) {
+    const std::uint32_t bits = Le(head, 21, 4);
+    return Named("WebP", 1 + (bits & 0x3FFF), 1 + (bits >> 14 & 0x3FFF), limits);
+  }
+  return Named("WebP", -1, -1, limits);
+}
+
+}  // namespace decoding
+
+namespace web {
+namespace {
+
+class NoRows : public PictureRows {
+ public:
+  void Begin(int, int) override {}
+  void Row(const std::uint8_t*) override {}
+};
+
+}  // namespace
+
+std::string BrowserFormatOf(std::span<const std::uint8_t> head) {
+  MemoryPictureInput input(head);
+  NoRows rows;
+  return DecodePictureRows(input, rows);
+}
+
+}  // namespace web
+}  // namespace pixloom

@@ -1,0 +1,22 @@
+// The page's decoders: the browser decodes pictures, so the web build links
+// these in place of the picture libraries' (core/import/decode_*.cpp). Each
+// only names its format, so that the core's own dispatch (decode.cpp) tells
+// the format from the first bytes and refuses what is no picture with its
+// own words, before the browser is asked to decode anything.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pixloom::web {
+
+// Starts the answer of BrowserFormatOf for a picture the browser is to decode.
+inline constexpr std::string_view kBrowserFormatMark = "\x01";
+
+// kBrowserFormatMark and the format's name ("PNG", "JPEG", "GIF", "BMP",
+// "WebP") for a picture; else the refusal import gives for the file.
+std::string BrowserFormatOf(std::span<const std::uint8_t> head);
+
+}  // namespace pixloom::web

@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Inlines the page's CSS, its JS and the core's module (with its WebAssembly
+inside) into one HTML file that opens from disk without a server."""
+import argparse
+import pathlib
+
+
+def script_text(text):
+    # Nothing inside a <script> element may close it.
+    return text.replace("</script", "<\\/script").replace("<!--", "<\\!--")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("template", "css", "js", "core", "version", "output"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    page = pathlib.Path(args.template).read_text(encoding="utf-8")
+    parts = {
+        "/*@CSS@*/": pathlib.Path(args.css).read_text(encoding="utf-8"),
+        "/*@CORE@*/": script_text(pathlib.Path(args.core).read_text(encoding="utf-8")),
+        "/*@PAGE@*/": script_text(pathlib.Path(args.js).read_text(encoding="utf-8")),
+        "@VERSION@": args.version,
+    }
+    for mark, text in parts.items():
+        if page.count(mark) != 1:
+            raise SystemExit(f"{args.template}: {mark} must appear once")
+        before, after = page.split(mark)
+        page = before + text + after
+    pathlib.Path(args.output).write_text(page, encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,514 @@
+// The page: three jobs over the core's own runs (PixloomCore, the module
+// built from core/ with emscripten). It decodes pictures with the browser,
+// draws, keeps the options and offers the downloads; every conversion, every
+// refusal and its text is the core's.
+'use strict';
+(function () {
+  const Outcome = {done: 0, cancelled: 1, refused: 2, aborted: 3, failed: 4, noPicture: 5};
+  const kStoreKey = 'pixloom.options';
+  const $ = (id) => document.getElementById(id);
+
+  let core = null;
+  // Jobs run one after the other, in the order asked for.
+  let queue = Promise.resolve();
+  function enqueue(job) {
+    queue = queue.then(job).catch((e) => console.error(e));
+    return queue;
+  }
+  // Lets the page paint and answer between long steps.
+  const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  // ---- The module's calls ------------------------------------------------
+
+  function withStrings(args, body) {
+    const held = [];
+    const cargs = args.map((a) => {
+      if (typeof a !== 'string') return a;
+      const n = core.lengthBytesUTF8(a) + 1;
+      const p = core._malloc(n);
+      core.stringToUTF8(a, p, n);
+      held.push(p);
+      return p;
+    });
+    try {
+      return body(cargs);
+    } finally {
+      held.forEach((p) => core._free(p));
+    }
+  }
+
+  // Calls pixloom_NAME with `bytes` as its input (or none), and gathers what
+  // the call left: outcome, messages, the question asked, the outputs.
+  function call(name, bytes, ...args) {
+    if (bytes) {
+      const at = core._pixloom_input(bytes.length);  // may grow the memory: HEAPU8 after
+      core.HEAPU8.set(bytes, at);
+    }
+    const outcome = withStrings(args, (cargs) => core['_pixloom_' + name](...cargs));
+    const messages = [];
+    for (let i = 0; i < core._pixloom_message_count(); ++i)
+      messages.push({kind: core._pixloom_message_kind(i),
+        text: core.UTF8ToString(core._pixloom_message_text(i))});
+    const outputs = [];
+    for (let i = 0; i < core._pixloom_output_count(); ++i) {
+      const data = core._pixloom_output_data(i);
+      const colours = core._pixloom_output_colours(i);
+      outputs.push({
+        name: core.UTF8ToString(core._pixloom_output_name(i)),
+        bytes: core.HEAPU8.slice(data, data + core._pixloom_output_size(i)),
+        colours: colours ? core.HEAPU8.slice(colours, colours + 8192) : null,
+      });
+    }
+    return {outcome, messages, outputs, question: core.UTF8ToString(core._pixloom_question())};
+  }
+
+  // The browser's clock and regional formats, as the window takes the system's.
+  function setClock() {
+    const now = new Date();
+    const date = new Intl.DateTimeFormat(undefined, {dateStyle: 'short'}).format(now);
+    const time = new Intl.DateTimeFormat(undefined, {timeStyle: 'medium'}).format(now);
+    const part = new Intl.NumberFormat().formatToParts(1.5).find((p) => p.type === 'decimal');
+    const separator = part && part.value.charCodeAt(0) < 128 ? part.value.charCodeAt(0) : 46;
+    withStrings([date, time], ([d, t]) => core._pixloom_set_clock(now.getFullYear(),
+        now.getMonth() + 1, now.getDate(), now.getHours(), now.getMinutes(), now.getSeconds(),
+        now.getMilliseconds(), d, t, separator));
+  }
+
+  function lookColours(look) {
+    const p = core._pixloom_look(look);
+    const rgb = core.HEAPU8.slice(p, p + 12);
+    return [0, 1, 2, 3].map((i) => [rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]]);
+  }
+
+  // ---- Options, kept between visits ---------------------------------------
+
+  function readOptions() {
+    return {
+      memory: Number($('memory').value),
+      casio: $('palette-casio').checked,
+      blackToBlue: $('black-to-blue').checked,
+      creator: $('creator').value,
+      fit: Number($('fit').value),
+      dither: Number($('dither').value),
+      look: Number($('look').value),
+    };
+  }
+
+  function storeOptions() {
+    try {
+      localStorage.setItem(kStoreKey, JSON.stringify(readOptions()));
+    } catch (e) {
+      // Storage switched off: the options last for this visit only.
+    }
+  }
+
+  function restoreOptions() {
+    let stored = null;
+    try {
+      stored = JSON.parse(localStorage.getItem(kStoreKey) || 'null');
+    } catch (e) {
+      stored = null;
+    }
+    const o = stored || {};
+    const pick = (value, low, high, fallback) =>
+      Number.isInteger(value) && value >= low && value <= high ? value : fallback;
+    $('memory').value = String(pick(o.memory, 1, 6, 1));
+    $('palette-casio').checked = o.casio === true;
+    $('palette-windows').checked = o.casio !== true;
+    $('black-to-blue').checked = o.blackToBlue === true;
+    $('creator').value = typeof o.creator === 'string' ? o.creator
+      : core.UTF8ToString(core._pixloom_default_creator());
+    $('fit').value = String(pick(o.fit, 0, 2, 0));
+    $('dither').value = String(pick(o.dither, 0, 2, 0));
+    $('look').value = String(pick(o.look, 0, 1, 0));
+  }
+
+  // ---- Showing ------------------------------------------------------------
+
+  function setState(job, state) {
+    $(job + '-job').dataset.state = state;
+  }
+
+  // A run's message as the window shows it; its "\r" are line breaks.
+  function showMessage(job, text, refused) {
+    const box = $(job + '-message');
+    box.className = 'message' + (refused ? ' refused' : '');
+    box.setAttribute('role', refused ? 'alert' : 'status');
+    box.textContent = text.replace(/\r\n?/g, '\n');
+  }
+
+  const urls = {bitmap: [], picture: [], import: []};
+  function clearResult(job) {
+    urls[job].forEach((u) => URL.revokeObjectURL(u));
+    urls[job] = [];
+    $(job + '-result').replaceChildren();
+  }
+
+  function downloadLink(job, name, bytes, label, type) {
+    const a = document.createElement('a');
+    const url = URL.createObjectURL(new Blob([bytes], {type: type || 'application/octet-stream'}));
+    urls[job].push(url);
+    a.href = url;
+    a.download = name;
+    a.className = 'download';
+    a.textContent = label || 'Download ' + name;
+    return a;
+  }
+
+  function pictureCanvas(colours, look, label) {
+    const canvas = document.createElement('canvas');
+    canvas.width = 128;
+    canvas.height = 64;
+    canvas.className = 'picture';
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', label);
+    const ctx = canvas.getContext('2d');
+    const image = ctx.createImageData(128, 64);
+    const palette = lookColours(look);
+    for (let i = 0; i < 8192; ++i) {
+      const c = palette[colours[i] & 3];
+      image.data.set([c[0], c[1], c[2], 255], 4 * i);
+    }
+    ctx.putImageData(image, 0, 0);
+    return canvas;
+  }
+
+  function figure(caption, ...children) {
+    const f = document.createElement('figure');
+    const pair = document.createElement('div');
+    pair.className = 'pair';
+    pair.append(...children.filter((c) => c && c.tagName === 'CANVAS' || c && c.tagName === 'IMG'));
+    const cap = document.createElement('figcaption');
+    cap.append(caption);
+    f.append(pair, cap);
+    children.filter((c) => c && c.tagName === 'A').forEach((a) => {
+      const p = document.createElement('div');
+      p.append(a);
+      f.append(p);
+    });
+    return f;
+  }
+
+  // The question a run asked, in the page: Abort, Ignore, or the box closed.
+  function ask(question) {
+    const dialog = $('question');
+    $('question-text').textContent = question.replace(/\r\n?/g, '\n');
+    return new Promise((resolve) => {
+      const done = () => {
+        dialog.removeEventListener('close', done);
+        resolve(dialog.returnValue || 'closed');
+      };
+      dialog.returnValue = '';
+      dialog.addEventListener('close', done);
+      dialog.showModal();
+      $('question-abort').focus();
+    });
+  }
+
+  // ---- Bitmap to picture file ---------------------------------------------
+
+  let bitmap = null;  // {name, bytes, ignore}
+
+  async function takeBitmap(file) {
+    const limit = core._pixloom_bitmap_limit();
+    // The run refuses a larger file from its size: no more is read.
+    const bytes = new Uint8Array(await file.slice(0, limit + 1).arrayBuffer());
+    bitmap = {name: file.name, bytes, ignore: false};
+    await convertBitmap();
+  }
+
+  async function convertBitmap() {
+    if (!bitmap) return;
+    setState('bitmap', 'busy');
+    const o = readOptions();
+    setClock();
+    const r = call('to_cat', bitmap.bytes, bitmap.name, o.memory, o.casio ? 1 : 0,
+        o.blackToBlue ? 1 : 0, o.creator, bitmap.ignore ? 1 : 0);
+    if (r.outcome === Outcome.aborted && r.question) {
+      setState('bitmap', 'asking');
+      const answer = await ask(r.question);
+      // Only Abort stops the run, as in the window.
+      if (answer !== 'abort') {
+        bitmap.ignore = true;
+        return convertBitmap();
+      }
+      bitmap = null;
+      clearResult('bitmap');
+      showMessage('bitmap', '', false);
+      setState('bitmap', 'aborted');
+      return;
+    }
+    clearResult('bitmap');
+    if (r.outcome !== Outcome.done || r.outputs.length === 0) {
+      showMessage('bitmap', r.messages.map((m) => m.text).join('\n'), true);
+      bitmap = null;
+      setState('bitmap', 'refused');
+      return;
+    }
+    const out = r.outputs[0];
+    const img = document.createElement('img');
+    const url = URL.createObjectURL(new Blob([bitmap.bytes], {type: 'image/bmp'}));
+    urls.bitmap.push(url);
+    img.src = url;
+    img.className = 'picture';
+    img.alt = 'The bitmap ' + bitmap.name;
+    $('bitmap-result').append(figure(bitmap.name + ' as picture ' + o.memory, img,
+        downloadLink('bitmap', out.name, out.bytes)));
+    showMessage('bitmap', out.name + ' is ready: picture memory ' + o.memory + '.', false);
+    setState('bitmap', 'done');
+  }
+
+  // ---- Picture file or backup to bitmaps ----------------------------------
+
+  async function takePicture(file) {
+    setState('picture', 'busy');
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await breathe();
+    const r = call('to_bmp', bytes, file.name);
+    clearResult('picture');
+    if (r.messages.length > 0) {
+      showMessage('picture', r.messages.map((m) => m.text).join('\n'), true);
+      setState('picture', 'refused');
+      return;
+    }
+    const result = $('picture-result');
+    const downloads = document.createElement('div');
+    downloads.className = 'downloads';
+    if (r.outputs.length > 1) {
+      const base = file.name.replace(/\.[^./\\]*$/, '');
+      downloads.append(downloadLink('picture', base + '.zip', makeZip(r.outputs),
+          'Download all ' + r.outputs.length + ' bitmaps (ZIP)', 'application/zip'));
+      result.append(downloads);
+    }
+    r.outputs.forEach((out, i) => {
+      const what = r.outputs.length === 1 ? out.name : 'Picture ' + (i + 1) + ': ' + out.name;
+      result.append(figure(what,
+          pictureCanvas(out.colours, 0, what + ', in the bitmap\'s colours'),
+          pictureCanvas(out.colours, 1, what + ', in the calculator\'s look'),
+          downloadLink('picture', out.name, out.bytes)));
+    });
+    showMessage('picture', r.outputs.length + (r.outputs.length === 1 ? ' bitmap' : ' bitmaps') +
+        ' from ' + file.name + '.', false);
+    setState('picture', 'done');
+  }
+
+  // A ZIP archive of the files, stored without compression.
+  const crcTable = (() => {
+    const t = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      t[n] = c >>> 0;
+    }
+    return t;
+  })();
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+  function makeZip(files) {
+    const now = new Date();
+    const time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
+    const date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+    const encoder = new TextEncoder();
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    for (const f of files) {
+      const name = encoder.encode(f.name);
+      const crc = crc32(f.bytes);
+      const local = new DataView(new ArrayBuffer(30));
+      local.setUint32(0, 0x04034b50, true);
+      local.setUint16(4, 20, true);
+      local.setUint16(6, 0x0800, true);  // names in UTF-8
+      local.setUint16(8, 0, true);  // stored
+      local.setUint16(10, time, true);
+      local.setUint16(12, date, true);
+      local.setUint32(14, crc, true);
+      local.setUint32(18, f.bytes.length, true);
+      local.setUint32(22, f.bytes.length, true);
+      local.setUint16(26, name.length, true);
+      local.setUint16(28, 0, true);
+      parts.push(new Uint8Array(local.buffer), name, f.bytes);
+      const entry = new DataView(new ArrayBuffer(46));
+      entry.setUint32(0, 0x02014b50, true);
+      entry.setUint16(4, 20, true);
+      entry.setUint16(6, 20, true);
+      entry.setUint16(8, 0x0800, true);
+      entry.setUint16(10, 0, true);
+      entry.setUint16(12, time, true);
+      entry.setUint16(14, date, true);
+      entry.setUint32(16, crc, true);
+      entry.setUint32(20, f.bytes.length, true);
+      entry.setUint32(24, f.bytes.length, true);
+      entry.setUint16(28, name.length, true);
+      entry.setUint32(42, offset, true);
+      central.push(new Uint8Array(entry.buffer), name);
+      offset += 30 + name.length + f.bytes.length;
+    }
+    const centralSize = central.reduce((n, p) => n + p.length, 0);
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true);
+    end.setUint16(8, files.length, true);
+    end.setUint16(10, files.length, true);
+    end.setUint32(12, centralSize, true);
+    end.setUint32(16, offset, true);
+    return new Blob([...parts, ...central, new Uint8Array(end.buffer)]);
+  }
+
+  // ---- Any picture to picture file ----------------------------------------
+
+  let picture = null;  // {name, image (ImageBitmap), width, height, fit}
+
+  function refuseImport(text) {
+    picture = null;
+    clearResult('import');
+    showMessage('import', text, true);
+    setState('import', 'refused');
+  }
+
+  async function takeImport(file) {
+    setState('import', 'busy');
+    if (picture && picture.image) picture.image.close();
+    picture = null;
+    // The core tells the format from the first bytes, and refuses what is
+    // no picture, or a picture too large, with its own words, before
+    // anything is decoded.
+    const head = new Uint8Array(await file.slice(0, 256 << 10).arrayBuffer());
+    const said = call('picture_format', head);
+    if (said.outcome !== 0) return refuseImport(said.messages[0].text);
+    const format = said.outputs[0].name;
+    const cannot = 'the browser cannot decode it';
+    let image;
+    try {
+      image = await createImageBitmap(file, {colorSpaceConversion: 'none',
+        imageOrientation: 'from-image', premultiplyAlpha: 'default'});
+    } catch (e) {
+      return refuseImport(call('picture_damaged', null, format, cannot).messages[0].text);
+    }
+    picture = {name: file.name, image, width: image.width, height: image.height, fit: -1};
+    await renderImport();
+  }
+
+  // Fits the decoded picture a band of rows at a time, as a decoder gives
+  // them, so that no copy of a large picture is held whole.
+  async function fitImport(fit) {
+    const {image, width, height} = picture;
+    const band = Math.max(1, Math.min(height, Math.floor((4 << 20) / width)));
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = band;
+    const ctx = canvas.getContext('2d', {willReadFrequently: true});
+    ctx.imageSmoothingEnabled = false;
+    const buffer = core._malloc(width * band * 4);
+    core._pixloom_fit_begin(width, height, fit);
+    try {
+      for (let y = 0; y < height; y += band) {
+        const rows = Math.min(band, height - y);
+        ctx.clearRect(0, 0, width, band);
+        ctx.drawImage(image, 0, y, width, rows, 0, 0, width, rows);
+        core.HEAPU8.set(ctx.getImageData(0, 0, width, rows).data, buffer);
+        core._pixloom_fit_rows(buffer, width, rows);
+        if (y + rows < height) await breathe();
+      }
+    } finally {
+      core._pixloom_fit_end();
+      core._free(buffer);
+    }
+    picture.fit = fit;
+  }
+
+  async function renderImport() {
+    if (!picture) return;
+    setState('import', 'busy');
+    const o = readOptions();
+    if (picture.fit !== o.fit) await fitImport(o.fit);
+    const p = core._pixloom_reduce(o.dither, o.look);
+    const colours = core.HEAPU8.slice(p, p + 8192);
+    setClock();
+    const cat = call('import_to_cat', null, picture.name, o.memory, o.creator);
+    const bmp = call('import_to_bmp', null, picture.name);
+    clearResult('import');
+    if (cat.outcome !== Outcome.done || cat.outputs.length === 0) {
+      showMessage('import', cat.messages.map((m) => m.text).join('\n'), true);
+      setState('import', 'refused');
+      return;
+    }
+    const out = cat.outputs[0];
+    $('import-result').append(figure(picture.name + ' as picture ' + o.memory,
+        pictureCanvas(colours, 0, 'The picture, in the bitmap\'s colours'),
+        pictureCanvas(colours, 1, 'The picture, in the calculator\'s look'),
+        downloadLink('import', out.name, out.bytes),
+        downloadLink('import', bmp.outputs[0].name, bmp.outputs[0].bytes,
+            'Download ' + bmp.outputs[0].name + ' (16-colour bitmap)')));
+    showMessage('import', out.name + ' is ready: picture memory ' + o.memory + '.', false);
+    setState('import', 'done');
+  }
+
+  // ---- Files in: inputs and drops -----------------------------------------
+
+  const takers = {bitmap: takeBitmap, picture: takePicture, import: takeImport};
+
+  // A new file supersedes a question still open about the last one.
+  // Each job's last time from the file to its result, in ms, for the
+  // benchmark (bench/web_bench.py).
+  function take(job, file) {
+    if ($('question').open) $('question').close('abort');
+    enqueue(async () => {
+      const started = performance.now();
+      await takers[job](file);
+      $(job + '-job').dataset.took = (performance.now() - started).toFixed(1);
+    });
+  }
+
+  function wire(job) {
+    const input = $(job + '-file');
+    input.addEventListener('change', () => {
+      const file = input.files[0];
+      if (file) take(job, file);
+      input.value = '';
+    });
+    const zone = $(job + '-drop');
+    zone.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      zone.classList.add('over');
+    });
+    zone.addEventListener('dragleave', () => zone.classList.remove('over'));
+    zone.addEventListener('drop', (e) => {
+      e.preventDefault();
+      zone.classList.remove('over');
+      const file = e.dataTransfer.files[0];
+      if (file) take(job, file);
+    });
+  }
+
+  async function start() {
+    // A file dropped beside the drop zones must not replace the page.
+    window.addEventListener('dragover', (e) => e.preventDefault());
+    window.addEventListener('drop', (e) => e.preventDefault());
+    $('question-abort').addEventListener('click', () => $('question').close('abort'));
+    $('question-ignore').addEventListener('click', () => $('question').close('ignore'));
+    core = await PixloomCore();
+    restoreOptions();
+    for (const id of ['memory', 'palette-windows', 'palette-casio', 'black-to-blue', 'creator',
+      'fit', 'dither', 'look']) {
+      $(id).addEventListener(id === 'creator' ? 'input' : 'change', () => {
+        storeOptions();
+        enqueue(async () => {
+          await convertBitmap();
+          await renderImport();
+        });
+      });
+    }
+    ['bitmap', 'picture', 'import'].forEach(wire);
+    $('loading').textContent = '';
+    document.body.dataset.ready = 'true';
+    // For the benchmark: when the page was ready, and the module's calls.
+    window.pixloomReadyAt = performance.now();
+    window.pixloomCore = core;
+  }
+
+  window.pixloomReady = start();
+})();

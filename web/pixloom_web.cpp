@@ -1,0 +1,394 @@
+// The page's way into the core: a small C ABI over the very runs the window
+// and pixloom-cli use. Bytes go in and out through the calls below; files
+// live in memory for the length of one call, and the page's clock, locale
+// and answers are handed in before it. No file layer, no picture library:
+// the browser decodes pictures, the core fits and reduces them.
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
+// Built natively too, for the benchmark's native time of the same calls.
+#define EMSCRIPTEN_KEEPALIVE
+#endif
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/bitmap_input.h"
+#include "core/bitmap_run.h"
+#include "core/bmp_writer.h"
+#include "core/import/decode.h"
+#include "core/import/decoder.h"
+#include "core/import/fit.h"
+#include "core/import/import_run.h"
+#include "core/import/reduce.h"
+#include "core/look_palette.h"
+#include "core/output_names.h"
+#include "core/paths.h"
+#include "core/picture_run.h"
+#include "web/browser_formats.h"
+
+namespace pixloom::web {
+namespace {
+
+// Files held in memory, by name: the input the page hands over, and what a
+// run writes.
+class MemoryFiles : public FileSystem {
+ public:
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::vector<std::string> order;  // names as first written
+
+  bool IsFile(const std::string& path) override { return files.contains(path); }
+
+  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
+    const auto found = files.find(path);
+    if (found == files.end())
+      return Fail(FileError{FileError::Action::kOpen, path, "No such file or directory"});
+    return std::unique_ptr<InputFile>(std::make_unique<Input>(found->second));
+  }
+  Result<void, FileError> ProbeWritable(const std::string&) override { return {}; }
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
+    return std::unique_ptr<OutputFile>(std::make_unique<Output>(*this, path));
+  }
+  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
+    return CreateOutput(path);
+  }
+  Result<void, FileError> RemoveFile(const std::string& path) override {
+    files.erase(path);
+    std::erase(order, path);
+    return {};
+  }
+
+ private:
+  class Input : public InputFile {
+   public:
+    explicit Input(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
+                                          std::span<std::uint8_t> out) override {
+      if (offset >= bytes_.size()) return std::size_t{0};
+      const std::size_t count =
+          std::min(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
+      std::memcpy(out.data(), bytes_.data() + offset, count);
+      return count;
+    }
+
+   private:
+    const std::vector<std::uint8_t>& bytes_;
+  };
+  class Output : public OutputFile {
+   public:
+    Output(MemoryFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
+    Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
+      bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+      return {};
+    }
+    Result<void, FileError> Commit() override {
+      if (!files_.files.contains(path_)) files_.order.push_back(path_);
+      files_.files[path_] = std::move(bytes_);
+      return {};
+    }
+
+   private:
+    MemoryFiles& files_;
+    std::string path_;
+    std::vector<std::uint8_t> bytes_;
+  };
+};
+
+// The page's clock and regional formats, handed in before a run, and the
+// answer to the invalid-colour question. The messages and the question a run
+// gives are kept for the page to show.
+class PageServices : public ToolkitServices, public NoPageViews {
+ public:
+  struct Message {
+    int kind;
+    std::string text;
+  };
+  LocalDateTime now;
+  std::string short_date, long_time;
+  char decimal_separator = '.';
+  bool ignore_invalid = false;
+  std::vector<Message> messages;
+  std::string question;
+
+  void ShowMessage(MessageKind kind, std::string_view text) override {
+    messages.push_back({static_cast<int>(kind), kind == MessageKind::kError
+                                                    ? ErrorBoxText(text)
+                                                    : std::string(text)});
+  }
+  ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override {
+    question = text;
+    if (buttons == ConfirmButtons::kAbortIgnore)
+      return ignore_invalid ? ConfirmAnswer::kIgnore : ConfirmAnswer::kAbort;
+    return ConfirmAnswer::kYes;  // memory files never exist beforehand
+  }
+  void Beep() override {}
+  LocalDateTime Now() override { return now; }
+  std::string FormatShortDate(const LocalDateTime&) override { return short_date; }
+  std::string FormatLongTime(const LocalDateTime&) override { return long_time; }
+  char DecimalSeparator() override { return decimal_separator; }
+};
+
+// One output of the last call: its name, bytes, and for a picture its
+// colour numbers (0 to 3, rows top first) for the page to draw.
+struct Output {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> colours;
+};
+
+// What the last call left for the page.
+struct LastCall {
+  int outcome = 0;  // RunOutcome
+  std::vector<PageServices::Message> messages;
+  std::string question;
+  std::vector<Output> outputs;
+};
+
+PageServices services;
+LastCall last;
+std::vector<std::uint8_t> input_bytes;  // handed in by pixloom_input
+
+std::vector<std::uint8_t> ColoursOf(const CalcPicture& picture) {
+  std::vector<std::uint8_t> colours(kPictureCells);
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x)
+      colours[static_cast<std::size_t>(y * kPictureWidth + x)] =
+          static_cast<std::uint8_t>(picture.DrawnColour(x, y));
+  return colours;
+}
+
+void BeginCall(bool ignore_invalid) {
+  services.messages.clear();
+  services.question.clear();
+  services.ignore_invalid = ignore_invalid;
+  last = LastCall{};
+}
+
+void EndCall(const RunResult& result, MemoryFiles& files) {
+  last.outcome = static_cast<int>(result.outcome);
+  last.messages = std::move(services.messages);
+  last.question = std::move(services.question);
+  for (const std::string& name : result.written) {
+    const auto found = files.files.find(name);
+    if (found != files.files.end()) last.outputs.push_back({name, found->second, {}});
+  }
+}
+
+// The bitmap page's run over a loaded or made buffer, into NAME.Cat.
+RunResult WritePicture(BitmapPageState& page, const BitmapOptions& options, MemoryFiles& files,
+                       int memory) {
+  RunContext run{services, files, services, services};
+  page.picture_memory = memory;
+  return ConvertBitmap(page, options, run);
+}
+
+// The fitted picture of the page's import, kept while only the dither or
+// the look changes.
+std::unique_ptr<PictureFitter> fitter;
+std::optional<LinearImage> fitted;
+std::vector<std::uint8_t> row_rgb;
+std::vector<std::uint8_t> imported;  // colour numbers of the last reduction
+
+}  // namespace
+}  // namespace pixloom::web
+
+using namespace pixloom;
+using namespace pixloom::web;
+
+extern "C" {
+
+// A buffer of `size` bytes for the page to fill; the next call takes it.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* pixloom_input(std::uint32_t size) {
+  input_bytes.assign(size, 0);
+  return input_bytes.data();
+}
+
+// The clock and regional formats of the page, for the next run.
+EMSCRIPTEN_KEEPALIVE void pixloom_set_clock(int year, int month, int day, int hour, int minute,
+                                            int second, int millisecond, const char* short_date,
+                                            const char* long_time, int decimal_separator) {
+  services.now = LocalDateTime{year, month, day, hour, minute, second, millisecond};
+  services.short_date = short_date;
+  services.long_time = long_time;
+  services.decimal_separator = static_cast<char>(decimal_separator);
+}
+
+// Bitmap to picture file, as to-cat: the input buffer is the file `name`.
+EMSCRIPTEN_KEEPALIVE int pixloom_to_cat(const char* name, int memory, int casio_palette,
+                                        int black_to_blue, const char* creator,
+                                        int ignore_invalid) {
+  BeginCall(ignore_invalid != 0);
+  MemoryFiles files;
+  files.files[name] = std::move(input_bytes);
+  input_bytes = {};
+  BitmapOptions options;
+  options.casio_palette = casio_palette != 0;
+  options.black_to_blue = black_to_blue != 0;
+  options.creator = creator;
+  BitmapPageState page;
+  page.input_bitmap_path = name;
+  RunContext run{services, files, services, services};
+  RunResult result = LoadBitmap(page, run);
+  if (result.done()) result = WritePicture(page, options, files, memory);
+  EndCall(result, files);
+  return last.outcome;
+}
+
+// Picture file or backup to bitmaps, as to-bmp: the input buffer is `name`.
+EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
+  BeginCall(false);
+  MemoryFiles files;
+  files.files[name] = std::move(input_bytes);
+  input_bytes = {};
+  PicturePageState page;
+  page.input_picture_path = name;
+  page.output_bitmap_path = BitmapPathFor(name);
+  PictureOptions options;
+  options.display_progress = false;
+  std::vector<std::vector<std::uint8_t>> colours;
+  // The output bitmap file's own bytes; the pictures' colours kept beside.
+  options.encoding = PictureEncoding{".bmp", [&colours](const CalcPicture& picture) {
+                                       colours.push_back(ColoursOf(picture));
+                                       std::vector<std::uint8_t> bytes(kOutputBitmapSize);
+                                       EncodePictureInto(
+                                           picture, std::span<std::uint8_t, kOutputBitmapSize>(
+                                                        bytes.data(), kOutputBitmapSize));
+                                       return bytes;
+                                     }};
+  RunContext run{services, files, services, services};
+  const RunResult result = ConvertPictureFile(page, options, run);
+  EndCall(result, files);
+  for (std::size_t i = 0; i < last.outputs.size() && i < colours.size(); ++i)
+    last.outputs[i].colours = std::move(colours[i]);
+  return last.outcome;
+}
+
+// What the first bytes of a picture say, before the browser decodes it: the
+// format's name as the output's name for a picture the core takes, else
+// the core's refusal as the message (no picture, or one too large).
+EMSCRIPTEN_KEEPALIVE int pixloom_picture_format() {
+  BeginCall(false);
+  const std::string said = BrowserFormatOf(input_bytes);
+  input_bytes = {};
+  if (said.rfind(kBrowserFormatMark, 0) == 0) {
+    last.outputs.push_back({said.substr(kBrowserFormatMark.size()), {}, {}});
+    return 0;
+  }
+  last.messages.push_back({static_cast<int>(MessageKind::kError), said});
+  return static_cast<int>(RunOutcome::kRefused);
+}
+
+// Why the browser could not decode a picture of `format`, as import words
+// a damaged picture.
+EMSCRIPTEN_KEEPALIVE int pixloom_picture_damaged(const char* format, const char* reason) {
+  BeginCall(false);
+  last.messages.push_back(
+      {static_cast<int>(MessageKind::kError), decoding::Damaged(format, reason)});
+  return static_cast<int>(RunOutcome::kRefused);
+}
+
+// The import's fitting, a band of decoded rows at a time: RGBA rows as the
+// canvas gives them, put on white as the decoders put them.
+EMSCRIPTEN_KEEPALIVE void pixloom_fit_begin(int width, int height, int fit) {
+  fitter = std::make_unique<PictureFitter>(static_cast<Fit>(fit));
+  fitter->Begin(width, height);
+  row_rgb.assign(std::size_t{3} * static_cast<std::size_t>(width), 0);
+  fitted.reset();
+}
+
+EMSCRIPTEN_KEEPALIVE void pixloom_fit_rows(const std::uint8_t* rgba, int width, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    decoding::RowOnWhite(rgba + std::size_t{4} * static_cast<std::size_t>(width) * r,
+                         row_rgb.data(), static_cast<std::size_t>(width));
+    fitter->Row(row_rgb.data());
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void pixloom_fit_end() {
+  fitted = fitter->Finish();
+  fitter.reset();
+}
+
+// Reduces the fitted picture; its colour numbers, 8,192 bytes, rows top first.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_reduce(int dither, int look) {
+  if (!fitted) return nullptr;
+  imported =
+      ReduceColours(*fitted, static_cast<Dither>(dither), LookColours(static_cast<Look>(look)));
+  return imported.data();
+}
+
+// The last reduction as a picture file, as `import` writes it: through the
+// bitmap page's run, as if the bitmap had been loaded from `name`.
+EMSCRIPTEN_KEEPALIVE int pixloom_import_to_cat(const char* name, int memory, const char* creator) {
+  BeginCall(false);
+  MemoryFiles files;
+  BitmapOptions options;
+  options.creator = creator;
+  BitmapPageState page;
+  std::vector<std::uint8_t> bitmap = EncodeColourBitmap(imported);
+  bitmap.resize(kBitmapBufferSize, 0);
+  page.buffer = std::move(bitmap);
+  page.input_bitmap_path = name;
+  page.output_picture_path = PictureFilePathFor(name);
+  const RunResult result = WritePicture(page, options, files, memory);
+  EndCall(result, files);
+  return last.outcome;
+}
+
+// The last reduction as a 16-colour bitmap, as `import --bmp` writes it.
+EMSCRIPTEN_KEEPALIVE int pixloom_import_to_bmp(const char* name) {
+  BeginCall(false);
+  last.outputs.push_back({ReplaceExtension(name, ".bmp"), EncodeColourBitmap(imported), {}});
+  return 0;
+}
+
+// The colours of a look (0 the bitmaps', 1 the calculator's): 12 bytes, RGB
+// of colour numbers 0 to 3.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_look(int look) {
+  static std::uint8_t rgb[12];
+  const LookPalette colours = LookColours(static_cast<Look>(look));
+  for (int i = 0; i < 4; ++i) {
+    rgb[3 * i] = colours[static_cast<std::size_t>(i)].r;
+    rgb[3 * i + 1] = colours[static_cast<std::size_t>(i)].g;
+    rgb[3 * i + 2] = colours[static_cast<std::size_t>(i)].b;
+  }
+  return rgb;
+}
+
+// The results of the last call.
+EMSCRIPTEN_KEEPALIVE int pixloom_message_count() { return static_cast<int>(last.messages.size()); }
+EMSCRIPTEN_KEEPALIVE const char* pixloom_message_text(int i) {
+  return last.messages[static_cast<std::size_t>(i)].text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int pixloom_message_kind(int i) {
+  return last.messages[static_cast<std::size_t>(i)].kind;
+}
+EMSCRIPTEN_KEEPALIVE const char* pixloom_question() { return last.question.c_str(); }
+EMSCRIPTEN_KEEPALIVE int pixloom_output_count() { return static_cast<int>(last.outputs.size()); }
+EMSCRIPTEN_KEEPALIVE const char* pixloom_output_name(int i) {
+  return last.outputs[static_cast<std::size_t>(i)].name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_output_data(int i) {
+  return last.outputs[static_cast<std::size_t>(i)].bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE int pixloom_output_size(int i) {
+  return static_cast<int>(last.outputs[static_cast<std::size_t>(i)].bytes.size());
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_output_colours(int i) {
+  const auto& colours = last.outputs[static_cast<std::size_t>(i)].colours;
+  return colours.empty() ? nullptr : colours.data();
+}
+// The most of a bitmap file the bitmap run reads: a larger file is refused
+// from its size, so the page hands over no more than one byte past it.
+EMSCRIPTEN_KEEPALIVE int pixloom_bitmap_limit() { return static_cast<int>(kBitmapBufferSize); }
+EMSCRIPTEN_KEEPALIVE const char* pixloom_default_creator() { return DefaultCreator().data(); }
+EMSCRIPTEN_KEEPALIVE const char* pixloom_version() { return VersionString().data(); }
+
+}  // extern "C"

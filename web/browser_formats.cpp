@@ -7,6 +7,13 @@
 #include <vector>
 
 namespace pixloom {
+namespace web {
+namespace {
+JpegFrame last_jpeg;
+}  // namespace
+JpegFrame LastJpegFrame() { return last_jpeg; }
+}  // namespace web
+
 namespace decoding {
 namespace {
 
@@ -42,9 +49,34 @@ Outcome DecodePng(Stream& stream, PictureRows&, const DecodeLimits& limits) {
   return Named("PNG", Be(h, 16, 4), Be(h, 20, 4), limits);
 }
 
+// The EXIF orientation in an APP1 segment's data ("Exif", a TIFF header,
+// then its first directory), or 0 where it gives none.
+int ExifOrientation(std::span<const std::uint8_t> app1) {
+  constexpr std::uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (app1.size() < 14 || !std::equal(kExif, kExif + 6, app1.begin())) return 0;
+  const std::span<const std::uint8_t> tiff = app1.subspan(6);
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
+  const auto at = [&](std::size_t offset, int bytes) -> std::uint32_t {
+    return little ? Le(tiff, offset, bytes) : Be(tiff, offset, bytes);
+  };
+  const std::size_t directory = at(4, 4);
+  if (directory > tiff.size() || tiff.size() - directory < 2) return 0;
+  const std::size_t entries = at(directory, 2);
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t entry = directory + 2 + 12 * e;
+    if (entry > tiff.size() || tiff.size() - entry < 12) break;
+    if (at(entry, 2) == 0x0112) return static_cast<int>(at(entry + 8, 2));
+  }
+  return 0;
+}
+
 Outcome DecodeJpeg(Stream& stream, PictureRows&, const DecodeLimits& limits) {
   // The frame header (SOF0 to SOF15 but DHT, JPG and DAC) gives the size;
-  // the markers before it are skipped by their lengths.
+  // the markers before it are skipped by their lengths, but for EXIF's
+  // orientation.
+  web::last_jpeg = {};
+  int orientation = 0;
   std::uint8_t two[2];
   if (stream.Read(two) < 2) return Named("JPEG", -1, -1, limits);
   for (;;) {
@@ -57,11 +89,15 @@ Outcome DecodeJpeg(Stream& stream, PictureRows&, const DecodeLimits& limits) {
     if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
       std::uint8_t frame[5];
       if (stream.Read(frame) < 5) break;
-      return Named("JPEG", Be(std::span(frame), 3, 2), Be(std::span(frame), 1, 2), limits);
+      const auto width = Be(std::span(frame), 3, 2), height = Be(std::span(frame), 1, 2);
+      web::last_jpeg = {static_cast<int>(width), static_cast<int>(height),
+                        orientation >= 5 && orientation <= 8};
+      return Named("JPEG", width, height, limits);
     }
     if (length < 2) break;
     std::vector<std::uint8_t> skipped(length - 2);
     if (stream.Read(skipped) < skipped.size()) break;
+    if (m == 0xE1 && orientation == 0) orientation = ExifOrientation(skipped);
   }
   return Named("JPEG", -1, -1, limits);
 }

@@ -19,4 +19,15 @@ inline constexpr std::string_view kBrowserFormatMark = "\x01";
 // "WebP") for a picture; else the refusal import gives for the file.
 std::string BrowserFormatOf(std::span<const std::uint8_t> head);
 
+// The frame of the last JPEG that BrowserFormatOf named, as stored (0 x 0
+// where its header gave none), and whether its EXIF orientation (5 to 8)
+// turns it a quarter, so that it shows `height` wide. The page asks the
+// browser to decode a large JPEG smaller, at the size the fitting offers,
+// and must know that size before decoding.
+struct JpegFrame {
+  int width = 0, height = 0;
+  bool turned = false;
+};
+JpegFrame LastJpegFrame();
+
 }  // namespace pixloom::web

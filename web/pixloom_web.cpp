@@ -192,6 +192,7 @@ RunResult WritePicture(BitmapPageState& page, const BitmapOptions& options, Memo
 // The fitted picture of the page's import, kept while only the dither or
 // the look changes.
 std::unique_ptr<PictureFitter> fitter;
+int offered_fit = -1;  // the fit pixloom_fit_shrink made `fitter` for, until it begins
 std::optional<LinearImage> fitted;
 std::vector<std::uint8_t> row_rgb;
 std::vector<std::uint8_t> imported;  // colour numbers of the last reduction
@@ -294,10 +295,29 @@ EMSCRIPTEN_KEEPALIVE int pixloom_picture_damaged(const char* format, const char*
   return static_cast<int>(RunOutcome::kRefused);
 }
 
+// The last JPEG named by pixloom_picture_format: its stored width (0), its
+// stored height (1), and 1 if its EXIF orientation turns it a quarter (2).
+EMSCRIPTEN_KEEPALIVE int pixloom_jpeg_frame(int which) {
+  const JpegFrame frame = LastJpegFrame();
+  return which == 0 ? frame.width : which == 1 ? frame.height : frame.turned ? 1 : 0;
+}
+
+// How many times smaller (1, 2, 4 or 8) a picture of width x height, as it
+// shows, may be decoded for `fit`, as libjpeg shrinks it; the fitting that
+// the next pixloom_fit_begin of the same fit starts takes a picture of that
+// smaller size as the whole one, each pixel standing for its block.
+EMSCRIPTEN_KEEPALIVE int pixloom_fit_shrink(int width, int height, int fit) {
+  fitter = std::make_unique<PictureFitter>(static_cast<Fit>(fit));
+  offered_fit = fit;
+  return fitter->Shrink(width, height);
+}
+
 // The import's fitting, a band of decoded rows at a time: RGBA rows as the
 // canvas gives them, put on white as the decoders put them.
 EMSCRIPTEN_KEEPALIVE void pixloom_fit_begin(int width, int height, int fit) {
-  fitter = std::make_unique<PictureFitter>(static_cast<Fit>(fit));
+  if (!fitter || offered_fit != fit)
+    fitter = std::make_unique<PictureFitter>(static_cast<Fit>(fit));
+  offered_fit = -1;
   fitter->Begin(width, height);
   row_rgb.assign(std::size_t{3} * static_cast<std::size_t>(width), 0);
   fitted.reset();

@@ -380,6 +380,21 @@
     if (said.outcome !== 0) return refuseImport(said.messages[0].text);
     const format = said.outputs[0].name;
     const cannot = 'the browser cannot decode it';
+    const stored = {width: core._pixloom_jpeg_frame(0), height: core._pixloom_jpeg_frame(1),
+      turned: core._pixloom_jpeg_frame(2) === 1};
+    if (format === 'JPEG' && typeof ImageDecoder === 'function' && stored.width > 0 &&
+        stored.height > 0) {
+      // A JPEG is decoded as it is fitted, as small as the fitting allows.
+      picture = {name: file.name, file, jpeg: stored, image: null, fit: -1,
+        width: stored.turned ? stored.height : stored.width,
+        height: stored.turned ? stored.width : stored.height};
+      try {
+        await renderImport();
+      } catch (e) {
+        return refuseImport(call('picture_damaged', null, format, cannot).messages[0].text);
+      }
+      return;
+    }
     let image;
     try {
       image = await createImageBitmap(file, {colorSpaceConversion: 'none',
@@ -391,10 +406,45 @@
     await renderImport();
   }
 
+  // A JPEG by the browser's own decoder, `shrink` times smaller on each
+  // side (libjpeg's scaling, as pixloom-cli decodes a large JPEG: far less
+  // work than all of its pixels), turned as its EXIF orientation says; on a
+  // canvas of the size it shows.
+  async function decodeJpeg(file, stored, shrink) {
+    const init = {data: file.stream(), type: 'image/jpeg', colorSpaceConversion: 'none'};
+    if (shrink > 1) {
+      init.desiredWidth = Math.ceil(stored.width / shrink);
+      init.desiredHeight = Math.ceil(stored.height / shrink);
+    }
+    const decoder = new ImageDecoder(init);
+    try {
+      const frame = (await decoder.decode()).image;
+      try {
+        const canvas = document.createElement('canvas');
+        canvas.width = frame.displayWidth;
+        canvas.height = frame.displayHeight;
+        canvas.getContext('2d').drawImage(frame, 0, 0);
+        return canvas;
+      } finally {
+        frame.close();
+      }
+    } finally {
+      decoder.close();
+    }
+  }
+
   // Fits the decoded picture a band of rows at a time, as a decoder gives
   // them, so that no copy of a large picture is held whole.
   async function fitImport(fit) {
-    const {image, width, height} = picture;
+    let {image, width, height} = picture;
+    if (picture.jpeg) {
+      // The fitting offers the shrink, and then takes the smaller picture
+      // as the whole one.
+      const shrink = core._pixloom_fit_shrink(width, height, fit);
+      image = await decodeJpeg(picture.file, picture.jpeg, shrink);
+      width = image.width;
+      height = image.height;
+    }
     const band = Math.max(1, Math.min(height, Math.floor((4 << 20) / width)));
     const canvas = document.createElement('canvas');
     canvas.width = width;

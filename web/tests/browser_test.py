@@ -472,6 +472,61 @@ class Page(unittest.TestCase):
         self.assertEqual(colours[0], [255, 255])  # white on the left
         self.assertEqual(colours[1][1], 0)  # red on the right
 
+    def test_large_jpegs_are_decoded_smaller_and_fitted_as_import_fits_them(self):
+        # Large enough that the fitting asks for an eighth (letterbox) or a
+        # quarter (crop): the page then decodes the JPEG that much smaller,
+        # as pixloom-cli does, and fits the smaller picture in the place and
+        # at the scale of the whole one. Fields of the four colours, without
+        # dither: a picture fitted a pixel off, or turned otherwise, differs
+        # along every edge between them; the two decoders round apart only
+        # here and there.
+        def photo(width, height):
+            image = Image.new("RGB", (width, height), (255, 255, 255))
+            colours = ((220, 0, 0), (0, 0, 230), (0, 128, 0))
+            for i, colour in enumerate(colours):
+                image.paste(colour, (width * (2 * i + 1) // 7, height * i // 4,
+                                     width * (2 * i + 2) // 7, height * (i + 2) // 4))
+            return image
+        cases = [
+            # (name, stored size, EXIF orientation, fit)
+            ("wide", (2100, 1030), None, 0),
+            ("wide_crop", (2100, 1030), None, 1),
+            ("turned", (1030, 2100), 6, 0),
+        ]
+        fits = ("letterbox", "crop", "stretch")
+        for name, size, orientation, fit in cases:
+            with self.subTest(name=name):
+                image = photo(*size)
+                data = io.BytesIO()
+                if orientation is None:
+                    image.save(data, "JPEG", quality=92)
+                else:
+                    exif = Image.Exif()
+                    exif[0x0112] = orientation
+                    image.save(data, "JPEG", quality=92, exif=exif.tobytes())
+                path = self.fixture(name + ".jpg", data.getvalue())
+                self.set_options(fit=fit, dither=2)
+                self.assertEqual(self.give("import", path, "input"), "done",
+                                 self.message("import"))
+                got = self.download("import", name + ".bmp")
+                if orientation is None:
+                    want = self.read(self.cli("import", "-y", "--bmp", "--fit", fits[fit],
+                                              "--dither", "none", name + ".jpg",
+                                              inputs=[path]), name + ".bmp")
+                else:  # pixloom-cli does not turn it: give it the turned picture
+                    upright = io.BytesIO()
+                    image.transpose(Image.Transpose.ROTATE_270).save(upright, "JPEG",
+                                                                     quality=92)
+                    turned = self.fixture(name + "_upright.jpg", upright.getvalue())
+                    want = self.read(self.cli("import", "-y", "--bmp", "--fit", fits[fit],
+                                              "--dither", "none", name + "_upright.jpg",
+                                              inputs=[turned]), name + "_upright.bmp")
+                self.assertEqual(len(got), len(want))
+                pixels = got[118:]  # 4 bits a pixel, after the headers and palette
+                differ = sum((((a ^ b) & 0x0F) != 0) + (((a ^ b) & 0xF0) != 0)
+                             for a, b in zip(pixels, want[118:]))
+                self.assertLessEqual(differ, 24, f"{differ} pixels differ")
+
     def test_import_refusals(self):
         with open(os.path.join(IMPORT_DATA, "png_rgb8.png"), "rb") as f:
             good = f.read()

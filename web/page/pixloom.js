@@ -411,7 +411,8 @@
   // work than all of its pixels), turned as its EXIF orientation says; on a
   // canvas of the size it shows.
   async function decodeJpeg(file, stored, shrink) {
-    const init = {data: file.stream(), type: 'image/jpeg', colorSpaceConversion: 'none'};
+    const init = {data: await file.arrayBuffer(), type: 'image/jpeg',
+      colorSpaceConversion: 'none'};
     if (shrink > 1) {
       init.desiredWidth = Math.ceil(stored.width / shrink);
       init.desiredHeight = Math.ceil(stored.height / shrink);
@@ -423,7 +424,7 @@
         const canvas = document.createElement('canvas');
         canvas.width = frame.displayWidth;
         canvas.height = frame.displayHeight;
-        canvas.getContext('2d').drawImage(frame, 0, 0);
+        canvas.getContext('2d', {willReadFrequently: true}).drawImage(frame, 0, 0);
         return canvas;
       } finally {
         frame.close();
@@ -452,13 +453,22 @@
     const ctx = canvas.getContext('2d', {willReadFrequently: true});
     ctx.imageSmoothingEnabled = false;
     const buffer = core._malloc(width * band * 4);
+    // A decoded JPEG is on a canvas already, and small: its rows are read
+    // from there.
+    const decoded = picture.jpeg ? image.getContext('2d', {willReadFrequently: true}) : null;
     core._pixloom_fit_begin(width, height, fit);
     try {
       for (let y = 0; y < height; y += band) {
         const rows = Math.min(band, height - y);
-        ctx.clearRect(0, 0, width, band);
-        ctx.drawImage(image, 0, y, width, rows, 0, 0, width, rows);
-        core.HEAPU8.set(ctx.getImageData(0, 0, width, rows).data, buffer);
+        let rgba;
+        if (decoded) {
+          rgba = decoded.getImageData(0, y, width, rows).data;
+        } else {
+          ctx.clearRect(0, 0, width, band);
+          ctx.drawImage(image, 0, y, width, rows, 0, 0, width, rows);
+          rgba = ctx.getImageData(0, 0, width, rows).data;
+        }
+        core.HEAPU8.set(rgba, buffer);
         core._pixloom_fit_rows(buffer, width, rows);
         if (y + rows < height) await breathe();
       }

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/import/test_pictures.h"
+
 namespace pixloom {
 namespace {
 
 using Colour = std::array<std::uint8_t, 3>;
+using testing::Name;
 
 constexpr Colour kWhite = {255, 255, 255};
 constexpr Colour kA = {200, 30, 30}, kB = {30, 160, 40}, kC = {20, 40, 200}, kD = {90, 90, 90};
@@ -40,18 +43,6 @@ RgbImage Flat(int width, int height, Colour colour) {
 Colour At(const RgbImage& image, int x, int y) {
   const std::size_t i = 3 * (static_cast<std::size_t>(y) * image.width + x);
   return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-std::string Name(Fit fit) {
-  switch (fit) {
-    case Fit::kLetterbox:
-      return "letterbox";
-    case Fit::kCrop:
-      return "crop";
-    case Fit::kStretch:
-      return "stretch";
-  }
-  return "?";
 }
 
 // The fitted picture as 8-bit sRGB, checked to be 128 x 64 first.

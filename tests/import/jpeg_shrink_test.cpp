@@ -21,6 +21,7 @@
 #include "core/import/fit.h"
 #include "core/import/reduce.h"
 #include "tests/import/perceived_error.h"
+#include "tests/import/test_pictures.h"
 
 // clang-format off
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
@@ -31,18 +32,6 @@ namespace pixloom::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Name(Fit fit) {
-  switch (fit) {
-    case Fit::kLetterbox:
-      return "letterbox";
-    case Fit::kCrop:
-      return "crop";
-    case Fit::kStretch:
-      return "stretch";
-  }
-  return "?";
-}
 
 // `image` as a JPEG of quality 90, colour halved both ways (libjpeg's
 // defaults), baseline or progressive.
@@ -247,15 +236,6 @@ RgbImage Enlarged(const RgbImage& image, int factor) {
     }
   }
   return out;
-}
-
-RgbImage Painted(const std::vector<std::uint8_t>& numbers, const std::array<Rgb, 4>& colours) {
-  RgbImage image;
-  image.width = 128;
-  image.height = 64;
-  for (std::uint8_t n : numbers)
-    image.pixels.insert(image.pixels.end(), {colours[n].r, colours[n].g, colours[n].b});
-  return image;
 }
 
 // Real photographs as JPEGs of quality 90, at their own size and three

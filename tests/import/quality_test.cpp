@@ -19,6 +19,7 @@
 #include "core/import/fit.h"
 #include "core/import/reduce.h"
 #include "tests/import/perceived_error.h"
+#include "tests/import/test_pictures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
 
@@ -104,15 +105,6 @@ void WritePpm(const std::string& path, const RgbImage& image) {
   std::vector<std::uint8_t> bytes(header.begin(), header.end());
   bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
   WriteBytes(path, bytes);
-}
-
-RgbImage Painted(const std::vector<std::uint8_t>& numbers, const std::array<Rgb, 4>& colours) {
-  RgbImage image;
-  image.width = 128;
-  image.height = 64;
-  for (std::uint8_t n : numbers)
-    image.pixels.insert(image.pixels.end(), {colours[n].r, colours[n].g, colours[n].b});
-  return image;
 }
 
 class Quality : public ::testing::TestWithParam<Source> {

@@ -7,11 +7,19 @@
 
 #include <jerror.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <list>
+#include <new>
+#include <span>
 #include <vector>
 
 // clang-format off
@@ -41,11 +49,248 @@ struct JpegErrors {
   char message[JMSG_LENGTH_MAX];
 };
 
-// Our source manager: the input's bytes as the stream gives them, and an
-// end marker made up, with a warning, where they end.
+// A progressive JPEG decoded at an eighth shows each block of a component
+// whose colour is not halved (the lightness, and every component of a
+// picture whose colour is full size) as one pixel, from the block's DC
+// coefficient alone: libjpeg's 1 x 1 inverse DCT reads nothing else. The
+// scans that bring only such a component's AC coefficients change no pixel,
+// and they are most of the file. This filter passes the file on without
+// them, their entropy-coded bytes skipped unread up to the next marker;
+// what is left is still a well-formed progression. Everything else (DC
+// scans, the colour's scans, tables, markers) passes as it is.
+class ScanFilter {
+ public:
+  // Turns the filter on if some component of `info`, its output size set,
+  // is shown at a pixel a block. Pass then takes the file from inside the
+  // first scan's data on, where libjpeg stopped reading its header.
+  bool Start(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode) return false;
+    for (int c = 0; c < info.num_components; ++c) {
+      const jpeg_component_info& component = info.comp_info[c];
+#if JPEG_LIB_VERSION >= 70
+      const bool one = component.DCT_h_scaled_size == 1 && component.DCT_v_scaled_size == 1;
+#else
+      const bool one = component.DCT_scaled_size == 1;
+#endif
+      if (one) dc_only_.push_back(component.component_id);
+    }
+    on_ = !dc_only_.empty();
+    return on_;
+  }
+  bool on() const { return on_; }
+
+  // Appends to `out` what libjpeg is to read of `in`, the bytes that come
+  // after those passed before.
+  void Pass(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    const std::uint8_t* at = in.data();
+    const std::uint8_t* const end = at + in.size();
+    while (at < end) {
+      switch (state_) {
+        case State::kData: {
+          // Up to the next 0xFF, at memchr's speed.
+          const auto* ff = static_cast<const std::uint8_t*>(
+              std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)));
+          const std::uint8_t* stop = ff ? ff : end;
+          if (!skipping_) out.insert(out.end(), at, stop);
+          at = stop;
+          if (ff) state_ = State::kAfterFF, ++at;
+          break;
+        }
+        case State::kAfterFF: {
+          const std::uint8_t b = *at++;
+          if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {  // a stuffed 0xFF, a restart
+            if (!skipping_) out.insert(out.end(), {0xFF, b});
+            state_ = State::kData;
+          } else if (b == 0xFF) {  // fill before a marker
+            if (!skipping_) out.push_back(0xFF);
+          } else if (b == 0xDA) {  // a scan: kept or skipped once its header is read
+            header_.clear();
+            state_ = State::kScanHeader;
+          } else {
+            skipping_ = false;
+            out.insert(out.end(), {0xFF, b});
+            if (b == 0xD9)
+              state_ = State::kRest;
+            else if (b == 0xD8 || b == 0x01)
+              state_ = State::kData;
+            else
+              length_bytes_ = 0, segment_ = 0, state_ = State::kLength;
+          }
+          break;
+        }
+        case State::kLength:  // a marker segment's length, passed on
+          out.push_back(*at);
+          segment_ = segment_ << 8 | *at++;
+          if (++length_bytes_ == 2) {
+            segment_ = segment_ >= 2 ? segment_ - 2 : 0;
+            state_ = segment_ > 0 ? State::kSegment : State::kData;
+          }
+          break;
+        case State::kSegment: {
+          const std::size_t count =
+              std::min<std::size_t>(segment_, static_cast<std::size_t>(end - at));
+          out.insert(out.end(), at, at + count);
+          at += count;
+          segment_ -= count;
+          if (segment_ == 0) state_ = State::kData;
+          break;
+        }
+        case State::kScanHeader:
+          header_.push_back(*at++);
+          if (header_.size() >= 2 &&
+              header_.size() == std::max<std::size_t>(2, header_[0] << 8 | header_[1])) {
+            skipping_ = Skipped();
+            if (!skipping_) {
+              out.insert(out.end(), {0xFF, 0xDA});
+              out.insert(out.end(), header_.begin(), header_.end());
+            }
+            state_ = State::kData;
+          }
+          break;
+        case State::kRest:
+          out.insert(out.end(), at, end);
+          at = end;
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class State { kData, kAfterFF, kLength, kSegment, kScanHeader, kRest };
+
+  // Whether the scan whose header (length first) is header_ brings AC
+  // coefficients of one component shown at a pixel a block, and nothing else.
+  bool Skipped() const {
+    // Length, component count, one component (id, tables), Ss, Se, Ah/Al.
+    if (header_.size() != 8 || header_[2] != 1) return false;
+    const int id = header_[3], first = header_[5];
+    return first > 0 && std::find(dc_only_.begin(), dc_only_.end(), id) != dc_only_.end();
+  }
+
+  bool on_ = false;
+  std::vector<int> dc_only_;  // component ids
+  State state_ = State::kData;
+  bool skipping_ = false;
+  int length_bytes_ = 0;
+  std::size_t segment_ = 0;
+  std::vector<std::uint8_t> header_;
+};
+
+// Our source manager: the input's bytes as the stream gives them, or as the
+// scan filter leaves them, and an end marker made up, with a warning, where
+// they end.
 struct JpegSource {
   jpeg_source_mgr manager;  // first: libjpeg hands back a pointer to it
   Stream* stream;
+  ScanFilter filter;
+  std::vector<std::uint8_t> filtered;  // what libjpeg reads while the filter is on
+};
+
+// libjpeg holds a progressive file's coefficients in "virtual arrays" that
+// it takes from malloc and clears itself: for a 12-megapixel photograph
+// 36 MB, every page of it faulted in and then cleared again, which took
+// most of the file's import. These arrays take the place of libjpeg's: each
+// is one block of memory that comes from the system already clear, in huge
+// pages where the system offers them, so that faulting it in is cheap.
+// Their size was checked against the memory limit before they are asked
+// for.
+class BlockArrays {
+ public:
+  BlockArrays() = default;
+  BlockArrays(const BlockArrays&) = delete;
+  BlockArrays& operator=(const BlockArrays&) = delete;
+  ~BlockArrays() {
+    for (Array& array : arrays_) Release(array);
+  }
+
+  // libjpeg's methods for block arrays, replaced by ours on `info`, which
+  // must have this as its client data.
+  void Install(jpeg_decompress_struct& info) {
+    realize_ = info.mem->realize_virt_arrays;
+    info.mem->request_virt_barray = Request;
+    info.mem->realize_virt_arrays = Realize;
+    info.mem->access_virt_barray = Access;
+  }
+
+ private:
+  struct Array {
+    JDIMENSION width = 0, height = 0;  // in blocks
+    void* memory = nullptr;
+    std::size_t bytes = 0;
+    std::vector<JBLOCKROW> rows;
+  };
+
+  static BlockArrays& Of(j_common_ptr info) {
+    return *static_cast<BlockArrays*>(info->client_data);
+  }
+
+  static jvirt_barray_ptr Request(j_common_ptr info, int pool, boolean, JDIMENSION width,
+                                  JDIMENSION height, JDIMENSION) {
+    if (pool != JPOOL_IMAGE) ERREXIT1(info, JERR_BAD_POOL_ID, pool);
+    // Nothing may throw through libjpeg: a failed allocation is its error.
+    Array* array = nullptr;
+    try {
+      array = &Of(info).arrays_.emplace_back();  // a list's elements stay put
+    } catch (const std::bad_alloc&) {
+    }
+    if (!array) ERREXIT1(info, JERR_OUT_OF_MEMORY, 9);
+    array->width = width, array->height = height;
+    return reinterpret_cast<jvirt_barray_ptr>(array);
+  }
+
+  static void Realize(j_common_ptr info) {
+    BlockArrays& self = Of(info);
+    self.realize_(info);  // libjpeg's own sample arrays
+    for (Array& array : self.arrays_) {
+      if (array.memory) continue;
+      const std::size_t row = std::size_t{array.width} * sizeof(JBLOCK);
+      bool rows = true;
+      try {
+        array.rows.resize(array.height);
+      } catch (const std::bad_alloc&) {
+        rows = false;
+      }
+      if (!rows) ERREXIT1(info, JERR_OUT_OF_MEMORY, 9);
+      array.bytes = std::max<std::size_t>(row * array.height, 1);
+      array.memory = Clear(array.bytes);
+      if (!array.memory) ERREXIT1(info, JERR_OUT_OF_MEMORY, 9);
+      for (JDIMENSION y = 0; y < array.height; ++y)
+        array.rows[y] = reinterpret_cast<JBLOCKROW>(static_cast<char*>(array.memory) + y * row);
+    }
+  }
+
+  static JBLOCKARRAY Access(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION start,
+                            JDIMENSION count, boolean) {
+    auto& array = *reinterpret_cast<Array*>(handle);
+    if (!array.memory || start > array.height || count > array.height - start)
+      ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    return array.rows.data() + start;
+  }
+
+  // `bytes` of clear memory, or null.
+  static void* Clear(std::size_t bytes) {
+#if defined(__linux__)
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);  // a hint; without it, small pages
+    return memory;
+#else
+    return std::calloc(bytes, 1);
+#endif
+  }
+
+  static void Release(Array& array) {
+    if (!array.memory) return;
+#if defined(__linux__)
+    munmap(array.memory, array.bytes);
+#else
+    std::free(array.memory);
+#endif
+    array.memory = nullptr;
+  }
+
+  void (*realize_)(j_common_ptr) = nullptr;
+  std::list<Array> arrays_;
 };
 
 struct JpegDecoder;
@@ -64,12 +309,13 @@ struct JpegDecoder {
   std::uint64_t passed = 0;               // blocks the scans so far pass over
   std::uint64_t work_limit = UINT64_MAX;  // set once the header is read
   std::vector<std::uint8_t> row, rgb;
+  BlockArrays arrays;  // before info: freed after libjpeg is done with them
 
   JpegDecoder() {
     std::memset(&info, 0, sizeof info);
     std::memset(&errors, 0, sizeof errors);
     std::memset(&progress, 0, sizeof progress);
-    std::memset(&source, 0, sizeof source);
+    std::memset(&source.manager, 0, sizeof source.manager);
   }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
@@ -126,7 +372,23 @@ void JpegInitSource(j_decompress_ptr) {}
 boolean JpegFill(j_decompress_ptr info) {
   static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
   auto* source = reinterpret_cast<JpegSource*>(info->src);
-  const auto chunk = source->stream->Next();
+  auto chunk = source->stream->Next();
+  if (source->filter.on()) {
+    // Nothing may throw through libjpeg: a failed allocation is its error.
+    bool held = true;
+    try {
+      source->filtered.clear();
+      while (!chunk.empty()) {
+        source->filter.Pass(chunk, source->filtered);
+        if (!source->filtered.empty()) break;
+        chunk = source->stream->Next();
+      }
+    } catch (const std::bad_alloc&) {
+      held = false;
+    }
+    if (!held) ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+    chunk = source->filtered;
+  }
   if (chunk.empty()) {
     info->err->msg_code = JWRN_JPEG_EOF;
     (*info->err->emit_message)(reinterpret_cast<j_common_ptr>(info), -1);
@@ -169,6 +431,8 @@ bool ReadJpegHeader(JpegDecoder& d, Stream& stream, std::uint64_t memory) {
   d.info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory, LONG_MAX));
   d.info.progress = &d.progress.manager;
   d.info.src = &d.source.manager;
+  d.info.client_data = &d.arrays;
+  d.arrays.Install(d.info);
   jpeg_read_header(&d.info, TRUE);
   return true;
 }
@@ -199,6 +463,29 @@ void CmykRowToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, std::size_t width
       rgb[3 * x + c] = static_cast<std::uint8_t>((light * black_light + 127) / 255);
     }
   }
+}
+
+// Turns the scan filter on where it skips something. libjpeg stopped
+// reading at the first scan's data; what it has yet to read of the bytes
+// it was given goes through the filter too. Without AC coefficients block
+// smoothing would make some up for the blocks shown whole; none is shown.
+bool CalculateOutputSize(JpegDecoder& d) {
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_calc_output_dimensions(&d.info);
+  return true;
+}
+
+void SkipUnseenScans(JpegDecoder& d) {
+  JpegSource& source = d.source;
+  if (!source.filter.Start(d.info)) return;
+  d.info.do_block_smoothing = FALSE;
+  const std::vector<std::uint8_t> unread(
+      source.manager.next_input_byte,
+      source.manager.next_input_byte + source.manager.bytes_in_buffer);
+  source.filtered.clear();
+  source.filter.Pass(unread, source.filtered);
+  source.manager.next_input_byte = source.filtered.data();
+  source.manager.bytes_in_buffer = source.filtered.size();
 }
 
 bool StartJpeg(JpegDecoder& d) {
@@ -266,6 +553,8 @@ Outcome DecodeJpeg(Stream& stream, PictureRows& rows, const DecodeLimits& limits
   if (d.info.scale_denom != 1 && d.info.scale_denom != 2 && d.info.scale_denom != 4 &&
       d.info.scale_denom != 8)
     d.info.scale_denom = 1;
+  if (!CalculateOutputSize(d)) return JpegRefusal(d, limits);
+  SkipUnseenScans(d);
   if (!StartJpeg(d)) return JpegRefusal(d, limits);
   const std::size_t out_width = d.info.output_width;
   d.row.resize(out_width * (cmyk ? 4 : 3));

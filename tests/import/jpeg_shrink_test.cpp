@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +203,180 @@ TEST(ShrunkJpeg, AProgressiveOneHoldsItsCoefficientsWhole) {
     EXPECT_EQ(DecodePictureRows(again, held, {.memory = bytes + (64u << 10)}), "") << Name(fit);
     EXPECT_EQ(held.width_, 256) << Name(fit);
   }
+}
+
+// How a progressive JPEG is written for the tests below.
+struct ProgressiveCase {
+  const char* name;
+  int scale;                 // decoded at 1/scale
+  bool full_colour = false;  // colour not halved: every component shown at a pixel a block
+  bool grey = false;         // one component
+  int restart_rows = 0;      // restart markers in every scan's data
+  bool own_tables = false;   // Huffman tables made for each scan, sent before it
+  int width = 203, height = 147;
+};
+
+void PrintTo(const ProgressiveCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes ProgressiveJpeg(const ProgressiveCase& c) {
+  const RgbImage image = Scene(c.width, c.height);
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long out_size = 0;
+  jpeg_mem_dest(&info, &out, &out_size);
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  if (c.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+  if (c.full_colour)
+    for (int i = 0; i < info.num_components; ++i)
+      info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  info.restart_in_rows = c.restart_rows;
+  info.optimize_coding = c.own_tables ? TRUE : FALSE;
+  jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(
+        &image.pixels[std::size_t{3} * static_cast<std::size_t>(image.width) * info.next_scanline]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + out_size);
+  std::free(out);
+  return bytes;
+}
+
+// libjpeg's own decoding of `file` at 1/`scale`, every scan read, into its
+// own memory: what import must be given.
+RgbImage LibjpegDecoded(const Bytes& file, int scale) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), file.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(scale);
+  jpeg_start_decompress(&info);
+  RgbImage image;
+  image.width = static_cast<int>(info.output_width);
+  image.height = static_cast<int>(info.output_height);
+  image.pixels.resize(std::size_t{3} * info.output_width * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = &image.pixels[std::size_t{3} * info.output_width * info.output_scanline];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return image;
+}
+
+// The rows a decoder gives, asked to shrink by `shrink`.
+class Collected : public PictureRows {
+ public:
+  explicit Collected(int shrink) : shrink_(shrink) {}
+  void Begin(int width, int height) override { image.width = width, image.height = height; }
+  int Shrink(int, int) const override { return shrink_; }
+  void Row(const std::uint8_t* rgb) override {
+    image.pixels.insert(image.pixels.end(), rgb, rgb + std::size_t{3} * image.width);
+  }
+  RgbImage image;
+
+ private:
+  int shrink_;
+};
+
+// A file read from disk a buffer at a time, not held in memory.
+class ReadInParts : public PictureInput {
+ public:
+  explicit ReadInParts(const Bytes& file) : file_(file) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= file_.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(out.size(), file_.size() - offset);
+    std::copy_n(file_.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
+    return count;
+  }
+
+ private:
+  const Bytes& file_;
+};
+
+class ProgressiveJpegs : public ::testing::TestWithParam<ProgressiveCase> {};
+
+// A progressive JPEG decoded smaller comes out pixel for pixel as libjpeg
+// decodes it from every scan, whatever import leaves unread of it.
+TEST_P(ProgressiveJpegs, GiveThePixelsOfEveryScan) {
+  const ProgressiveCase& c = GetParam();
+  const Bytes file = ProgressiveJpeg(c);
+  const RgbImage want = LibjpegDecoded(file, c.scale);
+  Collected rows(c.scale);
+  MemoryPictureInput input(file);
+  ASSERT_EQ(DecodePictureRows(input, rows), "");
+  EXPECT_EQ(rows.image.width, want.width);
+  EXPECT_EQ(rows.image.height, want.height);
+  EXPECT_TRUE(rows.image.pixels == want.pixels) << "the pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShrunkJpeg, ProgressiveJpegs,
+    ::testing::Values(
+        ProgressiveCase{"colour_halved_eighth", 8}, ProgressiveCase{"colour_full_eighth", 8, true},
+        ProgressiveCase{"grey_eighth", 8, false, true},
+        ProgressiveCase{"restarts_eighth", 8, false, false, 1},
+        ProgressiveCase{"tables_per_scan_eighth", 8, false, false, 0, true},
+        ProgressiveCase{"colour_full_restarts_tables_eighth", 8, true, false, 2, true},
+        ProgressiveCase{"smaller_than_a_block_eighth", 8, false, false, 0, false, 5, 3},
+        ProgressiveCase{"colour_halved_quarter", 4},
+        ProgressiveCase{"colour_full_quarter", 4, true}, ProgressiveCase{"colour_halved_half", 2},
+        ProgressiveCase{"colour_halved_whole", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same, read from disk a buffer (64 KiB) at a time, with the buffer's
+// end falling on each byte about the places where what is passed to libjpeg
+// and what is left unread meet: a scan's marker and header, kept and left,
+// the tables before a scan, the end marker. The file is moved along by a
+// comment segment after its start.
+TEST(ShrunkJpeg, AProgressiveOneReadInPartsGivesThePixelsOfEveryScan) {
+  const ProgressiveCase c{"parts", 8, false, false, 3, true, 640, 480};
+  const Bytes file = ProgressiveJpeg(c);
+  const RgbImage want = LibjpegDecoded(file, 8);
+  // Where each marker of interest starts: every scan's, every table's, the end.
+  std::vector<std::size_t> marks;
+  for (std::size_t i = 2; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && (file[i + 1] == 0xDA || file[i + 1] == 0xC4 || file[i + 1] == 0xD9))
+      marks.push_back(i);
+  ASSERT_GE(marks.size(), 10u) << "the fixture has fewer scans and tables than it should";
+  constexpr std::size_t kPart = std::size_t{64} << 10;
+  for (const std::size_t mark : marks)
+    for (std::size_t into = 0; into < 12; ++into) {
+      // A comment segment of `pad` bytes in all after the start marker puts
+      // the end of the first part `into` bytes into the marker.
+      const std::size_t at = mark + into;
+      std::size_t pad = (kPart - at % kPart) % kPart;
+      if (pad < 4) pad += kPart;
+      if (pad > 0xFFFF + 2) continue;
+      Bytes moved(file.size() + pad, 'x');
+      std::copy_n(file.begin(), 2, moved.begin());
+      moved[2] = 0xFF, moved[3] = 0xFE;  // a comment, its length counting itself
+      moved[4] = static_cast<std::uint8_t>((pad - 2) >> 8);
+      moved[5] = static_cast<std::uint8_t>((pad - 2) & 0xFF);
+      std::copy(file.begin() + 2, file.end(), moved.begin() + static_cast<std::ptrdiff_t>(2 + pad));
+      SCOPED_TRACE("the first part ends " + std::to_string(into) + " bytes into the marker at " +
+                   std::to_string(mark));
+      ASSERT_EQ((mark + pad + into) % kPart, 0u);
+      Collected rows(8);
+      ReadInParts input(moved);
+      ASSERT_EQ(DecodePictureRows(input, rows), "");
+      EXPECT_TRUE(rows.image.pixels == want.pixels) << "the pixels differ";
+    }
 }
 
 const std::filesystem::path kPhotographs = "/usr/lib/python3/dist-packages/skimage/data";

@@ -7,7 +7,8 @@
 #   255 MB of zeros, and /dev/zero: no picture, refused from the first bytes;
 #   a 12,000 x 9,000 JPEG and PNG, an 8,000 x 6,000 lossy WebP;
 #   a progressive JPEG of 316 valid scans, 4400 x 4400 pixels, if one is
-#     given (PIXLOOM_SCANS_JPEG): refused after 50 passes over its blocks.
+#     given (PIXLOOM_SCANS_JPEG): shown at an eighth, it is read from its DC
+#     scan alone, its AC scans skipped unread.
 # Each line gives the outcome (imported, or the first words of the refusal),
 # the time and the peak memory, measured by GNU time (/usr/bin/time -v).
 #

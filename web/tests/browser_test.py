@@ -163,17 +163,20 @@ class Page(unittest.TestCase):
             # The bitmap shown may have colours the new palette lacks.
             if self.wait_state(job, allow_idle=True) == "asking":
                 self.driver.find_element(By.ID, "question-abort").click()
-                self.wait_state(job)
+                self.wait_state(job, leaving="asking")
 
     def state(self, job):
         return self.driver.execute_script(
             "return document.getElementById(arguments[0] + '-job').dataset.state || ''", job)
 
-    def wait_state(self, job, allow_idle=False, timeout=60):
+    def wait_state(self, job, allow_idle=False, timeout=60, leaving=None):
+        """Waits for the job to come to a result; with `leaving`, for one
+        other than that state (the page answers a click on its own time)."""
         end = time.time() + timeout
         while time.time() < end:
             s = self.state(job)
-            if s in ("done", "refused", "aborted", "asking") or (allow_idle and s == ""):
+            if s != leaving and (s in ("done", "refused", "aborted", "asking")
+                                 or (allow_idle and s == "")):
                 return s
             time.sleep(0.05)
         self.fail(f"{job}: no result in {timeout} s (state {self.state(job)!r}): "
@@ -320,7 +323,7 @@ class Page(unittest.TestCase):
                     "Try using an other palette in the setup tab.\n"
                     "- Choose 'ignore' to convert these colors to white.")
                 self.driver.find_element(By.ID, "question-" + answer).click()
-                state = self.wait_state("bitmap")
+                state = self.wait_state("bitmap", leaving="asking")
                 if answer == "abort":
                     self.assertEqual(state, "aborted")
                     self.assertEqual(self.links("bitmap"), [])

@@ -34,9 +34,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// `image` as a JPEG of quality 90, colour halved both ways (libjpeg's
-// defaults), baseline or progressive.
-Bytes Jpeg(const RgbImage& image, bool progressive) {
+// How a JPEG of quality 90 is written; by default baseline, colour halved
+// both ways (libjpeg's defaults).
+struct JpegForm {
+  bool progressive = false;
+  bool full_colour = false;  // colour not halved
+  bool grey = false;         // one component
+  int restart_rows = 0;      // restart markers in every scan's data
+  bool own_tables = false;   // Huffman tables made for each scan, sent before it
+};
+
+Bytes Jpeg(const RgbImage& image, const JpegForm& form) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -50,7 +58,13 @@ Bytes Jpeg(const RgbImage& image, bool progressive) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
+  if (form.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+  if (form.full_colour)
+    for (int i = 0; i < info.num_components; ++i)
+      info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  info.restart_in_rows = form.restart_rows;
+  info.optimize_coding = form.own_tables ? TRUE : FALSE;
+  if (form.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPLE*>(
@@ -62,6 +76,10 @@ Bytes Jpeg(const RgbImage& image, bool progressive) {
   Bytes bytes(out, out + out_size);
   std::free(out);
   return bytes;
+}
+
+Bytes Jpeg(const RgbImage& image, bool progressive) {
+  return Jpeg(image, JpegForm{.progressive = progressive});
 }
 
 // A picture with what photographs have: smooth shading, fine texture, and
@@ -205,52 +223,20 @@ TEST(ShrunkJpeg, AProgressiveOneHoldsItsCoefficientsWhole) {
   }
 }
 
-// How a progressive JPEG is written for the tests below.
+// A progressive JPEG of the scene, and the scale it is decoded at.
 struct ProgressiveCase {
   const char* name;
-  int scale;                 // decoded at 1/scale
-  bool full_colour = false;  // colour not halved: every component shown at a pixel a block
-  bool grey = false;         // one component
-  int restart_rows = 0;      // restart markers in every scan's data
-  bool own_tables = false;   // Huffman tables made for each scan, sent before it
+  int scale;  // decoded at 1/scale
+  JpegForm form = {};
   int width = 203, height = 147;
 };
 
 void PrintTo(const ProgressiveCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes ProgressiveJpeg(const ProgressiveCase& c) {
-  const RgbImage image = Scene(c.width, c.height);
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = static_cast<JDIMENSION>(image.width);
-  info.image_height = static_cast<JDIMENSION>(image.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  if (c.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
-  if (c.full_colour)
-    for (int i = 0; i < info.num_components; ++i)
-      info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-  info.restart_in_rows = c.restart_rows;
-  info.optimize_coding = c.own_tables ? TRUE : FALSE;
-  jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(
-        &image.pixels[std::size_t{3} * static_cast<std::size_t>(image.width) * info.next_scanline]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + out_size);
-  std::free(out);
-  return bytes;
+  JpegForm form = c.form;
+  form.progressive = true;
+  return Jpeg(Scene(c.width, c.height), form);
 }
 
 // libjpeg's own decoding of `file` at 1/`scale`, every scan read, into its
@@ -327,16 +313,19 @@ TEST_P(ProgressiveJpegs, GiveThePixelsOfEveryScan) {
 
 INSTANTIATE_TEST_SUITE_P(
     ShrunkJpeg, ProgressiveJpegs,
-    ::testing::Values(
-        ProgressiveCase{"colour_halved_eighth", 8}, ProgressiveCase{"colour_full_eighth", 8, true},
-        ProgressiveCase{"grey_eighth", 8, false, true},
-        ProgressiveCase{"restarts_eighth", 8, false, false, 1},
-        ProgressiveCase{"tables_per_scan_eighth", 8, false, false, 0, true},
-        ProgressiveCase{"colour_full_restarts_tables_eighth", 8, true, false, 2, true},
-        ProgressiveCase{"smaller_than_a_block_eighth", 8, false, false, 0, false, 5, 3},
-        ProgressiveCase{"colour_halved_quarter", 4},
-        ProgressiveCase{"colour_full_quarter", 4, true}, ProgressiveCase{"colour_halved_half", 2},
-        ProgressiveCase{"colour_halved_whole", 1}),
+    ::testing::Values(ProgressiveCase{"colour_halved_eighth", 8},
+                      ProgressiveCase{"colour_full_eighth", 8, {.full_colour = true}},
+                      ProgressiveCase{"grey_eighth", 8, {.grey = true}},
+                      ProgressiveCase{"restarts_eighth", 8, {.restart_rows = 1}},
+                      ProgressiveCase{"tables_per_scan_eighth", 8, {.own_tables = true}},
+                      ProgressiveCase{"colour_full_restarts_tables_eighth",
+                                      8,
+                                      {.full_colour = true, .restart_rows = 2, .own_tables = true}},
+                      ProgressiveCase{"smaller_than_a_block_eighth", 8, {}, 5, 3},
+                      ProgressiveCase{"colour_halved_quarter", 4},
+                      ProgressiveCase{"colour_full_quarter", 4, {.full_colour = true}},
+                      ProgressiveCase{"colour_halved_half", 2},
+                      ProgressiveCase{"colour_halved_whole", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same, read from disk a buffer (64 KiB) at a time, with the buffer's
@@ -345,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the tables before a scan, the end marker. The file is moved along by a
 // comment segment after its start.
 TEST(ShrunkJpeg, AProgressiveOneReadInPartsGivesThePixelsOfEveryScan) {
-  const ProgressiveCase c{"parts", 8, false, false, 3, true, 640, 480};
+  const ProgressiveCase c{"parts", 8, {.restart_rows = 3, .own_tables = true}, 640, 480};
   const Bytes file = ProgressiveJpeg(c);
   const RgbImage want = LibjpegDecoded(file, 8);
   // Where each marker of interest starts: every scan's, every table's, the end.

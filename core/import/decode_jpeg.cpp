@@ -74,10 +74,9 @@ class ScanFilter {
 #endif
       if (one) dc_only_.push_back(component.component_id);
     }
-    on_ = !dc_only_.empty();
-    return on_;
+    return on();
   }
-  bool on() const { return on_; }
+  bool on() const { return !dc_only_.empty(); }
 
   // Appends to `out` what libjpeg is to read of `in`, the bytes that come
   // after those passed before.
@@ -167,7 +166,6 @@ class ScanFilter {
     return first > 0 && std::find(dc_only_.begin(), dc_only_.end(), id) != dc_only_.end();
   }
 
-  bool on_ = false;
   std::vector<int> dc_only_;  // component ids
   State state_ = State::kData;
   bool skipping_ = false;
@@ -309,7 +307,7 @@ struct JpegDecoder {
   std::uint64_t passed = 0;               // blocks the scans so far pass over
   std::uint64_t work_limit = UINT64_MAX;  // set once the header is read
   std::vector<std::uint8_t> row, rgb;
-  BlockArrays arrays;  // before info: freed after libjpeg is done with them
+  BlockArrays arrays;  // freed after the destructor's body has let libjpeg go
 
   JpegDecoder() {
     std::memset(&info, 0, sizeof info);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -280,19 +281,12 @@ class Collected : public PictureRows {
   int shrink_;
 };
 
-// A file read from disk a buffer at a time, not held in memory.
-class ReadInParts : public PictureInput {
+// A file read as one from disk is, a buffer at a time: the decoder is not
+// told it is all in memory.
+class ReadInParts : public MemoryPictureInput {
  public:
-  explicit ReadInParts(const Bytes& file) : file_(file) {}
-  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (offset >= file_.size()) return 0;
-    const std::size_t count = std::min<std::size_t>(out.size(), file_.size() - offset);
-    std::copy_n(file_.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
-    return count;
-  }
-
- private:
-  const Bytes& file_;
+  using MemoryPictureInput::MemoryPictureInput;
+  std::optional<std::span<const std::uint8_t>> InMemory() const override { return std::nullopt; }
 };
 
 class ProgressiveJpegs : public ::testing::TestWithParam<ProgressiveCase> {};

@@ -101,40 +101,56 @@ def photo_png_pixel(x, y):
 
 
 class Page(unittest.TestCase):
-    """One Chromium for all the cases; each case sets the options it needs."""
+    """One Chromium for all the cases, but every case starts from nothing: a
+    new document of the page with no stored options, and folders of its own
+    for its files and downloads. Each case sets the options it needs."""
+
+    # Chromium starts at most ten downloads from one document in a burst:
+    # after the tenth, one asked for within a second of the burst's first is
+    # dropped without a word (no download begins, nothing is logged). A
+    # person never clicks that fast; a test does. So no document may be
+    # asked for more than ten downloads: a case that needs more opens the
+    # page anew (`open_page`), and `download` refuses an eleventh.
+    DOWNLOADS_PER_DOCUMENT = 10
 
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="pixloom-web-")
-        cls.downloads = os.path.join(cls.work, "downloads")
-        cls.files = os.path.join(cls.work, "files")
-        os.makedirs(cls.downloads)
-        os.makedirs(cls.files)
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for flag in CHROMIUM_FLAGS:
             options.add_argument(flag)
         options.add_argument("--user-data-dir=" + os.path.join(cls.work, "profile"))
-        options.add_experimental_option("prefs", {
-            "download.default_directory": cls.downloads,
-            "download.prompt_for_download": False})
+        options.add_experimental_option("prefs", {"download.prompt_for_download": False})
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         cls.driver.set_script_timeout(30)
-        cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
-            "behavior": "allow", "downloadPath": cls.downloads})
-        cls.open_page()
 
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    @classmethod
-    def open_page(cls):
-        cls.driver.get("file://" + os.path.abspath(PAGE))
-        cls.driver.execute_async_script(
+    def setUp(self):
+        case = tempfile.mkdtemp(dir=self.work, prefix="case-")
+        self.downloads = os.path.join(case, "downloads")
+        self.files = os.path.join(case, "files")
+        os.makedirs(self.downloads)
+        os.makedirs(self.files)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
+            "behavior": "allow", "downloadPath": self.downloads})
+        self.open_page()
+        # The options an earlier case kept; the page then starts from its
+        # defaults, as on a first visit.
+        self.driver.execute_script("localStorage.clear()")
+        self.open_page()
+
+    def open_page(self):
+        """Opens the page anew, a new document, and waits until it is ready."""
+        self.driver.get("file://" + os.path.abspath(PAGE))
+        self.driver.execute_async_script(
             "const done = arguments[0]; window.pixloomReady.then(() => done(true));")
+        self.downloads_asked = 0
 
     # ---- Helpers --------------------------------------------------------------
 
@@ -212,6 +228,10 @@ class Page(unittest.TestCase):
 
     def download(self, job, name):
         """Clicks the job's link that downloads `name`; the file's bytes."""
+        self.assertLess(self.downloads_asked, self.DOWNLOADS_PER_DOCUMENT,
+                        "more downloads than Chromium starts from one document in a "
+                        "burst: open the page anew for this case")
+        self.downloads_asked += 1
         for entry in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, entry))
         link = self.driver.find_element(
@@ -345,6 +365,7 @@ class Page(unittest.TestCase):
                  (BACKUP, "drop", 6)]
         for path, how, count in cases:
             with self.subTest(file=os.path.basename(path), how=how):
+                self.open_page()  # up to seven downloads a case
                 self.assertEqual(self.give("picture", path, how), "done", self.message("picture"))
                 folder = self.cli("to-bmp", "-y", os.path.basename(path), inputs=[path])
                 names = sorted(n for n in os.listdir(folder) if n.endswith(".bmp"))

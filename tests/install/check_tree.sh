@@ -85,6 +85,27 @@ if [ "$web" = 1 ]; then
   echo "check_tree: the page is there"
 fi
 
+# The copyright file, in Debian's machine-readable format: its format line,
+# no value the build failed to fill in, and a licence text for every short
+# name that a Files paragraph gives.
+copyright=$root/$prefix/share/doc/pixloom/copyright
+head -n 1 "$copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "$copyright does not begin with the format's line"
+! grep -q '@[A-Z_]*@' "$copyright" || fail "$copyright holds a value left unfilled"
+awk '
+  /^Files:/ { files = 1 }
+  /^$/ { files = 0 }
+  /^License:/ {
+    name = substr($0, 10)
+    if (files) { n = split(name, names, / or | and /); for (i = 1; i <= n; i++) used[names[i]] = 1 }
+    else texts[name] = 1
+  }
+  END { for (name in used) if (!(name in texts)) { print name; bad = 1 } exit bad }
+' "$copyright" >"$scratch/licences" ||
+  fail "$copyright has no text for the licences: $(tr '\n' ' ' <"$scratch/licences")"
+echo "check_tree: the copyright file names its licences"
+
 for page in "$root/$prefix"/share/man/man1/*.1; do
   warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"

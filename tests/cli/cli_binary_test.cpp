@@ -393,6 +393,37 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
 }
 
 #ifndef _WIN32
+// A picture file's text but for its line of the time and date of conversion.
+std::string WithoutTimeLine(const std::string& text) {
+  std::string kept;
+  for (const std::string& line : Lines(text))
+    if (!line.starts_with("Time and date of conversion:")) kept += line + "\n";
+  return kept;
+}
+
+// `mkfifo f.Cat; cat f.Cat > out & pixloom-cli to-cat -y -o f.Cat s.bmp`: the
+// FIFO, asked about as an existing output, is opened once, for its reader.
+TEST(ToCatOutput, AFifoWithAReaderGetsThePictureFile) {
+  TempDir dir;
+  const std::string bitmap = dir.File("s.bmp"), fifo = dir.File("f.Cat");
+  fs::copy_file(PIXLOOM_EXAMPLES "/pixloom-sample.bmp", bitmap);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.opened());
+  const pid_t pid = StartProgram(PIXLOOM_CLI_PATH, {"to-cat", "-y", "-o", fifo, bitmap});
+  ASSERT_GT(pid, 0);
+  // A program that waits for a reader that has gone is ended.
+  EXPECT_EQ(WaitProgram(pid, 60'000), 0);
+  const std::vector<std::uint8_t> received = reader.Received();
+
+  const ProcessResult reference =
+      RunPixloomCli({"to-cat", "-o", "ref.Cat", "s.bmp"}, dir.path().string());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  EXPECT_EQ(WithoutTimeLine(std::string(received.begin(), received.end())),
+            WithoutTimeLine(ReadText(dir.File("ref.Cat"))));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 // FIFOs are POSIX's.
 TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {
   TempDir dir;

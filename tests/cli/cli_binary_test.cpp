@@ -393,14 +393,6 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
 }
 
 #ifndef _WIN32
-// A picture file's text but for its line of the time and date of conversion.
-std::string WithoutTimeLine(const std::string& text) {
-  std::string kept;
-  for (const std::string& line : Lines(text))
-    if (!line.starts_with("Time and date of conversion:")) kept += line + "\n";
-  return kept;
-}
-
 // `mkfifo f.Cat; cat f.Cat > out & pixloom-cli to-cat -y -o f.Cat s.bmp`: the
 // FIFO, asked about as an existing output, is opened once, for its reader.
 TEST(ToCatOutput, AFifoWithAReaderGetsThePictureFile) {
@@ -419,10 +411,60 @@ TEST(ToCatOutput, AFifoWithAReaderGetsThePictureFile) {
   const ProcessResult reference =
       RunPixloomCli({"to-cat", "-o", "ref.Cat", "s.bmp"}, dir.path().string());
   ASSERT_EQ(reference.status, 0) << reference.err;
-  EXPECT_EQ(WithoutTimeLine(std::string(received.begin(), received.end())),
-            WithoutTimeLine(ReadText(dir.File("ref.Cat"))));
+  EXPECT_EQ(WithoutTime(std::string(received.begin(), received.end())),
+            WithoutTime(ReadText(dir.File("ref.Cat"))));
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
+
+// A script's pipeline: "-" and /dev/stdout in pipes, as a shell makes them.
+struct PipeCase {
+  const char* name;
+  std::vector<std::string> args;       // IN: the input file
+  const char* fed;                     // IN, and what standard input holds
+  std::vector<std::string> reference;  // the same with files: REF is the output
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+
+class Pipes : public ::testing::TestWithParam<PipeCase> {};
+
+TEST_P(Pipes, CarryWhatTheFilesWould) {
+  const PipeCase& c = GetParam();
+  TempDir dir;
+  fs::copy_file(PIXLOOM_EXAMPLES "/pixloom-sample.bmp", dir.path() / "sample.bmp");
+  ASSERT_EQ(RunPixloomCli({"to-cat", "sample.bmp"}, dir.path().string()).status, 0);
+  fs::copy_file(dir.path() / c.fed, dir.path() / "IN");
+  const ProcessResult reference = RunPixloomCli(c.reference, dir.path().string());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const ProcessResult r =
+      RunProgramInPipes(PIXLOOM_CLI_PATH, c.args, dir.path().string(), ReadText(dir.File("IN")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(WithoutTime(r.out) == WithoutTime(ReadText(dir.File("REF"))))
+      << r.out.size() << " bytes";
+}
+
+const PipeCase kPipeCases[] = {
+    {"ToCat", {"to-cat", "-m", "2", "-"}, "sample.bmp", {"to-cat", "-m", "2", "-o", "REF", "IN"}},
+    {"ToCatToDevStdout",
+     {"to-cat", "-y", "-o", "/dev/stdout", "IN"},
+     "sample.bmp",
+     {"to-cat", "-o", "REF", "IN"}},
+    {"ToBmp", {"to-bmp", "-"}, "sample.Cat", {"to-bmp", "-o", "REF", "IN"}},
+#ifdef PIXLOOM_IMPORT
+    // PNG files are written where the picture libraries are there.
+    {"ToBmpPng",
+     {"to-bmp", "--format", "png", "-o", "-", "IN"},
+     "sample.Cat",
+     {"to-bmp", "--format", "png", "-o", "REF", "IN"}},
+    {"Import",
+     {"import", "--dither", "none", "-"},
+     "sample.bmp",
+     {"import", "--dither", "none", "-o", "REF", "IN"}},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(StandardStreams, Pipes, ::testing::ValuesIn(kPipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // FIFOs are POSIX's.
 TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {

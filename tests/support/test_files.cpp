@@ -175,14 +175,19 @@ Result<void, FileError> FaultyFileSystem::RemoveFile(const std::string& path) {
 
 #ifndef _WIN32
 FifoReader::FifoReader(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] { Read(); }) {}
+    : path_(path),
+      fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+      thread_([this] { Read(); }) {}
 
-FifoReader::~FifoReader() {
-  if (thread_.joinable()) thread_.join();
-}
+FifoReader::~FifoReader() { Received(); }
 
 std::vector<std::uint8_t> FifoReader::Received() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    // A writer that comes and goes wakes a reader still waiting for one.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    thread_.join();
+  }
   return received_;
 }
 

@@ -76,12 +76,14 @@ class FifoReader {
   FifoReader& operator=(const FifoReader&) = delete;
 
   bool opened() const { return fd_ >= 0; }
-  // What it read, once it has seen the end.
+  // What it read, once it has seen the end; called when the writing is
+  // over, so that a reader that no writer came to ends too.
   std::vector<std::uint8_t> Received();
 
  private:
   void Read();
 
+  std::string path_;
   int fd_;
   std::vector<std::uint8_t> received_;
   std::thread thread_;

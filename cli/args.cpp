@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 
 #include "core/build_info.h"
 #include "core/paths.h"
@@ -149,7 +150,7 @@ constexpr std::array kToCatOptions{
     Option<ToCatArgs>{'m', "memory", "N", Memory<&ToCatArgs::memory>,
                       "picture memory 1 to 6 (default 1)", 1, 6},
     Option<ToCatArgs>{'o', "output", "FILE", Text<&ToCatArgs::output>,
-                      "output path, with one BITMAP only\n"
+                      "output path, with one BITMAP only; - for standard output\n"
                       "(default: BITMAP with the extension .Cat)"},
     Option<ToCatArgs>{'\0', "palette", "windows|casio", Palette, "palette table (default windows)"},
     Option<ToCatArgs>{'\0', "black-to-blue", "", Flag<&ToCatArgs::black_to_blue>,
@@ -166,7 +167,8 @@ constexpr std::array kToCatOptions{
 
 constexpr std::array kToBmpOptions{
     Option<ToBmpArgs>{'o', "output", "FILE", Text<&ToBmpArgs::output>,
-                      "base output path, with one CATFILE only\n"
+                      "base output path, with one CATFILE only; - for standard\n"
+                      "output, which takes one picture's bitmap\n"
                       "(default: CATFILE with the extension .bmp, or .png)"},
     Option<ToBmpArgs>{'y', "yes", "", Flag<&ToBmpArgs::yes>,
                       "replace an existing first output bitmap without asking\n"
@@ -187,7 +189,7 @@ constexpr std::array kImportOptions{
     Option<ImportArgs>{'m', "memory", "N", Memory<&ImportArgs::memory>,
                        "picture memory 1 to 6 (default 1)", 1, 6},
     Option<ImportArgs>{'o', "output", "FILE", Text<&ImportArgs::output>,
-                       "output path, with one FILE only\n"
+                       "output path, with one FILE only; - for standard output\n"
                        "(default: FILE with the extension .Cat, or .bmp)"},
     Option<ImportArgs>{'\0', "creator", "TEXT", Text<&ImportArgs::creator>,
                        "creator text (default \"{creator}\"; may be empty)"},
@@ -231,8 +233,9 @@ constexpr std::array kCheckOptions{
 
 constexpr std::array kExtractOptions{
     Option<ExtractArgs>{'o', "output", "BASE", Text<&ExtractArgs::output>,
-                        "base output path, with one BACKUP only\n"
-                        "(default: BACKUP; BASE's extension gives way to k.Cat)"},
+                        "base output path, with one BACKUP only; needed for\n"
+                        "standard input (default: BACKUP; BASE's extension\n"
+                        "gives way to k.Cat)"},
     Option<ExtractArgs>{'y', "yes", "", Flag<&ExtractArgs::yes>,
                         "replace existing output files without asking"},
     Option<ExtractArgs>{'\0', "nonempty", "", Flag<&ExtractArgs::nonempty>,
@@ -260,8 +263,23 @@ std::optional<UsageError> Checked(const Args&) {
   return std::nullopt;
 }
 
+// Where "-", standard input or output, cannot stand: beside other inputs,
+// which could not tell it from their own, and for extract's six outputs.
+template <typename Args>
+std::optional<UsageError> CheckedStreams(const Args& args) {
+  const bool reads = std::find(args.inputs.begin(), args.inputs.end(), "-") != args.inputs.end();
+  if (reads && args.inputs.size() > 1)
+    return UsageError{"'-' (standard input) must be the only input file"};
+  if constexpr (std::is_same_v<Args, ExtractArgs>) {
+    if (args.output == "-") return UsageError{"extract writes six files: give -o BASE, not -o -"};
+    if (reads && !args.output) return UsageError{"extract of standard input needs -o BASE"};
+  }
+  return std::nullopt;
+}
+
 // Options and inputs may come in any order; "--" ends the options, so that
-// a file whose name starts with "-" can be named. A lone "-" is a file name.
+// a file whose name starts with "-" can be named. A lone "-" is standard
+// input or output, even after "--"; "./-" names a file.
 template <typename Args, std::size_t N>
 ParsedArgs ParseCommand(std::span<const std::string> argv,
                         const std::array<Option<Args>, N>& rules) {
@@ -335,6 +353,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
                         std::to_string(args.inputs.size())};
   }
   if (auto error = Checked(args)) return *error;
+  if (auto error = CheckedStreams(args)) return *error;
   return args;
 }
 
@@ -455,7 +474,8 @@ std::string ToBmpHelp() {
   return CommandHelp(
       "pixloom-cli to-bmp [options] CATFILE...\n"
       "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
-      "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n",
+      "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
+      "  A backup is read from a file, never from standard input.\n",
       kToBmpOptions, 22);
 }
 
@@ -503,6 +523,11 @@ std::string ImportHelp() {
       kImportOptions, 26);
 }
 
+constexpr std::string_view kStreamsHelp =
+    "An input of - is standard input, then the only input; its output goes to\n"
+    "standard output unless -o names a file (extract needs -o BASE). ./- names\n"
+    "a file called -.\n";
+
 constexpr std::string_view kExitHelp =
     "Without a terminal on standard input, questions are answered No (replace a file)\n"
     "or Abort (invalid colours); -y and --ignore-invalid answer them instead.\n"
@@ -512,13 +537,16 @@ constexpr std::string_view kExitHelp =
 }  // namespace
 
 std::string_view HelpText(HelpTopic topic) {
-  static const std::string general = "Pixloom converter without a window.\n\n" + ToCatHelp() +
-                                     "\n" + ToBmpHelp() + "\n" + ImportHelp() + "\n" +
-                                     ExtractHelp() + "\n" + std::string(kExitHelp) + "\n" +
-                                     InfoHelp() + "\n" + CheckHelp();
-  static const std::string import = ImportHelp() + "\n" + std::string(kExitHelp);
-  static const std::string to_cat = ToCatHelp() + "\n" + std::string(kExitHelp);
-  static const std::string to_bmp = ToBmpHelp() + "\n" + std::string(kExitHelp);
+  static const std::string general =
+      "Pixloom converter without a window.\n\n" + ToCatHelp() + "\n" + ToBmpHelp() + "\n" +
+      ImportHelp() + "\n" + ExtractHelp() + "\n" + std::string(kStreamsHelp) +
+      std::string(kExitHelp) + "\n" + InfoHelp() + "\n" + CheckHelp();
+  static const std::string import =
+      ImportHelp() + "\n" + std::string(kStreamsHelp) + std::string(kExitHelp);
+  static const std::string to_cat =
+      ToCatHelp() + "\n" + std::string(kStreamsHelp) + std::string(kExitHelp);
+  static const std::string to_bmp =
+      ToBmpHelp() + "\n" + std::string(kStreamsHelp) + std::string(kExitHelp);
   static const std::string extract = ExtractHelp() + "\n" + std::string(kExitHelp);
   static const std::string info = InfoHelp();
   static const std::string check = CheckHelp();

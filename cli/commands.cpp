@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "cli/drawing.h"
+#include "cli/standard_streams.h"
 #include "cli/visible_text.h"
 #include "core/backup.h"
 #include "core/bitmap_run.h"
@@ -74,6 +75,29 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, cons
   for (const std::string& output : outputs)
     if (SameFile(input, output)) return output;
   return std::nullopt;
+}
+
+// Why to-bmp does not convert `input` to `output` where either is a standard
+// stream: a backup is read from a file, as its temporary file goes beside
+// it, and standard output takes one bitmap only. Nullopt when nothing stands
+// in the way; an input that cannot be read is left to the run.
+std::optional<std::string> ToBmpStreamRefusal(const std::string& input, const std::string& output,
+                                              FileSystem& files) {
+  const bool from_stream = input == kStandardInputName, to_stream = output == kStandardOutputName;
+  if (!from_stream && !to_stream) return std::nullopt;
+  const std::vector<std::uint8_t> start = CatFileStart(input, files);
+  if (KindOf(start) == CatKind::kBackup)
+    return from_stream ? "A backup is converted from a file, not from standard input: save it "
+                         "to a file and name that."
+                       : "A backup gives six bitmaps: name them with -o BASE, not -o -.";
+  if (!to_stream || start.size() > kCatFileLimit) return std::nullopt;
+  int pictures = 0;
+  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
+       c = FindPicture(start, c + 1))
+    ++pictures;
+  if (pictures < 2) return std::nullopt;
+  return "The picture file holds " + std::to_string(pictures) +
+         " pictures, a bitmap each: name them with -o BASE, not -o -.";
 }
 
 // Standard output as the commands write it: each write passed on to the
@@ -300,6 +324,11 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
       ++failed;
       continue;
     }
+    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, files)) {
+      console.Report(*refusal);
+      ++failed;
+      continue;
+    }
     if (!ConvertPictureFile(page, options, run).done()) ++failed;
   }
   return BatchStatus(console, failed, count);
@@ -325,7 +354,8 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
           ConsoleOptions options;
           if constexpr (requires { value.yes; }) options.yes = value.yes;
           if constexpr (std::is_same_v<T, ToCatArgs>) options.ignore_invalid = value.ignore_invalid;
-          options.input_is_terminal = terminals.input;
+          // Standard input that brings the input answers no question.
+          options.input_is_terminal = terminals.input && !ReadsStandardInput(value);
           options.errors_is_terminal = terminals.errors;
           ConsoleServices console(in, err, options);
           if constexpr (std::is_same_v<T, ToCatArgs>)
@@ -349,12 +379,15 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
 
 ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostream& out,
                   std::ostream& err, Terminals terminals, FileSystem& files) {
-  const ParsedArgs parsed = ParseArgs(args);
+  const ParsedArgs parsed = WithStandardStreams(ParseArgs(args));
   // Help, the version and the reports of info and check: a report that did
   // not reach standard output (a full disk, /dev/full) fails the command.
   CheckedOutput checked_buffer(out.rdbuf());
   std::ostream checked(&checked_buffer);
-  const ExitStatus status = RunCommand(parsed, in, checked, err, terminals, files);
+  // "-" names standard input or output; an output written there reports
+  // its own failures.
+  StandardStreams streams(files, in, out);
+  const ExitStatus status = RunCommand(parsed, in, checked, err, terminals, streams);
   checked.flush();
   if (!checked_buffer.failed() && checked) return status;
   err << StandardOutputError(checked_buffer.error()) << std::flush;

@@ -321,6 +321,14 @@ Result<std::unique_ptr<OutputFile>, FileError> WriteInPlace(const std::string& p
   return InPlaceOutput(path, std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
+// Starts writing a device or a FIFO as it is. A FIFO waits here for a
+// reader, as writing a FIFO does.
+Result<std::unique_ptr<OutputFile>, FileError> WriteDirectly(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) return Fail(Error(FileError::Action::kCreate, path, errno));
+  return std::make_unique<DirectOutput>(path, std::move(fd));
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   bool IsFile(const std::string& path) override {
@@ -339,21 +347,29 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<void, FileError> ProbeWritable(const std::string& path) override {
-    // Without waiting for a reader: a FIFO that has none yet still takes an
-    // output, which then waits for one.
+    // A FIFO or a device is asked, not opened: the program at the other end
+    // of a FIFO would take the probe's closing for the end of the output,
+    // and a FIFO without a reader still takes an output, which then waits
+    // for one.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return {};
+      return Fail(Error(FileError::Action::kCreate, path, errno));
+    }
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.valid()) return {};
-    const int err = errno;
-    struct stat st {};
-    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return {};
-    return Fail(Error(FileError::Action::kCreate, path, err));
+    return Fail(Error(FileError::Action::kCreate, path, errno));
   }
 
   Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
     const auto fail = [&](int err) { return Fail(Error(FileError::Action::kCreate, path, err)); };
     if (path.empty()) return fail(ENOENT);
-    std::string target = path;
     struct stat st {};
+    // What the kernel finds there, for a link only it can follow: one under
+    // /proc names an open pipe as "pipe:[N]", no path (/dev/stdout).
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      return WriteDirectly(path);
+    std::string target = path;
     if (const int err = FollowLinks(target, st)) {
       if (err != ENOENT) return fail(err);
       NewFile file;
@@ -363,12 +379,7 @@ class PosixFileSystem final : public FileSystem {
     }
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
 
-    if (!S_ISREG(st.st_mode)) {
-      // A FIFO waits here for a reader, as writing a FIFO does.
-      Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-      if (!fd.valid()) return fail(errno);
-      return std::make_unique<DirectOutput>(path, std::move(fd));
-    }
+    if (!S_ISREG(st.st_mode)) return WriteDirectly(path);
     // A file whose content could not be replaced is not replaced by a
     // rename either.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);

@@ -1,7 +1,8 @@
 # bash completion for pixloom-cli
 # Commands, their options, the values of options that take a choice, and
 # file names: bitmaps for to-cat, .cat files for to-bmp, info, check and
-# extract, any picture for import.
+# extract, any picture for import. "-", standard input or output, is typed
+# rather than offered.
 
 _pixloom_cli() {
   local cur prev words cword

@@ -291,6 +291,35 @@ const ArgsCase kExtractCases[] = {
 INSTANTIATE_TEST_SUITE_P(Extract, ParseArgsTest, ::testing::ValuesIn(kExtractCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "-", standard input or output, where one stream makes sense.
+const ArgsCase kStandardStreamCases[] = {
+    {"ToCatOutputDash",
+     {"to-cat", "-o", "-", "a.bmp"},
+     ToCatArgs{.output = "-", .inputs = {"a.bmp"}}},
+    {"ToBmpInputAndOutputDash",
+     {"to-bmp", "--output=-", "--", "-"},
+     ToBmpArgs{.output = "-", .inputs = {"-"}}},
+    {"ImportInputDash", {"import", "--bmp", "-"}, ImportArgs{.bmp = true, .inputs = {"-"}}},
+    {"InputDashAmongOthers",
+     {"to-cat", "a.bmp", "-"},
+     UsageError{"'-' (standard input) must be the only input file"}},
+    {"InputDashTwice",
+     {"import", "-", "-"},
+     UsageError{"'-' (standard input) must be the only input file"}},
+    {"ExtractOutputDash",
+     {"extract", "-o", "-", "b.cat"},
+     UsageError{"extract writes six files: give -o BASE, not -o -"}},
+    {"ExtractInputDashNeedsBase",
+     {"extract", "-"},
+     UsageError{"extract of standard input needs -o BASE"}},
+    {"ExtractInputDashWithBase",
+     {"extract", "-o", "mem.Cat", "-"},
+     ExtractArgs{.output = "mem.Cat", .inputs = {"-"}}},
+    {"InfoInputDash", {"info", "-"}, InfoArgs{.inputs = {"-"}}},
+};
+INSTANTIATE_TEST_SUITE_P(StandardStreams, ParseArgsTest, ::testing::ValuesIn(kStandardStreamCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What -o and --format choose.
 struct KindCase {
   const char* name;

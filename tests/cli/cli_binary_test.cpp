@@ -393,6 +393,79 @@ TEST(ToBmpNames, ABackupGivesSixNumberedBitmaps) {
 }
 
 #ifndef _WIN32
+// `mkfifo f.Cat; cat f.Cat > out & pixloom-cli to-cat -y -o f.Cat s.bmp`: the
+// FIFO, asked about as an existing output, is opened once, for its reader.
+TEST(ToCatOutput, AFifoWithAReaderGetsThePictureFile) {
+  TempDir dir;
+  const std::string bitmap = dir.File("s.bmp"), fifo = dir.File("f.Cat");
+  fs::copy_file(PIXLOOM_EXAMPLES "/pixloom-sample.bmp", bitmap);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.opened());
+  const pid_t pid = StartProgram(PIXLOOM_CLI_PATH, {"to-cat", "-y", "-o", fifo, bitmap});
+  ASSERT_GT(pid, 0);
+  // A program that waits for a reader that has gone is ended.
+  EXPECT_EQ(WaitProgram(pid, 60'000), 0);
+  const std::vector<std::uint8_t> received = reader.Received();
+
+  const ProcessResult reference =
+      RunPixloomCli({"to-cat", "-o", "ref.Cat", "s.bmp"}, dir.path().string());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  EXPECT_EQ(WithoutTime(std::string(received.begin(), received.end())),
+            WithoutTime(ReadText(dir.File("ref.Cat"))));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A script's pipeline: "-" and /dev/stdout in pipes, as a shell makes them.
+struct PipeCase {
+  const char* name;
+  std::vector<std::string> args;       // IN: the input file
+  const char* fed;                     // IN, and what standard input holds
+  std::vector<std::string> reference;  // the same with files: REF is the output
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+
+class Pipes : public ::testing::TestWithParam<PipeCase> {};
+
+TEST_P(Pipes, CarryWhatTheFilesWould) {
+  const PipeCase& c = GetParam();
+  TempDir dir;
+  fs::copy_file(PIXLOOM_EXAMPLES "/pixloom-sample.bmp", dir.path() / "sample.bmp");
+  ASSERT_EQ(RunPixloomCli({"to-cat", "sample.bmp"}, dir.path().string()).status, 0);
+  fs::copy_file(dir.path() / c.fed, dir.path() / "IN");
+  const ProcessResult reference = RunPixloomCli(c.reference, dir.path().string());
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const ProcessResult r =
+      RunProgramInPipes(PIXLOOM_CLI_PATH, c.args, dir.path().string(), ReadText(dir.File("IN")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(WithoutTime(r.out) == WithoutTime(ReadText(dir.File("REF"))))
+      << r.out.size() << " bytes";
+}
+
+const PipeCase kPipeCases[] = {
+    {"ToCat", {"to-cat", "-m", "2", "-"}, "sample.bmp", {"to-cat", "-m", "2", "-o", "REF", "IN"}},
+    {"ToCatToDevStdout",
+     {"to-cat", "-y", "-o", "/dev/stdout", "IN"},
+     "sample.bmp",
+     {"to-cat", "-o", "REF", "IN"}},
+    {"ToBmp", {"to-bmp", "-"}, "sample.Cat", {"to-bmp", "-o", "REF", "IN"}},
+#ifdef PIXLOOM_IMPORT
+    // PNG files are written where the picture libraries are there.
+    {"ToBmpPng",
+     {"to-bmp", "--format", "png", "-o", "-", "IN"},
+     "sample.Cat",
+     {"to-bmp", "--format", "png", "-o", "REF", "IN"}},
+    {"Import",
+     {"import", "--dither", "none", "-"},
+     "sample.bmp",
+     {"import", "--dither", "none", "-o", "REF", "IN"}},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(StandardStreams, Pipes, ::testing::ValuesIn(kPipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // FIFOs are POSIX's.
 TEST(ToBmpOutput, AFifoWhoseReaderGoesFailsTheWriteWithoutKillingTheBatch) {
   TempDir dir;

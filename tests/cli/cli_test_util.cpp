@@ -104,6 +104,19 @@ Bitmap16 Striped() {
   return bitmap;
 }
 
+std::string WithoutTime(const std::string& text) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("Time and date of conversion:", 0) != 0) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 ProcessResult RunPixloomCli(const std::vector<std::string>& args, const std::string& cwd) {
   return RunProgram(PIXLOOM_CLI_PATH, args, cwd);
 }

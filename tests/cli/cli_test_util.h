@@ -35,6 +35,10 @@ std::optional<DecodedBitmap> DecodeBitmap(const std::vector<std::uint8_t>& bytes
 // The lines of a text file, each without its CR LF.
 std::vector<std::string> Lines(const std::string& text);
 
+// A picture file's text without its line of the time and date of conversion;
+// any other text or bytes as they are.
+std::string WithoutTime(const std::string& text);
+
 // A bitmap of 8 x 8 squares, indices 9 and 15 in turn.
 Bitmap16 Striped();
 

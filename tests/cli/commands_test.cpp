@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_streams.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/test_files.h"
@@ -211,6 +212,198 @@ const FullOutputCase kFullOutputCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Commands, FullOutputStream, ::testing::ValuesIn(kFullOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- "-"
+
+// What a run reads, the same bytes in a file and on standard input.
+enum class Fed { kBitmap, kLongBitmap, kPictureFile, kTwoPictures, kBackup };
+
+std::string FedText(Fed fed) {
+  const auto text = [](const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  };
+  switch (fed) {
+    case Fed::kBitmap:
+      return text(testing::Striped().bytes());
+    case Fed::kLongBitmap:
+      // Longer than what is kept of standard input: the rest is read as a
+      // stream.
+      return text(testing::Striped().Size(kStandardInputKept + 70'000).bytes());
+    case Fed::kPictureFile:
+    case Fed::kTwoPictures: {
+      TempDir dir;
+      WriteBytes(dir.File("a.bmp"), testing::Striped().bytes());
+      EXPECT_EQ(RunInProcess({"to-cat", dir.File("a.bmp")}, RealFileSystem()).status, kExitOk);
+      const std::string one = ReadText(dir.File("a.Cat"));
+      return fed == Fed::kPictureFile ? one : one + one;
+    }
+    case Fed::kBackup:
+      return testing::BackupText(testing::BackupImage(testing::SixPictures()));
+  }
+  return "";
+}
+
+// Names no run may leave in the current folder for a stream.
+void ExpectNoStreamFiles() {
+  for (const char* name : {"-", "(standard input)", "(standard output)", "(standard input).tmp",
+                           "-.tmp", "-.bmp", "-.Cat"})
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+struct StreamCase {
+  const char* name;
+  std::vector<std::string> args;       // IN: the input file, OUT: an output file
+  Fed fed;                             // what IN and standard input hold
+  std::vector<std::string> reference;  // the same with files: REF is the output
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardStreamRuns : public ::testing::TestWithParam<StreamCase> {};
+
+// "-" reads standard input and writes standard output as the files would be:
+// the output of "-" alone, without -o, goes to standard output.
+TEST_P(StandardStreamRuns, CarryWhatTheFilesWould) {
+  const StreamCase& c = GetParam();
+  TempDir dir;
+  const std::string fed = FedText(c.fed);
+  WriteText(dir.File("IN"), fed);
+  const auto named = [&](std::vector<std::string> args) {
+    for (std::string& arg : args)
+      if (arg == "IN" || arg == "OUT" || arg == "REF") arg = dir.File(arg);
+    return args;
+  };
+  const CliRun reference = RunInProcess(named(c.reference), RealFileSystem());
+  ASSERT_EQ(reference.status, kExitOk) << reference.err;
+  // Standard input holds the same, read only where "-" is the input.
+  const CliRun run = RunInProcess(named(c.args), RealFileSystem(), fed);
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.err, "");
+  const bool to_file = std::find(c.args.begin(), c.args.end(), "OUT") != c.args.end();
+  const std::string written = to_file ? ReadText(dir.File("OUT")) : run.out;
+  if (to_file) {
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(written.empty());
+  EXPECT_TRUE(testing::WithoutTime(written) == testing::WithoutTime(ReadText(dir.File("REF"))));
+  ExpectNoStreamFiles();
+}
+
+const StreamCase kStreamCases[] = {
+    {"ToCatInAndOut", {"to-cat", "-"}, Fed::kBitmap, {"to-cat", "-o", "REF", "IN"}},
+    {"ToCatToStandardOutput",
+     {"to-cat", "-m", "3", "-o", "-", "IN"},
+     Fed::kBitmap,
+     {"to-cat", "-m", "3", "-o", "REF", "IN"}},
+    {"ToCatFromStandardInput",
+     {"to-cat", "--black-to-blue", "-o", "OUT", "-"},
+     Fed::kBitmap,
+     {"to-cat", "--black-to-blue", "-o", "REF", "IN"}},
+    {"ToBmpInAndOut", {"to-bmp", "-"}, Fed::kPictureFile, {"to-bmp", "-o", "REF", "IN"}},
+    {"ToBmpDrawnToStandardOutput",
+     {"to-bmp", "--scale", "2", "-o", "-", "IN"},
+     Fed::kPictureFile,
+     {"to-bmp", "--scale", "2", "-o", "REF", "IN"}},
+    {"ToBmpFromStandardInput",
+     {"to-bmp", "-o", "OUT", "-"},
+     Fed::kPictureFile,
+     {"to-bmp", "-o", "REF", "IN"}},
+#ifdef PIXLOOM_IMPORT
+    {"ImportStreamed", {"import", "-"}, Fed::kLongBitmap, {"import", "-o", "REF", "IN"}},
+    {"ImportBitmapToStandardOutput",
+     {"import", "--bmp", "-o", "-", "IN"},
+     Fed::kBitmap,
+     {"import", "--bmp", "-o", "REF", "IN"}},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Commands, StandardStreamRuns, ::testing::ValuesIn(kStreamCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StreamRefusalCase {
+  const char* name;
+  std::vector<std::string> args;  // IN: the input file
+  Fed fed;                        // what IN and standard input hold
+  const char* message;
+};
+
+void PrintTo(const StreamRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardStreamRefusals : public ::testing::TestWithParam<StreamRefusalCase> {};
+
+// A backup's temporary file goes beside it, and standard output takes one
+// bitmap: what cannot be done is said before anything is written.
+TEST_P(StandardStreamRefusals, AreSaidAndWriteNothing) {
+  const StreamRefusalCase& c = GetParam();
+  TempDir dir;
+  const std::string fed = FedText(c.fed);
+  WriteText(dir.File("IN"), fed);
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args)
+    if (arg == "IN") arg = dir.File("IN");
+  const CliRun run = RunInProcess(args, RealFileSystem(), fed);
+  EXPECT_EQ(run.status, kExitFailed);
+  EXPECT_THAT(run.err, HasSubstr(c.message));
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  ExpectNoStreamFiles();
+}
+
+const StreamRefusalCase kStreamRefusalCases[] = {
+    {"BackupFromStandardInput",
+     {"to-bmp", "-"},
+     Fed::kBackup,
+     "pixloom-cli: (standard input): A backup is converted from a file, not from standard input"},
+    {"BackupToStandardOutput",
+     {"to-bmp", "-o", "-", "IN"},
+     Fed::kBackup,
+     "A backup gives six bitmaps: name them with -o BASE, not -o -."},
+    {"TwoPicturesToStandardOutput",
+     {"to-bmp", "--format", "bmp", "-o", "-", "IN"},
+     Fed::kTwoPictures,
+     "The picture file holds 2 pictures, a bitmap each: name them with -o BASE, not -o -."},
+    {"TwoPicturesInAndOut",
+     {"to-bmp", "-"},
+     Fed::kTwoPictures,
+     "pixloom-cli: (standard input): The picture file holds 2 pictures"},
+};
+INSTANTIATE_TEST_SUITE_P(ToBmp, StandardStreamRefusals, ::testing::ValuesIn(kStreamRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input that brings the input cannot also answer whether to replace
+// a file, even at a terminal: the question gets the answer of no terminal.
+TEST(StandardInput, AnswersNoQuestion) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "-y" : "no -y");
+    TempDir dir;
+    const std::string output = dir.File("pic.Cat");
+    WriteText(output, "old");
+    std::vector<std::string> args = {"to-cat", "-o", output, "-"};
+    if (yes) args.push_back("-y");
+    const CliRun run = RunInProcess(args, RealFileSystem(), FedText(Fed::kBitmap), {.input = true});
+    EXPECT_EQ(run.status, yes ? kExitOk : kExitFailed) << run.err;
+    if (!yes) {
+      EXPECT_THAT(run.err, HasSubstr("no terminal to ask (-y replaces existing files)"));
+    }
+    EXPECT_EQ(ReadText(output) == "old", !yes);
+  }
+}
+
+// A write to standard output that fails is that input's failure, said once.
+TEST(StandardOutput, AFailedWriteFailsTheInput) {
+  TempDir dir;
+  WriteBytes(dir.File("pic.bmp"), testing::Striped().bytes());
+  std::istringstream in;
+  FullOutput full(100);
+  std::ostream out(&full);
+  std::ostringstream err;
+  const std::vector<std::string> args = {"to-cat", "-o", "-", dir.File("pic.bmp")};
+  const ExitStatus status = RunCli(args, in, out, err, {}, RealFileSystem());
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(err.str(), "pixloom-cli: " + dir.File("pic.bmp") +
+                           ": Cannot write file \"(standard output)\": " + std::strerror(ENOSPC) +
+                           ".\n");
+  EXPECT_EQ(full.taken.size(), 100u);
+}
 
 TEST(HelpAndVersion, GoToStandardOutput) {
   const CliRun help = RunInProcess({"to-cat", "--help"}, RealFileSystem());

@@ -22,20 +22,6 @@ const std::string kConvert = "/usr/bin/convert";
 
 using ::testing::HasSubstr;
 
-// The picture file without its line of the time and date of conversion.
-std::string WithoutTime(const std::string& text) {
-  std::string kept;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string line = text.substr(start, end - start);
-    if (line.rfind("Time and date of conversion:", 0) != 0) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
 // White, red, blue and green blocks with a few single pixels: the four
 // colours only, so an import must keep every pixel.
 Bitmap16 FourColours() {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,11 +19,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -38,6 +41,7 @@ namespace pixloom {
 namespace {
 
 using testing::FaultyFileSystem;
+using testing::FifoReader;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -408,6 +412,66 @@ TEST(FileInPlaceTargets, AFifoIsWrittenToItsReaderAndStaysAFifo) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pipe-alias", "pipe.cat"}));
 }
 
+// Asking whether a FIFO can be replaced, as a run does before replacing an
+// existing output, must not open it: its reader would take the closing for
+// the end, and the output that follows would wait for a reader forever.
+TEST(FileInPlaceTargets, AFifoIsProbedWithoutOpeningItAndWrittenToItsReader) {
+  TempDir dir;
+  const std::string fifo = dir.File("f.Cat");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.opened()) << std::strerror(errno);
+  // Every opening of the FIFO from here on, as the kernel reports them.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0) << std::strerror(errno);
+  ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0) << std::strerror(errno);
+
+  EXPECT_EQ(Text(RealFileSystem().ProbeWritable(fifo)), "no error");
+  alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+  EXPECT_LT(::read(watch, event, sizeof event), 0) << "the probe opened the FIFO";
+  ::close(watch);
+
+  // The output goes to the reader that was there all along. Should it wait
+  // for one instead, it is given one that takes what it writes.
+  const Bytes bytes = Pattern(20'000, 8);
+  auto written =
+      std::async(std::launch::async, [&] { return Text(RealFileSystem().WriteFile(fifo, bytes)); });
+  if (written.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+    ADD_FAILURE() << "the output waited for a reader";
+    FifoReader rescue(fifo);
+  }
+  EXPECT_EQ(written.get(), "no error");
+  const Bytes received = reader.Received();
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(received == bytes);
+  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+}
+
+// /dev/stdout of a program writing into a pipe is a link only the kernel
+// follows: /proc/self/fd/1 holds "pipe:[N]", which names no file.
+TEST(FileInPlaceTargets, APipeNamedUnderProcIsWrittenToItsReader) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0) << std::strerror(errno);
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    GTEST_SKIP() << "no " << path << " here";
+  }
+  const Bytes bytes = Pattern(9'207, 2);  // less than a pipe holds
+  EXPECT_EQ(Text(RealFileSystem().ProbeWritable(path)), "no error");
+  EXPECT_EQ(Text(RealFileSystem().WriteFile(path, bytes)), "no error");
+  ::close(ends[1]);
+  Bytes received(bytes.size() + 1);
+  std::size_t got = 0;
+  for (ssize_t n; (n = ::read(ends[0], received.data() + got, received.size() - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  ::close(ends[0]);
+  received.resize(got);
+  EXPECT_TRUE(received == bytes) << got << " bytes";
+}
+
 struct DeviceCase {
   const char* device;
   int err;  // 0: written without error
@@ -686,9 +750,8 @@ TEST_P(FileOwnName, ReplacesWhateverHoldsTheNameAndNothingElse) {
   EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_TRUE(ReadBytes(name) == bytes);
   EXPECT_EQ(ReadBytes(victim), victim_bytes);
-  EXPECT_EQ(Listing(dir.path()),
-            (std::vector<std::string>{"download", "download/calc.tmp", "home", "home/.bashrc",
-                                      "home/folder"}));
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"download", "download/calc.tmp", "home",
+                                                           "home/.bashrc", "home/folder"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -881,8 +944,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"file one over the limit", Source::kFile, kLimit + 1, ReadStatus::kTooBig,
                  kLimit + 1, 0},
         // A stream tells no size: it is read, up to one byte past the limit.
-        ReadCase{"stream at the limit", Source::kStream, kLimit, ReadStatus::kOk, kLimit,
-                 0},
+        ReadCase{"stream at the limit", Source::kStream, kLimit, ReadStatus::kOk, kLimit, 0},
         ReadCase{"stream far over the limit", Source::kStream, 3000, ReadStatus::kTooBig,
                  kLimit + 1, 0},
         ReadCase{"folder", Source::kFolder, 0, ReadStatus::kFailed, 0, EISDIR},

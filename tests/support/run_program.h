@@ -40,6 +40,11 @@ ProcessResult RunProgramWithStdout(const std::string& program, const std::vector
                                    const std::string& cwd, const std::string& stdout_path,
                                    const std::vector<std::string>& env = {});
 
+// RunProgram with `input` written into its standard input through a pipe
+// and its standard output read from another, as in a shell's pipeline.
+ProcessResult RunProgramInPipes(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& cwd, const std::string& input);
+
 // Starts `program` without waiting for it, its output thrown away; the
 // process id, or -1 when it cannot start.
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args);

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -164,5 +172,42 @@ Result<void, FileError> FaultyFileSystem::RemoveFile(const std::string& path) {
     return Fail(FileError{FileError::Action::kDelete, path, "Access is denied"});
   return RealFileSystem().RemoveFile(path);
 }
+
+#ifndef _WIN32
+FifoReader::FifoReader(const std::string& path)
+    : path_(path),
+      fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+      thread_([this] { Read(); }) {}
+
+FifoReader::~FifoReader() { Received(); }
+
+std::vector<std::uint8_t> FifoReader::Received() {
+  if (thread_.joinable()) {
+    // A writer that comes and goes wakes a reader still waiting for one.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    thread_.join();
+  }
+  return received_;
+}
+
+void FifoReader::Read() {
+  if (fd_ < 0) return;
+  // Woken by the first bytes, or by a writer that came and went; before
+  // any writer came, a read would see the end at once.
+  pollfd wait{fd_, POLLIN, 0};
+  while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  std::uint8_t buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    received_.insert(received_.end(), buffer, buffer + n);
+  }
+  ::close(fd_);
+}
+#endif
 
 }  // namespace pixloom::testing

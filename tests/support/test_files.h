@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files.h"
@@ -62,5 +63,31 @@ class FaultyFileSystem : public FileSystem {
   Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override;
   Result<void, FileError> RemoveFile(const std::string& path) override;
 };
+
+#ifndef _WIN32
+// Reads a FIFO to its end from a thread, as `cat FIFO > out` does. It opens
+// the FIFO at once, so that it is there before any output begins, and reads
+// once a writer has come, or has come and gone.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path);
+  ~FifoReader();
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  // What it read, once it has seen the end; called when the writing is
+  // over, so that a reader that no writer came to ends too.
+  std::vector<std::uint8_t> Received();
+
+ private:
+  void Read();
+
+  std::string path_;
+  int fd_;
+  std::vector<std::uint8_t> received_;
+  std::thread thread_;
+};
+#endif
 
 }  // namespace pixloom::testing

@@ -2,7 +2,7 @@
 # Benchmark of pixloom-cli to-bmp on very large inputs.
 #
 # Makes one input at a time in a temporary folder (with
-# bench/cli_large_inputs.py), runs `pixloom-cli to-bmp -y INPUT` on it
+# bench/cli_large_inputs.py), runs `pixloom-cli to-bmp -y --keep-temp INPUT` on it
 # PIXLOOM_BENCH_REPS times (default 3), each under GNU time for its peak
 # resident memory (without GNU time, once more under bench/cli_peak_rss.py),
 # then removes it and its outputs before the next one. The cases:
@@ -99,7 +99,8 @@ run_case() {
     clear_outputs
     local start end
     start=$(now_ns)
-    run_once "$cli" to-bmp -y "$input"
+    # --keep-temp: the backup's temporary file stays, to be checked below.
+    run_once "$cli" to-bmp -y --keep-temp "$input"
     end=$(now_ns)
     echo "$((end - start))" >>"$work/ns"
   done

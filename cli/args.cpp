@@ -172,7 +172,8 @@ constexpr std::array kToBmpOptions{
                       "replace an existing first output bitmap without asking\n"
                       "(a backup's six bitmaps are replaced without a question)"},
     Option<ToBmpArgs>{'\0', "keep-temp", "", Flag<&ToBmpArgs::keep_temp>,
-                      "keep a backup's temporary file (default: delete it)"},
+                      "keep a backup's temporary file (default: delete it,\n"
+                      "whether the run succeeds or fails)"},
     Option<ToBmpArgs>{'\0', "format", "bmp|png", Choice<&ToBmpArgs::format>,
                       "24-bit bitmaps (default) or PNG files, named [2].png,\n"
                       "1.png, ...; -o NAME.png alone chooses PNG"},

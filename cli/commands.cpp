@@ -271,7 +271,12 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   RunContext run{console, files};
   PictureOptions options;
   options.display_progress = false;  // there is no picture view to repaint
+  // A backup's temporary file is the run's own: gone however the run ends,
+  // unless asked for, and made beside the outputs where the input's folder
+  // refuses it.
   options.delete_temp_backup = !args.keep_temp;
+  options.delete_temp_backup_on_failure = !args.keep_temp;
+  options.temp_backup_beside_outputs = true;
   // PNG files, or bitmaps drawn otherwise than the output bitmap file.
   const OutputKind kind = OutputKindOf(args);
   if (kind == OutputKind::kPng && !PngSupported()) {

@@ -465,15 +465,42 @@ TEST(ToBmpBatch, AFileWithoutAPictureFailsAndTheOthersConvert) {
             "pixloom-cli: 2 of 4 inputs not converted\n");
 }
 
-TEST(ToBmpBatch, ABrokenBackupKeepsItsTemporaryFile) {
-  TempDir dir;
-  WriteText(dir.File("bad.cat"), "Data Name:Backup\r\n%Data Record\r\n0A1B\r\nzz\r\nend\r\n");
-  const ProcessResult r = RunPixloomCli({"to-bmp", "bad.cat"}, dir.path().string());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("pixloom-cli: bad.cat: "));
-  EXPECT_THAT(r.err, HasSubstr("zz"));
-  EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
-  EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), (std::vector<std::uint8_t>{0x0A, 0x1B}));
+// The temporary file is deleted however a backup's run ends, unless
+// --keep-temp asks for it: after a bad pair, an image too big, or a bitmap
+// that cannot be written (no folder for -o).
+TEST(ToBmpBatch, AFailedBackupKeepsItsTemporaryFileOnlyWithKeepTemp) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string output;  // -o
+    std::vector<std::uint8_t> temp;
+  };
+  const std::vector<std::uint8_t> big(130'001, 0x5A);
+  const Case cases[] = {
+      {"bad pair", "Data Name:Backup\r\n%Data Record\r\n0A1B\r\nzz\r\nend\r\n", "", {0x0A, 0x1B}},
+      {"image too big", BackupText(big), "", big},
+      {"no output folder", BackupText(BackupImage(SixPictures())), "out/calc.bmp",
+       BackupImage(SixPictures())},
+  };
+  for (const Case& c : cases) {
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (keep ? ", --keep-temp" : ""));
+      TempDir dir;
+      WriteText(dir.File("bad.cat"), c.text);
+      std::vector<std::string> args{"to-bmp"};
+      if (keep) args.push_back("--keep-temp");
+      if (!c.output.empty()) args.insert(args.end(), {"-o", c.output});
+      args.push_back("bad.cat");
+      const ProcessResult r = RunPixloomCli(args, dir.path().string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_THAT(r.err, HasSubstr("pixloom-cli: bad.cat: "));
+      EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
+      EXPECT_EQ(fs::exists(dir.File("bad.tmp")), keep);
+      if (keep) {
+        EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), c.temp);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- own input

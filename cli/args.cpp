@@ -100,6 +100,17 @@ Applied Text(ArgsOf<Field>& args, const Option<ArgsOf<Field>>&, const std::strin
   return std::nullopt;
 }
 
+// The creator text is the picture file's last line: a line break in it
+// would end that line early and add lines the layout does not have.
+template <auto Field>
+Applied Creator(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const std::string& name,
+                const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos)
+    return UsageError{"the creator text for " + name +
+                      " holds a line break (CR or LF): it must be one line"};
+  return Text<Field>(args, option, name, value);
+}
+
 // `value` when it is one of the option's choices, else the usage error
 // naming them.
 template <auto Field>
@@ -154,8 +165,8 @@ constexpr std::array kToCatOptions{
     Option<ToCatArgs>{'\0', "palette", "windows|casio", Palette, "palette table (default windows)"},
     Option<ToCatArgs>{'\0', "black-to-blue", "", Flag<&ToCatArgs::black_to_blue>,
                       "convert black to blue"},
-    Option<ToCatArgs>{'\0', "creator", "TEXT", Text<&ToCatArgs::creator>,
-                      "creator text (default \"{creator}\"; may be empty)"},
+    Option<ToCatArgs>{'\0', "creator", "TEXT", Creator<&ToCatArgs::creator>,
+                      "creator text, one line (default \"{creator}\"; may be empty)"},
     Option<ToCatArgs>{'y', "yes", "", Flag<&ToCatArgs::yes>,
                       "replace existing output files without asking"},
     Option<ToCatArgs>{'\0', "ignore-invalid", "", Flag<&ToCatArgs::ignore_invalid>,
@@ -190,8 +201,8 @@ constexpr std::array kImportOptions{
     Option<ImportArgs>{'o', "output", "FILE", Text<&ImportArgs::output>,
                        "output path, with one FILE only\n"
                        "(default: FILE with the extension .Cat, or .bmp)"},
-    Option<ImportArgs>{'\0', "creator", "TEXT", Text<&ImportArgs::creator>,
-                       "creator text (default \"{creator}\"; may be empty)"},
+    Option<ImportArgs>{'\0', "creator", "TEXT", Creator<&ImportArgs::creator>,
+                       "creator text, one line (default \"{creator}\"; may be empty)"},
     Option<ImportArgs>{'y', "yes", "", Flag<&ImportArgs::yes>,
                        "replace existing output files without asking"},
     Option<ImportArgs>{'\0', "bmp", "", Flag<&ImportArgs::bmp>,

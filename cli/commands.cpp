@@ -329,7 +329,10 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
         } else {
           ConsoleOptions options;
           if constexpr (requires { value.yes; }) options.yes = value.yes;
-          if constexpr (std::is_same_v<T, ToCatArgs>) options.ignore_invalid = value.ignore_invalid;
+          if constexpr (std::is_same_v<T, ToCatArgs>) {
+            options.ignore_invalid = value.ignore_invalid;
+            options.casio_palette = value.casio_palette;
+          }
           options.input_is_terminal = terminals.input;
           options.errors_is_terminal = terminals.errors;
           ConsoleServices console(in, err, options);

@@ -278,7 +278,8 @@ const InvalidCase kInvalidCases[] = {
      {},
      1,
      false,
-     "invalid colors.\nTry using an other palette in the setup tab.\n- Choose 'ignore' to convert "
+     "invalid colors.\nTry using the other palette: --palette casio.\nOr convert it with "
+     "'pixloom-cli import', which reads a bitmap by its colours.\n- Choose 'ignore' to convert "
      "these colors to white.\npixloom-cli: "},
     {"TheHintNamesTheFlag",
      {},

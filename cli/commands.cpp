@@ -149,6 +149,12 @@ std::string StandardOutputError(int error) {
   return message + '\n';
 }
 
+bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files) {
+  if (files.IsFile(input)) return true;
+  console.Report(kNoSuchInput);
+  return false;
+}
+
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
   BitmapOptions options;
@@ -162,6 +168,10 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (!InputIsThere(input, console, files)) {
+      ++failed;
+      continue;
+    }
     if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
       console.Report(
           "The picture file would replace the bitmap it is made from; name another with -o.");
@@ -229,6 +239,10 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (!InputIsThere(input, console, files)) {
+      ++failed;
+      continue;
+    }
     // The picture file would take the picture's place: refused before
     // anything is read, as to-cat refuses it.
     if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
@@ -293,6 +307,10 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (!InputIsThere(input, console, files)) {
+      ++failed;
+      continue;
+    }
     page.input_picture_path = input;
     page.output_bitmap_path = args.output                   ? *args.output
                               : kind == OutputKind::kBitmap ? BitmapPathFor(input)

@@ -111,7 +111,7 @@ const PrintCase kPrintCases[] = {
      1,
      "corners.cat: picture file, 1 picture\n"
      "  picture 1 (line 21): Data Name:Picture1 (memory 1): red 1, blue 1, green 2\n",
-     "pixloom-cli: gone.cat: Input File: gone.cat Doesn't Exist.\n"},
+     "pixloom-cli: gone.cat: no such file\n"},
     {"CheckOfCleanFiles", {"check", "corners.cat", "backup.cat"}, 0, "", ""},
     {"CheckOfFaults",
      {"check", "corners.cat", "short.cat", "notes.txt"},
@@ -129,11 +129,7 @@ const PrintCase kPrintCases[] = {
      "bad.cat:4: 'G0' (column 3) is no pair of hexadecimal digits: to-bmp stops the backup "
      "here, saying \"'$G0' is not a valid integer value.\"\n",
      ""},
-    {"CheckOfAMissingFile",
-     {"check", "gone.cat"},
-     1,
-     "",
-     "pixloom-cli: gone.cat: Input File: gone.cat Doesn't Exist.\n"},
+    {"CheckOfAMissingFile", {"check", "gone.cat"}, 1, "", "pixloom-cli: gone.cat: no such file\n"},
     {"CheckWithoutFiles", {"check", "--json"}, 2, "", "pixloom-cli: no input files\nusage:"},
     {"ExtractOfAPictureFile",
      {"extract", "corners.cat"},
@@ -238,7 +234,7 @@ TEST_F(Json, InfoIsOneDocument) {
             " memory 4 10267 True True []\n"
             " memory 5 13339 True True []\n"
             " memory 6 16411 True True []\n"
-            "'gone.cat' unreadable Input File: gone.cat Doesn't Exist.\n");
+            "'gone.cat' unreadable no such file\n");
 }
 
 // A picture file of two pictures, each with its line, memory and colours;
@@ -295,7 +291,7 @@ TEST_F(Json, NamesKeepTheirBytes) {
             "'x\xEF\xBF\xBD\xEF\xBF\xBD.Cat' picture_file -\n"
             " bytes 78fffe2e436174\n"
             " finding 7 header-line 'Data Name:Caf\xEF\xBF\xBD' nam\n"
-            "'gone\xEF\xBF\xBD.cat' unreadable Input File: gone\xEF\xBF\xBD.cat Doesn't Exist.\n"
+            "'gone\xEF\xBF\xBD.cat' unreadable no such file\n"
             " bytes 676f6e65ff2e636174\n");
 }
 

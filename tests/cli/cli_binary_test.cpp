@@ -98,19 +98,35 @@ const StatusCase kStatusCases[] = {
     {"Help", {"--help"}, 0, "pixloom-cli to-cat [options] BITMAP...", ""},
     {"CommandHelp", {"to-bmp", "--help"}, 0, "--keep-temp", ""},
     {"Version", {"--version"}, 0, "pixloom-cli 2.6.0\n", ""},
-    {"MissingBitmap",
-     {"to-cat", "no-such.bmp"},
-     1,
-     "",
-     "pixloom-cli: no-such.bmp: Inputfile doesn't exist.\n"},
+    {"MissingBitmap", {"to-cat", "no-such.bmp"}, 1, "", "pixloom-cli: no-such.bmp: no such file\n"},
     {"MissingCatFile",
      {"to-bmp", "no-such.cat"},
      1,
      "",
-     "pixloom-cli: no-such.cat: Input File:\nno-such.cat\nDoesn't Exist.\n"},
+     "pixloom-cli: no-such.cat: no such file\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Usage, CommandLine, ::testing::ValuesIn(kStatusCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every command says the same of an input that is not there, or is a
+// folder; the window's own texts for it differ from command to command.
+TEST(MissingInput, EveryCommandSaysItInOneWording) {
+  std::vector<std::string> commands{"to-cat", "to-bmp", "info", "check", "extract"};
+#ifdef PIXLOOM_IMPORT
+  commands.push_back("import");
+#endif
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder.cat");
+  for (const std::string& command : commands) {
+    for (const char* name : {"gone.cat", "folder.cat"}) {
+      SCOPED_TRACE(command + " " + name);
+      const ProcessResult r = RunPixloomCli({command, name}, dir.path().string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "pixloom-cli: " + std::string(name) + ": no such file\n");
+    }
+  }
+}
 
 // ---------------------------------------------------------------- to-cat
 
@@ -309,7 +325,7 @@ TEST(ToCatBatch, ARefusedInputDoesNotStopTheOthers) {
   EXPECT_FALSE(fs::exists(dir.path() / "text.Cat"));
   EXPECT_FALSE(fs::exists(dir.path() / "wide.Cat"));
   EXPECT_EQ(r.err,
-            "pixloom-cli: missing.bmp: Inputfile doesn't exist.\n"
+            "pixloom-cli: missing.bmp: no such file\n"
             "pixloom-cli: text.bmp: Inputfile is not a valid windows bitmap.\n"
             "pixloom-cli: wide.bmp: InputFile has not the right image size.\n"
             "Size must be 128 X 64.\nCurrent size: 384 X 64.\n"
@@ -462,7 +478,7 @@ TEST(ToBmpBatch, AFileWithoutAPictureFailsAndTheOthersConvert) {
   EXPECT_FALSE(fs::exists(dir.File("notes.bmp")));
   EXPECT_EQ(r.err,
             "pixloom-cli: notes.cat: File doesn't contain a .Cat picture.\n"
-            "pixloom-cli: gone.cat: Input File:\ngone.cat\nDoesn't Exist.\n"
+            "pixloom-cli: gone.cat: no such file\n"
             "pixloom-cli: 2 of 4 inputs not converted\n");
 }
 
@@ -745,7 +761,7 @@ const EscapedNameCase kEscapedNameCases[] = {
      {"to-cat", "\x1b]0;pwned\x07\x7f\xc2\x9b.bmp"},
      1,
      "",
-     "pixloom-cli: \\x1b]0;pwned\\x07\\x7f\\xc2\\x9b.bmp: Inputfile doesn't exist.\n"},
+     "pixloom-cli: \\x1b]0;pwned\\x07\\x7f\\xc2\\x9b.bmp: no such file\n"},
     // The name within the question as well as before it.
     {"TheQuestion",
      {"to-bmp", kTitleName},

@@ -467,7 +467,8 @@ std::string ToBmpHelp() {
   return CommandHelp(
       "pixloom-cli to-bmp [options] CATFILE...\n"
       "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
-      "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n",
+      "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
+      "  Warns on stderr where 'check' finds that a file is read otherwise than meant.\n",
       kToBmpOptions, 22);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "core/run_context.h"
 #include "core/same_file.h"
 #include "tools/cat_info.h"
+#include "tools/cat_lint.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
 #endif
@@ -31,35 +33,48 @@
 namespace pixloom {
 namespace {
 
-// The start of a .cat file, up to one byte past the most a picture file may
-// hold: the whole of any picture file to-bmp converts, and the first lines
-// that tell a backup. Empty when it cannot be read; the run then says why.
-std::vector<std::uint8_t> CatFileStart(const std::string& path, FileSystem& files) {
-  std::vector<std::uint8_t> start;
+// The most of a .cat file to-bmp reads before its run: more than any picture
+// file it converts, and than the whole text of a backup of the largest image
+// in the layout the conversions write. A longer file is left to the run.
+constexpr std::size_t kLookLimit = std::size_t{1} << 20;
+
+// A regular file's bytes up to kLookLimit, read before the run: to tell
+// which outputs it would give, and what check would find in it.
+struct CatFileStart {
+  std::vector<std::uint8_t> bytes;  // empty when it cannot be read
+  bool whole = false;               // the file ends within them
+};
+
+CatFileStart ReadCatFileStart(const std::string& path, FileSystem& files) {
+  CatFileStart start;
+  std::error_code ignored;
+  // An input that is no regular file is read by the run alone.
+  if (!std::filesystem::is_regular_file(std::u8string(path.begin(), path.end()), ignored))
+    return start;
   const Result<std::unique_ptr<InputFile>, FileError> file = files.OpenInput(path);
   if (!file) return start;
-  start.resize(kCatFileLimit + 1);
+  // One byte past the size tells whether the file grew since.
+  start.bytes.resize(
+      static_cast<std::size_t>(std::min<std::uint64_t>((*file)->Size() + 1, kLookLimit + 1)));
   std::size_t got = 0;
-  while (got < start.size()) {
-    const auto chunk = (*file)->ReadAt(got, std::span(start).subspan(got));
+  while (got < start.bytes.size()) {
+    const auto chunk = (*file)->ReadAt(got, std::span(start.bytes).subspan(got));
     if (!chunk) return {};
     if (*chunk == 0) break;
     got += *chunk;
   }
-  start.resize(got);
+  start.whole = got < start.bytes.size();
+  start.bytes.resize(got);
   return start;
 }
 
 // The first file to-bmp would write for `input` that is `input` itself: a
 // picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
-// BASE6 (`extension` ending the numbered names). Nullopt when none is; an
-// input that is no regular file is read by the run alone.
-std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, const std::string& base,
-                                                  std::string_view extension, FileSystem& files) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(std::u8string(input.begin(), input.end()), ignored))
-    return std::nullopt;
-  const std::vector<std::uint8_t> start = CatFileStart(input, files);
+// BASE6 (`extension` ending the numbered names). Nullopt when none is.
+std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
+                                                  std::span<const std::uint8_t> start,
+                                                  const std::string& base,
+                                                  std::string_view extension) {
   std::vector<std::string> outputs;
   if (KindOf(start) == CatKind::kBackup) {
     for (int k = 1; k <= kBackupPictures; ++k)
@@ -74,6 +89,21 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, cons
   for (const std::string& output : outputs)
     if (SameFile(input, output)) return output;
   return std::nullopt;
+}
+
+// A file converted otherwise than its writer meant (its lines ending in LF
+// alone, cut short, ...) gives bitmaps that are not what it holds, and no
+// message says so: the first place check would tell, as a warning.
+void WarnOfMisreading(const CatFileStart& start, ConsoleServices& console) {
+  if (!start.whole) return;
+  const LintReport report = LintCat(start.bytes);
+  const LintFinding* finding = report.FirstMisreading();
+  if (finding == nullptr) return;
+  std::string text = "warning: ";
+  if (finding->line > 0) text += "line " + std::to_string(finding->line) + ": ";
+  text += finding->message;
+  text += "; 'pixloom-cli check' lists every finding";
+  console.Report(text);
 }
 
 // Standard output as the commands write it: each write passed on to the
@@ -315,15 +345,20 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     page.output_bitmap_path = args.output                   ? *args.output
                               : kind == OutputKind::kBitmap ? BitmapPathFor(input)
                                                             : ReplaceExtension(input, extension);
+    const CatFileStart start = ReadCatFileStart(input, files);
     if (const auto output = ToBmpOutputThatIsInput(
-            input, page.output_bitmap_path,
-            options.encoding ? std::string_view(options.encoding->extension) : ".bmp", files)) {
+            input, start.bytes, page.output_bitmap_path,
+            options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
       console.Report("'" + *output +
                      "' would replace the file it is made from; name another with -o.");
       ++failed;
       continue;
     }
-    if (!ConvertPictureFile(page, options, run).done()) ++failed;
+    if (!ConvertPictureFile(page, options, run).done()) {
+      ++failed;
+      continue;
+    }
+    WarnOfMisreading(start, console);
   }
   return BatchStatus(console, failed, count);
 }

@@ -61,6 +61,15 @@ TEST_P(Prints, ItsReportAndStatus) {
   WriteText(dir.File("notes.txt"), "Color:2\r\n");
   WriteText(dir.File("bad.cat"), Lines(BackupText(BackupImage(SixPictures())))[0] +
                                      "\r\nData Name:Backup\r\n%Data Record\r\n00G0\r\n%End\r\n");
+  // What to-bmp warns of, or not: the fixtures with their lines ending in LF
+  // alone, cut short, or followed by more lines.
+  const std::string corners = ReadText(Data("corners.cat"));
+  std::string lf = corners;
+  std::erase(lf, '\r');
+  WriteText(dir.File("lf.cat"), lf);
+  WriteText(dir.File("cut.cat"), corners.substr(0, corners.find("Color:3") + 500));
+  WriteText(dir.File("cut-backup.cat"), ReadText(Data("backup.cat")).substr(0, 20'000));
+  WriteText(dir.File("more.cat"), corners + "more\r\n");
   const ProcessResult r = RunPixloomCli(c.args, dir.path().string());
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.out, c.out);
@@ -131,6 +140,36 @@ const PrintCase kPrintCases[] = {
      ""},
     {"CheckOfAMissingFile", {"check", "gone.cat"}, 1, "", "pixloom-cli: gone.cat: no such file\n"},
     {"CheckWithoutFiles", {"check", "--json"}, 2, "", "pixloom-cli: no input files\nusage:"},
+    // to-bmp converts a file as it always has, and says so on stderr where
+    // check finds that the conversion reads it otherwise than its writer
+    // meant; never of a file read as meant, however it differs from the layout.
+    {"ToBmpOfFilesReadAsMeant",
+     {"to-bmp", "-y", "corners.cat", "backup.cat", "more.cat"},
+     0,
+     "",
+     ""},
+    {"ToBmpWarnsOfLfLineEnds",
+     {"to-bmp", "lf.cat"},
+     0,
+     "",
+     "pixloom-cli: lf.cat: warning: line 21: the digits of colour block 'Color:1' start 1 "
+     "character earlier than the conversions read them: its plane, and any after it, is read "
+     "shifted; 'pixloom-cli check' lists every finding\n"},
+    {"ToBmpWarnsOfAPictureFileCutShort",
+     {"to-bmp", "cut.cat"},
+     0,
+     "",
+     "pixloom-cli: cut.cat: warning: line 153: colour block 'Color:3' has"},
+    {"ToBmpWarnsOfAShortDataLine",
+     {"to-bmp", "short.cat"},
+     0,
+     "",
+     "pixloom-cli: short.cat: warning: line 30: "},
+    {"ToBmpWarnsOfABackupCutShort",
+     {"to-bmp", "cut-backup.cat"},
+     0,
+     "",
+     "pixloom-cli: cut-backup.cat: warning: line 43: picture table entry 3 points at byte"},
     {"ExtractOfAPictureFile",
      {"extract", "corners.cat"},
      1,
@@ -159,71 +198,6 @@ TEST(CatCommands, PngIsLeftOutOfThisBuild) {
   }
 }
 #endif
-
-// ---------------------------------------------------------------- to-bmp's warning
-
-// to-bmp converts a file as it always has, and says so on stderr where check
-// finds that the conversion reads it otherwise than its writer meant: never
-// of a file read as meant, however it differs from the layout.
-struct WarningCase {
-  const char* name;
-  std::function<std::string()> text;
-  int status;
-  const char* err_has;  // "" for an empty stderr
-};
-
-void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
-
-class ToBmpWarning : public ::testing::TestWithParam<WarningCase> {};
-
-TEST_P(ToBmpWarning, NamesWhatCheckFinds) {
-  const WarningCase& c = GetParam();
-  TempDir dir;
-  WriteText(dir.File("in.cat"), c.text());
-  const ProcessResult r = RunPixloomCli({"to-bmp", "-y", "in.cat"}, dir.path().string());
-  EXPECT_EQ(r.status, c.status) << r.err;
-  if (*c.err_has) {
-    EXPECT_THAT(r.err, HasSubstr(c.err_has));
-  } else {
-    EXPECT_EQ(r.err, "");
-  }
-  if (c.status != 0) {
-    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("warning")));
-  }
-}
-
-std::string Fixture(const std::string& name) { return std::string(ReadText(Data(name))); }
-
-const WarningCase kWarningCases[] = {
-    {"CleanPictureFile", [] { return Fixture("corners.cat"); }, 0, ""},
-    {"CleanBackup", [] { return Fixture("backup.cat"); }, 0, ""},
-    {"LinesAfterTheTrailer", [] { return Fixture("corners.cat") + "more\r\n"; }, 0, ""},
-    {"LfLineEnds",
-     [] {
-       std::string text = Fixture("corners.cat");
-       std::erase(text, '\r');
-       return text;
-     },
-     0,
-     "pixloom-cli: in.cat: warning: line 21: the digits of colour block 'Color:1' start 1 "
-     "character earlier than the conversions read them: its plane, and any after it, is read "
-     "shifted; 'pixloom-cli check' lists every finding\n"},
-    {"PictureFileCutShort",
-     [] {
-       const std::string text = Fixture("corners.cat");
-       return text.substr(0, text.find("Color:3") + 500);
-     },
-     0, "pixloom-cli: in.cat: warning: line 153: colour block 'Color:3' has"},
-    {"DataLineOneShort", ShortLinePictureFile, 0, "pixloom-cli: in.cat: warning: line 30: "},
-    {"BackupCutShort", [] { return Fixture("backup.cat").substr(0, 20'000); }, 0,
-     "pixloom-cli: in.cat: warning: line 43: picture table entry 3 points at byte"},
-    // A refused file is said to be refused, and no more.
-    {"RefusedBackup",
-     [] { return std::string("Data Name:Backup\r\n%Data Record\r\n0A1\r\n00G0\r\n%End\r\n"); }, 1,
-     "is not a valid integer value"},
-};
-INSTANTIATE_TEST_SUITE_P(CatCommands, ToBmpWarning, ::testing::ValuesIn(kWarningCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- JSON, read by Python
 

@@ -10,6 +10,8 @@
 #                 refused as too big ("Can't open file: It exeeds buffer."), exit 1
 #   crlf-backup   the same 200,000,000 bytes, starting with "Data Name:Backup"
 #                 and "%Data Record": a backup whose image is empty
+#   crlf-backup-1m  the same in 1,000,000 bytes: a file to-bmp reads whole
+#                 before its run, of half a million lines
 #   backup-600k   a backup whose image is 600,000 bytes: over the 130,000-byte
 #                 limit, so the run writes NAME.tmp with the whole image and
 #                 stops ("File exeeds buffer. procedure stopped."), exit 1
@@ -118,7 +120,7 @@ run_case() {
     crlf)
       [[ $rcs == 1 && $message == *"exeeds buffer"* ]] || held=$?
       check="refused as too big: $(verdict "$held")" ;;
-    crlf-backup)
+    crlf-backup | crlf-backup-1m)
       check="bitmaps $made of 6" ;;
     backup-600k)
       [[ $tmp_size == "600000 bytes" && $rcs == 1 && $message == *"File exeeds buffer. procedure stopped."* ]] ||
@@ -145,7 +147,7 @@ run_case() {
 
 # ------------------------------------------------------------------ report
 echo "pixloom-cli to-bmp -y on large inputs, median of $reps runs ($cli)"
-for name in crlf crlf-backup backup-600k backup-ok; do
+for name in crlf crlf-backup crlf-backup-1m backup-600k backup-ok; do
   run_case "$name"
 done
 echo "  goal: at most $goal_mb MB peak in every case"

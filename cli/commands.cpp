@@ -37,6 +37,11 @@ namespace {
 // file it converts, and than the whole text of a backup of the largest image
 // in the layout the conversions write. A longer file is left to the run.
 constexpr std::size_t kLookLimit = std::size_t{1} << 20;
+// The most lines of a file linted for the warning: twice those of a backup
+// of the largest image, 16 bytes a line, more than a picture file of 130,000
+// bytes has in the layout. A file of more lines, far from that layout, is
+// left to check, so that the lint's memory stays small.
+constexpr std::size_t kLookLines = 16'384;
 
 // A regular file's bytes up to kLookLimit, read before the run: to tell
 // which outputs it would give, and what check would find in it.
@@ -95,7 +100,9 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
 // alone, cut short, ...) gives bitmaps that are not what it holds, and no
 // message says so: the first place check would tell, as a warning.
 void WarnOfMisreading(const CatFileStart& start, ConsoleServices& console) {
-  if (!start.whole) return;
+  if (!start.whole || static_cast<std::size_t>(
+                          std::count(start.bytes.begin(), start.bytes.end(), '\n')) > kLookLines)
+    return;
   const LintReport report = LintCat(start.bytes);
   const LintFinding* finding = report.FirstMisreading();
   if (finding == nullptr) return;

@@ -2,7 +2,7 @@
 # Benchmark of pixloom-cli to-bmp on very large inputs.
 #
 # Makes one input at a time in a temporary folder (with
-# bench/cli_large_inputs.py), runs `pixloom-cli to-bmp -y INPUT` on it
+# bench/cli_large_inputs.py), runs `pixloom-cli to-bmp -y --keep-temp INPUT` on it
 # PIXLOOM_BENCH_REPS times (default 3), each under GNU time for its peak
 # resident memory (without GNU time, once more under bench/cli_peak_rss.py),
 # then removes it and its outputs before the next one. The cases:
@@ -10,6 +10,8 @@
 #                 refused as too big ("Can't open file: It exeeds buffer."), exit 1
 #   crlf-backup   the same 200,000,000 bytes, starting with "Data Name:Backup"
 #                 and "%Data Record": a backup whose image is empty
+#   crlf-backup-1m  the same in 1,000,000 bytes: a file to-bmp reads whole
+#                 before its run, of half a million lines
 #   backup-600k   a backup whose image is 600,000 bytes: over the 130,000-byte
 #                 limit, so the run writes NAME.tmp with the whole image and
 #                 stops ("File exeeds buffer. procedure stopped."), exit 1
@@ -99,7 +101,8 @@ run_case() {
     clear_outputs
     local start end
     start=$(now_ns)
-    run_once "$cli" to-bmp -y "$input"
+    # --keep-temp: the backup's temporary file stays, to be checked below.
+    run_once "$cli" to-bmp -y --keep-temp "$input"
     end=$(now_ns)
     echo "$((end - start))" >>"$work/ns"
   done
@@ -117,7 +120,7 @@ run_case() {
     crlf)
       [[ $rcs == 1 && $message == *"exeeds buffer"* ]] || held=$?
       check="refused as too big: $(verdict "$held")" ;;
-    crlf-backup)
+    crlf-backup | crlf-backup-1m)
       check="bitmaps $made of 6" ;;
     backup-600k)
       [[ $tmp_size == "600000 bytes" && $rcs == 1 && $message == *"File exeeds buffer. procedure stopped."* ]] ||
@@ -144,7 +147,7 @@ run_case() {
 
 # ------------------------------------------------------------------ report
 echo "pixloom-cli to-bmp -y on large inputs, median of $reps runs ($cli)"
-for name in crlf crlf-backup backup-600k backup-ok; do
+for name in crlf crlf-backup crlf-backup-1m backup-600k backup-ok; do
   run_case "$name"
 done
 echo "  goal: at most $goal_mb MB peak in every case"

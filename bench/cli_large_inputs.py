@@ -7,6 +7,8 @@ CASE is one of:
   crlf          200,000,000 bytes of CR LF pairs and nothing else (not a backup)
   crlf-backup   "Data Name:Backup" and "%Data Record", then CR LF pairs up to
                 200,000,000 bytes in all: a backup whose image is empty
+  crlf-backup-1m  the same in 1,000,000 bytes: small enough for to-bmp to
+                look at whole before its run, and of half a million lines
   backup-600k   a backup whose data lines decode to 600,000 bytes
   backup-ok     a backup whose data lines decode to 130,000 bytes, the most
                 a backup may hold
@@ -79,6 +81,9 @@ def main():
         elif case == "crlf-backup":
             out.write(BACKUP_HEAD)
             write_crlf(out, CRLF_TOTAL - len(BACKUP_HEAD))
+        elif case == "crlf-backup-1m":
+            out.write(BACKUP_HEAD)
+            write_crlf(out, 1_000_000 - len(BACKUP_HEAD))
         elif case == "backup-600k":
             write_backup(out, 600_000)
         elif case == "backup-ok":

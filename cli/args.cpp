@@ -101,6 +101,17 @@ Applied Text(ArgsOf<Field>& args, const Option<ArgsOf<Field>>&, const std::strin
   return std::nullopt;
 }
 
+// The creator text is the picture file's last line: a line break in it
+// would end that line early and add lines the layout does not have.
+template <auto Field>
+Applied Creator(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const std::string& name,
+                const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos)
+    return UsageError{"the creator text for " + name +
+                      " holds a line break (CR or LF): it must be one line"};
+  return Text<Field>(args, option, name, value);
+}
+
 // `value` when it is one of the option's choices, else the usage error
 // naming them.
 template <auto Field>
@@ -155,8 +166,8 @@ constexpr std::array kToCatOptions{
     Option<ToCatArgs>{'\0', "palette", "windows|casio", Palette, "palette table (default windows)"},
     Option<ToCatArgs>{'\0', "black-to-blue", "", Flag<&ToCatArgs::black_to_blue>,
                       "convert black to blue"},
-    Option<ToCatArgs>{'\0', "creator", "TEXT", Text<&ToCatArgs::creator>,
-                      "creator text (default \"{creator}\"; may be empty)"},
+    Option<ToCatArgs>{'\0', "creator", "TEXT", Creator<&ToCatArgs::creator>,
+                      "creator text, one line (default \"{creator}\"; may be empty)"},
     Option<ToCatArgs>{'y', "yes", "", Flag<&ToCatArgs::yes>,
                       "replace existing output files without asking"},
     Option<ToCatArgs>{'\0', "ignore-invalid", "", Flag<&ToCatArgs::ignore_invalid>,
@@ -174,7 +185,8 @@ constexpr std::array kToBmpOptions{
                       "replace an existing first output bitmap without asking\n"
                       "(a backup's six bitmaps are replaced without a question)"},
     Option<ToBmpArgs>{'\0', "keep-temp", "", Flag<&ToBmpArgs::keep_temp>,
-                      "keep a backup's temporary file (default: delete it)"},
+                      "keep a backup's temporary file (default: delete it,\n"
+                      "whether the run succeeds or fails)"},
     Option<ToBmpArgs>{'\0', "format", "bmp|png", Choice<&ToBmpArgs::format>,
                       "24-bit bitmaps (default) or PNG files, named [2].png,\n"
                       "1.png, ...; -o NAME.png alone chooses PNG"},
@@ -191,8 +203,8 @@ constexpr std::array kImportOptions{
     Option<ImportArgs>{'o', "output", "FILE", Text<&ImportArgs::output>,
                        "output path, with one FILE only; - for standard output\n"
                        "(default: FILE with the extension .Cat, or .bmp)"},
-    Option<ImportArgs>{'\0', "creator", "TEXT", Text<&ImportArgs::creator>,
-                       "creator text (default \"{creator}\"; may be empty)"},
+    Option<ImportArgs>{'\0', "creator", "TEXT", Creator<&ImportArgs::creator>,
+                       "creator text, one line (default \"{creator}\"; may be empty)"},
     Option<ImportArgs>{'y', "yes", "", Flag<&ImportArgs::yes>,
                        "replace existing output files without asking"},
     Option<ImportArgs>{'\0', "bmp", "", Flag<&ImportArgs::bmp>,
@@ -475,7 +487,8 @@ std::string ToBmpHelp() {
       "pixloom-cli to-bmp [options] CATFILE...\n"
       "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
       "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
-      "  A backup is read from a file, never from standard input.\n",
+      "  A backup is read from a file, never from standard input.\n"
+      "  Warns on stderr where 'check' finds that a file is read otherwise than meant.\n",
       kToBmpOptions, 22);
 }
 

@@ -52,7 +52,7 @@ std::string OneLine(std::string text) {
 Input ReadInput(const std::string& path, FileSystem& files) {
   Input input;
   if (!files.IsFile(path)) {
-    input.error = OneLine(PictureRefusalMessage(PictureRefusal::kInputMissing, path));
+    input.error = std::string(kNoSuchInput);
     return input;
   }
   Result<FileContents, FileError> read = files.ReadFile(path, kReadLimit);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "core/run_context.h"
 #include "core/same_file.h"
 #include "tools/cat_info.h"
+#include "tools/cat_lint.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
 #endif
@@ -32,35 +34,58 @@
 namespace pixloom {
 namespace {
 
-// The start of a .cat file, up to one byte past the most a picture file may
-// hold: the whole of any picture file to-bmp converts, and the first lines
-// that tell a backup. Empty when it cannot be read; the run then says why.
-std::vector<std::uint8_t> CatFileStart(const std::string& path, FileSystem& files) {
-  std::vector<std::uint8_t> start;
+// The most of a .cat file to-bmp reads before its run: more than any picture
+// file it converts, and than the whole text of a backup of the largest image
+// in the layout the conversions write. A longer file is left to the run.
+constexpr std::size_t kLookLimit = std::size_t{1} << 20;
+// The most lines of a file linted for the warning: twice those of a backup
+// of the largest image, 16 bytes a line, more than a picture file of 130,000
+// bytes has in the layout. A file of more lines, far from that layout, is
+// left to check, so that the lint's memory stays small.
+constexpr std::size_t kLookLines = 16'384;
+
+// A regular file's bytes up to kLookLimit, read before the run: to tell
+// which outputs it would give, and what check would find in it.
+struct CatFileStart {
+  std::vector<std::uint8_t> bytes;  // empty when it cannot be read
+  bool whole = false;               // the file ends within them
+};
+
+CatFileStart ReadCatFileStart(const std::string& path, FileSystem& files) {
+  CatFileStart start;
+  std::error_code ignored;
+  // Standard input keeps as much as the largest picture file for the run to
+  // read again; another input that is no regular file is read by the run
+  // alone.
+  const bool stream = path == kStandardInputName;
+  if (!stream &&
+      !std::filesystem::is_regular_file(std::u8string(path.begin(), path.end()), ignored))
+    return start;
   const Result<std::unique_ptr<InputFile>, FileError> file = files.OpenInput(path);
   if (!file) return start;
-  start.resize(kCatFileLimit + 1);
+  // One byte past the size tells whether the file grew since.
+  start.bytes.resize(stream ? kCatFileLimit + 1
+                            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                  (*file)->Size() + 1, kLookLimit + 1)));
   std::size_t got = 0;
-  while (got < start.size()) {
-    const auto chunk = (*file)->ReadAt(got, std::span(start).subspan(got));
+  while (got < start.bytes.size()) {
+    const auto chunk = (*file)->ReadAt(got, std::span(start.bytes).subspan(got));
     if (!chunk) return {};
     if (*chunk == 0) break;
     got += *chunk;
   }
-  start.resize(got);
+  start.whole = got < start.bytes.size();
+  start.bytes.resize(got);
   return start;
 }
 
 // The first file to-bmp would write for `input` that is `input` itself: a
 // picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
-// BASE6 (`extension` ending the numbered names). Nullopt when none is; an
-// input that is no regular file is read by the run alone.
-std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, const std::string& base,
-                                                  std::string_view extension, FileSystem& files) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(std::u8string(input.begin(), input.end()), ignored))
-    return std::nullopt;
-  const std::vector<std::uint8_t> start = CatFileStart(input, files);
+// BASE6 (`extension` ending the numbered names). Nullopt when none is.
+std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
+                                                  std::span<const std::uint8_t> start,
+                                                  const std::string& base,
+                                                  std::string_view extension) {
   std::vector<std::string> outputs;
   if (KindOf(start) == CatKind::kBackup) {
     for (int k = 1; k <= kBackupPictures; ++k)
@@ -82,10 +107,9 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input, cons
 // it, and standard output takes one bitmap only. Nullopt when nothing stands
 // in the way; an input that cannot be read is left to the run.
 std::optional<std::string> ToBmpStreamRefusal(const std::string& input, const std::string& output,
-                                              FileSystem& files) {
+                                              std::span<const std::uint8_t> start) {
   const bool from_stream = input == kStandardInputName, to_stream = output == kStandardOutputName;
   if (!from_stream && !to_stream) return std::nullopt;
-  const std::vector<std::uint8_t> start = CatFileStart(input, files);
   if (KindOf(start) == CatKind::kBackup)
     return from_stream ? "A backup is converted from a file, not from standard input: save it "
                          "to a file and name that."
@@ -98,6 +122,23 @@ std::optional<std::string> ToBmpStreamRefusal(const std::string& input, const st
   if (pictures < 2) return std::nullopt;
   return "The picture file holds " + std::to_string(pictures) +
          " pictures, a bitmap each: name them with -o BASE, not -o -.";
+}
+
+// A file converted otherwise than its writer meant (its lines ending in LF
+// alone, cut short, ...) gives bitmaps that are not what it holds, and no
+// message says so: the first place check would tell, as a warning.
+void WarnOfMisreading(const CatFileStart& start, ConsoleServices& console) {
+  if (!start.whole || static_cast<std::size_t>(
+                          std::count(start.bytes.begin(), start.bytes.end(), '\n')) > kLookLines)
+    return;
+  const LintReport report = LintCat(start.bytes);
+  const LintFinding* finding = report.FirstMisreading();
+  if (finding == nullptr) return;
+  std::string text = "warning: ";
+  if (finding->line > 0) text += "line " + std::to_string(finding->line) + ": ";
+  text += finding->message;
+  text += "; 'pixloom-cli check' lists every finding";
+  console.Report(text);
 }
 
 // Standard output as the commands write it: each write passed on to the
@@ -173,6 +214,12 @@ std::string StandardOutputError(int error) {
   return message + '\n';
 }
 
+bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files) {
+  if (files.IsFile(input)) return true;
+  console.Report(kNoSuchInput);
+  return false;
+}
+
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
   BitmapOptions options;
@@ -186,6 +233,10 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (!InputIsThere(input, console, files)) {
+      ++failed;
+      continue;
+    }
     if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
       console.Report(
           "The picture file would replace the bitmap it is made from; name another with -o.");
@@ -253,6 +304,10 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (!InputIsThere(input, console, files)) {
+      ++failed;
+      continue;
+    }
     // The picture file would take the picture's place: refused before
     // anything is read, as to-cat refuses it.
     if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
@@ -295,7 +350,12 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   RunContext run{console, files};
   PictureOptions options;
   options.display_progress = false;  // there is no picture view to repaint
+  // A backup's temporary file is the run's own: gone however the run ends,
+  // unless asked for, and made beside the outputs where the input's folder
+  // refuses it.
   options.delete_temp_backup = !args.keep_temp;
+  options.delete_temp_backup_on_failure = !args.keep_temp;
+  options.temp_backup_beside_outputs = true;
   // PNG files, or bitmaps drawn otherwise than the output bitmap file.
   const OutputKind kind = OutputKindOf(args);
   if (kind == OutputKind::kPng && !PngSupported()) {
@@ -312,24 +372,33 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& input = args.inputs[i];
     console.BeginInput(i + 1, count, input);
+    if (!InputIsThere(input, console, files)) {
+      ++failed;
+      continue;
+    }
     page.input_picture_path = input;
     page.output_bitmap_path = args.output                   ? *args.output
                               : kind == OutputKind::kBitmap ? BitmapPathFor(input)
                                                             : ReplaceExtension(input, extension);
+    const CatFileStart start = ReadCatFileStart(input, files);
     if (const auto output = ToBmpOutputThatIsInput(
-            input, page.output_bitmap_path,
-            options.encoding ? std::string_view(options.encoding->extension) : ".bmp", files)) {
+            input, start.bytes, page.output_bitmap_path,
+            options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
       console.Report("'" + *output +
                      "' would replace the file it is made from; name another with -o.");
       ++failed;
       continue;
     }
-    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, files)) {
+    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, start.bytes)) {
       console.Report(*refusal);
       ++failed;
       continue;
     }
-    if (!ConvertPictureFile(page, options, run).done()) ++failed;
+    if (!ConvertPictureFile(page, options, run).done()) {
+      ++failed;
+      continue;
+    }
+    WarnOfMisreading(start, console);
   }
   return BatchStatus(console, failed, count);
 }
@@ -353,7 +422,10 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
         } else {
           ConsoleOptions options;
           if constexpr (requires { value.yes; }) options.yes = value.yes;
-          if constexpr (std::is_same_v<T, ToCatArgs>) options.ignore_invalid = value.ignore_invalid;
+          if constexpr (std::is_same_v<T, ToCatArgs>) {
+            options.ignore_invalid = value.ignore_invalid;
+            options.casio_palette = value.casio_palette;
+          }
           // Standard input that brings the input answers no question.
           options.input_is_terminal = terminals.input && !ReadsStandardInput(value);
           options.errors_is_terminal = terminals.errors;

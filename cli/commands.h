@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cli/args.h"
 #include "cli/console_services.h"
@@ -19,6 +20,13 @@ enum ExitStatus : int {
   kExitFailed = 1,  // some input was refused, declined, aborted, held no picture or failed
   kExitUsage = 2,   // the command line was wrong
 };
+
+// What every command says of an input that names no file (nothing of that
+// name, or a folder), after "pixloom-cli: FILE: ".
+inline constexpr std::string_view kNoSuchInput = "no such file";
+
+// True when `input` names a file; otherwise says kNoSuchInput of it.
+bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files);
 
 // Bitmaps to picture files.
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files);

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/visible_text.h"
+#include "core/bitmap_run.h"
 
 namespace pixloom {
 namespace {
@@ -54,6 +55,18 @@ std::string_view AnswerName(ConfirmAnswer answer) {
   return "Closed";
 }
 
+// The invalid-colour question in the console's words: the other palette
+// as its option, and import, which maps a bitmap by its palette's colours
+// rather than by index (as the window's preview shows it).
+std::string InvalidColourQuestion(bool casio_palette) {
+  std::string text = "This bitmap contains one or more invalid colors.\r";
+  text += casio_palette ? "Try using the other palette: --palette windows.\r"
+                        : "Try using the other palette: --palette casio.\r";
+  text += "Or convert it with 'pixloom-cli import', which reads a bitmap by its colours.\r";
+  text += "- Choose 'ignore' to convert these colors to white.";
+  return text;
+}
+
 }  // namespace
 
 ConsoleServices::ConsoleServices(std::istream& in, std::ostream& err, ConsoleOptions options)
@@ -101,10 +114,14 @@ void ConsoleServices::ShowMessage(MessageKind kind, std::string_view text) {
   Report(kind == MessageKind::kError ? ErrorBoxText(text) : std::string(text));
 }
 
-ConfirmAnswer ConsoleServices::Confirm(ConfirmButtons buttons, std::string_view text) {
+ConfirmAnswer ConsoleServices::Confirm(ConfirmButtons buttons, std::string_view question) {
   if (buttons == ConfirmButtons::kYesNo && options_.yes) return ConfirmAnswer::kYes;
   if (buttons == ConfirmButtons::kAbortIgnore && options_.ignore_invalid)
     return ConfirmAnswer::kIgnore;
+  const std::string own = question == kInvalidColourQuestion
+                              ? InvalidColourQuestion(options_.casio_palette)
+                              : std::string(question);
+  const std::string_view text = own;
   if (options_.input_is_terminal) return AskOnTerminal(buttons, text);
 
   const ConfirmAnswer answer = SafeAnswer(buttons);

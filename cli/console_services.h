@@ -3,8 +3,9 @@
 // other control character written visibly (VisibleText).
 // Questions are answered from the flags, else asked on the terminal, else
 // given the safe answer (No, Abort), which is reported with the flag that
-// changes it. The clock and the formats are the C library's, in the user's
-// locale.
+// changes it. The invalid-colour question names the console's own options
+// where the window's names its setup tab. The clock and the formats are the
+// C library's, in the user's locale.
 #pragma once
 
 #include <iosfwd>
@@ -18,6 +19,9 @@ namespace pixloom {
 struct ConsoleOptions {
   bool yes = false;             // answer Yes to "replace an existing file?"
   bool ignore_invalid = false;  // answer Ignore to "invalid colours?"
+  // The palette a to-cat run maps by: the invalid-colour question offers
+  // the other one.
+  bool casio_palette = false;
   bool input_is_terminal = false;
   bool errors_is_terminal = false;
 };

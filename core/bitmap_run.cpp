@@ -12,10 +12,6 @@
 namespace pixloom {
 namespace {
 
-constexpr std::string_view kInvalidColourQuestion =
-    "This bitmap contains one or more invalid colors.\r"
-    "Try using an other palette in the setup tab.\r"
-    "- Choose 'ignore' to convert these colors to white.";
 constexpr std::string_view kCannotCreateOutput =
     "Can't create outputfile,\rpossible cause:\rThe Folder doesn't exist";
 

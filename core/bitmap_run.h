@@ -16,6 +16,14 @@ namespace pixloom {
 
 inline constexpr std::size_t kBitmapBufferSize = 50'000;
 
+// The invalid-colour question as the window asks it. A host without the
+// setup page may put it in words of its own (ToolkitServices::Confirm gets
+// this very text).
+inline constexpr std::string_view kInvalidColourQuestion =
+    "This bitmap contains one or more invalid colors.\r"
+    "Try using an other palette in the setup tab.\r"
+    "- Choose 'ignore' to convert these colors to white.";
+
 // The options the bitmap page's runs read (the setup page's controls).
 struct BitmapOptions {
   bool casio_palette = false;  // "Casio palette" instead of "Windows palette"

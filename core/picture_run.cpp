@@ -15,6 +15,7 @@
 #include "core/line_scanner.h"
 #include "core/output_names.h"
 #include "core/overwrite_question.h"
+#include "core/paths.h"
 
 namespace pixloom {
 namespace {
@@ -258,22 +259,38 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
   return run.result;
 }
 
-RunResult ConvertBackup(Run& run, InputFile& input) {
-  // The temporary file is made anew before anything is decoded; it then
-  // holds what was decoded, up to a bad pair if any, and a too-big image whole.
-  // Its name is the program's own choice: whatever holds it is replaced, and
-  // a link there is never followed.
-  const std::string temp = TemporaryBackupPath(run.page.input_picture_path);
+// The temporary backup file, made anew before anything is decoded: beside
+// the input, or, where the input's folder refuses it and the options say so,
+// under the same name beside the outputs. Its name is the program's own
+// choice: whatever holds it is replaced, and a link there is never followed.
+Result<std::unique_ptr<OutputFile>, FileError> MakeTemporaryBackupFile(Run& run,
+                                                                       std::string& temp) {
+  temp = TemporaryBackupPath(run.page.input_picture_path);
   Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(temp);
-  if (!made) return run.Fail(made.error());
-  const std::unique_ptr<OutputFile> out = std::move(*made);
+  if (made || !run.options.temp_backup_beside_outputs) return made;
+  std::string beside(DirectoryPart(run.page.output_bitmap_path));
+  beside += std::string_view(temp).substr(DirectoryPart(temp).size());
+  if (beside == temp) return made;
+  temp = std::move(beside);
+  return run.files.CreateOwnFile(temp);
+}
+
+// The backup decoded into `out`, which then holds what was decoded, up to a
+// bad pair if any, and a too-big image whole; then the six bitmaps.
+// `committed` tells whether `out` became the temporary file on disk.
+RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& committed) {
+  const auto commit = [&]() -> Result<void, FileError> {
+    Result<void, FileError> done = out.Commit();
+    committed = done.ok();
+    return done;
+  };
 
   // The start line from the top; where the last line begins from the end.
   BackupDataLines data;
   if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
     return run.result;
   if (!data.found()) {
-    if (auto committed = out->Commit(); !committed) return run.Fail(committed.error());
+    if (auto done = commit(); !done) return run.Fail(done.error());
     return run.Refuse(PictureRefusal::kNotABackup);
   }
   std::uint64_t last_line = 0;
@@ -291,13 +308,13 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
     const std::size_t room = kBackupImageLimit - image.size();
     image.insert(image.end(), decoded.begin(),
                  decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
-    written = out->Write(decoded);
+    written = out.Write(decoded);
     decoded.clear();
     return go_on && written.ok();
   };
   if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
   if (!written) return run.Fail(written.error());
-  if (auto committed = out->Commit(); !committed) return run.Fail(committed.error());
+  if (auto done = commit(); !done) return run.Fail(done.error());
   if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());
   if (size > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
 
@@ -310,8 +327,26 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
       return run.result;
     run.services.Beep();
   }
-  if (run.options.delete_temp_backup) {
-    if (auto removed = run.files.RemoveFile(temp); !removed) return run.Fail(removed.error());
+  return run.result;
+}
+
+RunResult ConvertBackup(Run& run, InputFile& input) {
+  std::string temp;
+  Result<std::unique_ptr<OutputFile>, FileError> made = MakeTemporaryBackupFile(run, temp);
+  if (!made) return run.Fail(made.error());
+  bool committed = false;
+  DecodeBackup(run, input, **made, committed);
+  made->reset();  // closed on every way the run ends
+
+  // A run that did not get that far left nothing of its own under the name.
+  const bool done = run.result.done();
+  if (!committed ||
+      !(done ? run.options.delete_temp_backup : run.options.delete_temp_backup_on_failure))
+    return run.result;
+  if (auto removed = run.files.RemoveFile(temp); !removed) {
+    if (done) return run.Fail(removed.error());
+    // The run's own failure stays its result; the user learns the file stayed.
+    run.services.ShowMessage(MessageKind::kError, removed.error().Message());
   }
   return run.result;
 }

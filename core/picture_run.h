@@ -49,6 +49,12 @@ struct PictureEncoding {
 struct PictureOptions {
   bool display_progress = true;    // "Display Progress"
   bool delete_temp_backup = true;  // "Delete Temporary Backup File"
+  // The temporary backup file deleted also when a run that made it fails
+  // (pixloom-cli, unless --keep-temp); the window keeps it then.
+  bool delete_temp_backup_on_failure = false;
+  // When the input's folder refuses the temporary backup file, it is made
+  // beside the outputs instead (pixloom-cli); the window fails the run.
+  bool temp_backup_beside_outputs = false;
   // Unset, as the window has it: output bitmap files.
   std::optional<PictureEncoding> encoding = std::nullopt;
 };

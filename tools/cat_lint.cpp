@@ -16,6 +16,7 @@ using lint::Lines;
 using lint::Number;
 using lint::Plural;
 using lint::Quoted;
+using lint::Read;
 using lint::Said;
 
 void CheckLineEnds(const Lines& lines, std::string_view text, Findings& out) {
@@ -48,7 +49,8 @@ void CheckMarkerLines(const Lines& lines, Findings& out) {
     out.Add(i, LintCode::kMarkerLine,
             "this line does not make the file a backup: that takes a line of exactly " +
                 Quoted(kBackupMarkerLine) + ", ending in CR LF, among the first " +
-                Number(kBackupMarkerLines));
+                Number(kBackupMarkerLines),
+            Read::kOtherwise);
     return;
   }
 }

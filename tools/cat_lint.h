@@ -49,6 +49,11 @@ struct LintFinding {
   std::uint64_t line = 0;  // from 1; 0 for the file as a whole
   LintCode code = LintCode::kNotACatFile;
   std::string message;  // one sentence, without the file's name and line
+  // True where to-bmp converts the file otherwise than its writer meant (a
+  // digit read as white, a plane read shifted or from elsewhere, a picture
+  // made or missed, a backup's bytes lost or drawn white); false where the
+  // file only differs from the layout, or where to-bmp refuses it and says so.
+  bool misread = false;
   friend bool operator==(const LintFinding&, const LintFinding&) = default;
 };
 
@@ -56,6 +61,13 @@ struct LintReport {
   CatKind kind = CatKind::kPictureFile;
   bool picture_found = false;         // a picture file with at least one "Color:1", or a backup
   std::vector<LintFinding> findings;  // in the order of their lines
+
+  // The first finding where to-bmp reads the file otherwise than meant.
+  const LintFinding* FirstMisreading() const {
+    for (const LintFinding& finding : findings)
+      if (finding.misread) return &finding;
+    return nullptr;
+  }
 };
 
 LintReport LintCat(std::span<const std::uint8_t> text);

@@ -30,7 +30,8 @@ void LintBackup(std::span<const std::uint8_t> bytes, const Lines& lines, Finding
       const char last = static_cast<char>(bytes[begin + decoded.line.length - 1]);
       out.Add(at, LintCode::kOddCharacter,
               "data line of an odd number of characters (" + Number(decoded.line.length) +
-                  "): the last, " + Quoted(std::string_view(&last, 1)) + ", is ignored");
+                  "): the last, " + Quoted(std::string_view(&last, 1)) + ", is ignored",
+              Read::kOtherwise);
     }
   });
   const auto line_of_image_byte = [&](std::size_t n) {
@@ -58,7 +59,8 @@ void LintBackup(std::span<const std::uint8_t> bytes, const Lines& lines, Finding
       out.Add(lines.IndexAt(static_cast<std::size_t>(last.begin)), LintCode::kLastLineData,
               "the backup's last line is never decoded: its " +
                   Plural(chars.size() / 2, "byte is", "bytes are") +
-                  " lost (a line such as '%End' after the data keeps them)");
+                  " lost (a line such as '%End' after the data keeps them)",
+              Read::kOtherwise);
   }
   if (!reading.bad_pair.empty()) return;
 
@@ -74,7 +76,8 @@ void LintBackup(std::span<const std::uint8_t> bytes, const Lines& lines, Finding
     out.Add(pieces.empty() ? kNone : line_of_image_byte(size), LintCode::kPictureTable,
             "the image ends after " + Plural(size, "byte", "bytes") +
                 ", before the end of the picture table (bytes 1039 to 1050): the missing "
-                "entries read as 0");
+                "entries read as 0",
+            Read::kOtherwise);
   }
   for (int k = 1; k <= kBackupPictures; ++k) {
     const std::size_t entry = kPictureTableEntry1 + 2 * static_cast<std::size_t>(k - 1);
@@ -85,7 +88,8 @@ void LintBackup(std::span<const std::uint8_t> bytes, const Lines& lines, Finding
             "picture table entry " + Number(static_cast<std::size_t>(k)) + " points at byte " +
                 Number(position) + ": picture " + Number(static_cast<std::size_t>(k)) +
                 "'s 3072 bytes run past the image's end (" + Plural(size, "byte", "bytes") +
-                "); the missing bytes draw white");
+                "); the missing bytes draw white",
+            Read::kOtherwise);
   }
 }
 

@@ -129,7 +129,8 @@ void CheckDataLine(const Lines& lines, std::size_t j, Findings& out) {
             "data line of " + Plural(line.size(), "character", "characters") + ", not " +
                 Number(kDigitsPerLine) +
                 ": the conversions read the digits at fixed places, so those after it are "
-                "read shifted");
+                "read shifted",
+            Read::kOtherwise);
   std::size_t lower = 0, lower_at = 0, other = 0, other_at = 0;
   for (std::size_t col = 0; col < line.size(); ++col) {
     const char c = line[col];
@@ -147,12 +148,13 @@ void CheckDataLine(const Lines& lines, std::size_t j, Findings& out) {
     out.Add(j, LintCode::kDigitCase,
             "lower-case digit " + Quoted(line.substr(lower_at, 1)) + " (column " +
                 Number(lower_at + 1) + ")" + also(lower) +
-                ": the conversions read lower-case digits as 0, white");
+                ": the conversions read lower-case digits as 0, white",
+            Read::kOtherwise);
   if (other > 0)
     out.Add(j, LintCode::kNotHex,
             Quoted(line.substr(other_at, 1)) + " (column " + Number(other_at + 1) +
-                ") is no hexadecimal digit" + also(other) +
-                ": the conversions read it as 0, white");
+                ") is no hexadecimal digit" + also(other) + ": the conversions read it as 0, white",
+            Read::kOtherwise);
 }
 
 struct Block {
@@ -217,6 +219,12 @@ std::size_t CheckEndLine(const Lines& lines, std::size_t j, std::size_t bound, F
 
 // The blocks' numbers: the conversions take the planes by place, not by number.
 void CheckBlockNumbers(const Lines& lines, const Blocks& blocks, Findings& out) {
+  // The planes come from the first three blocks: read otherwise unless the
+  // second and the third are blocks 2 and 3.
+  const Read read = blocks.list.size() >= 3 && BlockNumber(blocks.list[1].number) == 2 &&
+                            BlockNumber(blocks.list[2].number) == 3
+                        ? Read::kAsMeant
+                        : Read::kOtherwise;
   std::array<bool, 5> seen{};
   seen[1] = true;
   int highest = 1;
@@ -226,10 +234,10 @@ void CheckBlockNumbers(const Lines& lines, const Blocks& blocks, Findings& out) 
     const int n = BlockNumber(block.number);
     if (n == 0) {
       out.Add(block.colour, LintCode::kBlockOrder,
-              "colour block " + Quoted(lines.Text(block.colour)) + " is none of 1 to 4");
+              "colour block " + Quoted(lines.Text(block.colour)) + " is none of 1 to 4", read);
     } else if (seen[static_cast<std::size_t>(n)]) {
       out.Add(block.colour, LintCode::kBlockOrder,
-              "colour block " + Number(static_cast<std::size_t>(n)) + " a second time");
+              "colour block " + Number(static_cast<std::size_t>(n)) + " a second time", read);
     } else {
       seen[static_cast<std::size_t>(n)] = true;
       if (n < highest && !order_told) {
@@ -237,7 +245,8 @@ void CheckBlockNumbers(const Lines& lines, const Blocks& blocks, Findings& out) 
                 "colour block " + Number(static_cast<std::size_t>(n)) + " after block " +
                     Number(static_cast<std::size_t>(highest)) +
                     ": the conversions take the planes by their place (red, blue, green), "
-                    "not by number");
+                    "not by number",
+                read);
         order_told = true;
       }
       highest = std::max(highest, n);
@@ -247,7 +256,7 @@ void CheckBlockNumbers(const Lines& lines, const Blocks& blocks, Findings& out) 
     if (seen[m]) continue;
     const std::size_t at = m - 1 < blocks.list.size() ? blocks.list[m - 1].colour
                                                       : std::min(blocks.after, lines.size() - 1);
-    out.Add(at, LintCode::kBlockOrder, "colour block " + Number(m) + " missing");
+    out.Add(at, LintCode::kBlockOrder, "colour block " + Number(m) + " missing", read);
   }
 }
 
@@ -273,7 +282,8 @@ void CheckBlockLines(const Lines& lines, const Blocks& blocks, std::size_t c, Fi
       out.Add(block.colour, LintCode::kBlockLines,
               "colour block " + name + " has " +
                   Plural(block.data_count, "data line", "data lines") + ", not " +
-                  Number(kDataLinesPerBlock));
+                  Number(kDataLinesPerBlock),
+              idx < 3 ? Read::kOtherwise : Read::kAsMeant);
     if (idx < 3) {
       for (std::size_t d = 0; d < block.data_count; ++d)
         CheckDataLine(lines, block.first_data + d, out);
@@ -290,7 +300,8 @@ void CheckBlockLines(const Lines& lines, const Blocks& blocks, std::size_t c, Fi
                 "the digits of colour block " + name + " start " +
                     Plural(by, "character", "characters") + (shift < 0 ? " earlier" : " later") +
                     " than the conversions read them: its plane, and any after it, is read "
-                    "shifted");
+                    "shifted",
+                Read::kOtherwise);
       }
       told_shift = shift;
     } else if (idx == 3) {
@@ -328,7 +339,8 @@ void LintPictureFile(std::span<const std::uint8_t> bytes, std::string_view text,
   if (text.starts_with(kPictureMark))
     out.Add(0, LintCode::kPictureMark,
             "the 'Color:1' at the very start of the file is never read: the conversions look "
-            "for it from the second character on");
+            "for it from the second character on",
+            Read::kOtherwise);
 
   // Every "Color:1" makes a picture; those that start a line are walked.
   struct Start {
@@ -341,7 +353,8 @@ void LintPictureFile(std::span<const std::uint8_t> bytes, std::string_view text,
     if (c != lines[line].begin) {
       out.Add(line, LintCode::kPictureMark,
               "'Color:1' inside the line (column " + Number(c - lines[line].begin + 1) +
-                  "): the conversions take every 'Color:1' as the start of a picture");
+                  "): the conversions take every 'Color:1' as the start of a picture",
+              Read::kOtherwise);
       continue;
     }
     if (lines.Text(line) != kPictureMark)

@@ -87,17 +87,21 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many);
 inline bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 inline bool IsLowerHex(char c) { return c >= 'a' && c <= 'f'; }
 
+// How to-bmp reads what a finding is about (LintFinding::misread).
+enum class Read { kAsMeant, kOtherwise };
+
 // The findings of one file; past kMostFindings only counted, so that a file
 // of a million broken pictures is told about in bounded memory.
 class Findings {
  public:
   // `index` is a line's index from 0; kNone for the file as a whole.
-  void Add(std::size_t index, LintCode code, std::string message) {
+  void Add(std::size_t index, LintCode code, std::string message, Read read = Read::kAsMeant) {
     if (list_.size() == kMostFindings) {
       ++dropped_;
       return;
     }
-    list_.push_back({index == kNone ? 0 : index + 1, code, std::move(message)});
+    list_.push_back(
+        {index == kNone ? 0 : index + 1, code, std::move(message), read == Read::kOtherwise});
   }
   std::vector<LintFinding> Sorted() && {
     std::stable_sort(list_.begin(), list_.end(),

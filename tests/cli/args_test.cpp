@@ -397,6 +397,19 @@ const ArgsCase kUsageErrorCases[] = {
     {"CreatorMissingValue",
      {"to-cat", "a.bmp", "--creator"},
      UsageError{"option '--creator' needs a value"}},
+    // One line of the picture file: a line break would make a file check flags.
+    {"CreatorWithLf",
+     {"to-cat", "--creator", "two\nlines", "a.bmp"},
+     UsageError{
+         "the creator text for --creator holds a line break (CR or LF): it must be one line"}},
+    {"CreatorWithCrJoined",
+     {"to-cat", "--creator=me\r", "a.bmp"},
+     UsageError{
+         "the creator text for --creator holds a line break (CR or LF): it must be one line"}},
+    {"ImportCreatorWithCrLf",
+     {"import", "--creator", "a\r\nb", "a.png"},
+     UsageError{
+         "the creator text for --creator holds a line break (CR or LF): it must be one line"}},
     {"MemoryZero",
      {"to-cat", "-m", "0", "a.bmp"},
      UsageError{"invalid picture memory '0' for -m (1 to 6)"}},

@@ -61,6 +61,15 @@ TEST_P(Prints, ItsReportAndStatus) {
   WriteText(dir.File("notes.txt"), "Color:2\r\n");
   WriteText(dir.File("bad.cat"), Lines(BackupText(BackupImage(SixPictures())))[0] +
                                      "\r\nData Name:Backup\r\n%Data Record\r\n00G0\r\n%End\r\n");
+  // What to-bmp warns of, or not: the fixtures with their lines ending in LF
+  // alone, cut short, or followed by more lines.
+  const std::string corners = ReadText(Data("corners.cat"));
+  std::string lf = corners;
+  std::erase(lf, '\r');
+  WriteText(dir.File("lf.cat"), lf);
+  WriteText(dir.File("cut.cat"), corners.substr(0, corners.find("Color:3") + 500));
+  WriteText(dir.File("cut-backup.cat"), ReadText(Data("backup.cat")).substr(0, 20'000));
+  WriteText(dir.File("more.cat"), corners + "more\r\n");
   const ProcessResult r = RunPixloomCli(c.args, dir.path().string());
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.out, c.out);
@@ -111,7 +120,7 @@ const PrintCase kPrintCases[] = {
      1,
      "corners.cat: picture file, 1 picture\n"
      "  picture 1 (line 21): Data Name:Picture1 (memory 1): red 1, blue 1, green 2\n",
-     "pixloom-cli: gone.cat: Input File: gone.cat Doesn't Exist.\n"},
+     "pixloom-cli: gone.cat: no such file\n"},
     {"CheckOfCleanFiles", {"check", "corners.cat", "backup.cat"}, 0, "", ""},
     {"CheckOfFaults",
      {"check", "corners.cat", "short.cat", "notes.txt"},
@@ -129,12 +138,38 @@ const PrintCase kPrintCases[] = {
      "bad.cat:4: 'G0' (column 3) is no pair of hexadecimal digits: to-bmp stops the backup "
      "here, saying \"'$G0' is not a valid integer value.\"\n",
      ""},
-    {"CheckOfAMissingFile",
-     {"check", "gone.cat"},
-     1,
-     "",
-     "pixloom-cli: gone.cat: Input File: gone.cat Doesn't Exist.\n"},
+    {"CheckOfAMissingFile", {"check", "gone.cat"}, 1, "", "pixloom-cli: gone.cat: no such file\n"},
     {"CheckWithoutFiles", {"check", "--json"}, 2, "", "pixloom-cli: no input files\nusage:"},
+    // to-bmp converts a file as it always has, and says so on stderr where
+    // check finds that the conversion reads it otherwise than its writer
+    // meant; never of a file read as meant, however it differs from the layout.
+    {"ToBmpOfFilesReadAsMeant",
+     {"to-bmp", "-y", "corners.cat", "backup.cat", "more.cat"},
+     0,
+     "",
+     ""},
+    {"ToBmpWarnsOfLfLineEnds",
+     {"to-bmp", "lf.cat"},
+     0,
+     "",
+     "pixloom-cli: lf.cat: warning: line 21: the digits of colour block 'Color:1' start 1 "
+     "character earlier than the conversions read them: its plane, and any after it, is read "
+     "shifted; 'pixloom-cli check' lists every finding\n"},
+    {"ToBmpWarnsOfAPictureFileCutShort",
+     {"to-bmp", "cut.cat"},
+     0,
+     "",
+     "pixloom-cli: cut.cat: warning: line 153: colour block 'Color:3' has"},
+    {"ToBmpWarnsOfAShortDataLine",
+     {"to-bmp", "short.cat"},
+     0,
+     "",
+     "pixloom-cli: short.cat: warning: line 30: "},
+    {"ToBmpWarnsOfABackupCutShort",
+     {"to-bmp", "cut-backup.cat"},
+     0,
+     "",
+     "pixloom-cli: cut-backup.cat: warning: line 43: picture table entry 3 points at byte"},
     {"ExtractOfAPictureFile",
      {"extract", "corners.cat"},
      1,
@@ -238,7 +273,7 @@ TEST_F(Json, InfoIsOneDocument) {
             " memory 4 10267 True True []\n"
             " memory 5 13339 True True []\n"
             " memory 6 16411 True True []\n"
-            "'gone.cat' unreadable Input File: gone.cat Doesn't Exist.\n");
+            "'gone.cat' unreadable no such file\n");
 }
 
 // A picture file of two pictures, each with its line, memory and colours;
@@ -295,7 +330,7 @@ TEST_F(Json, NamesKeepTheirBytes) {
             "'x\xEF\xBF\xBD\xEF\xBF\xBD.Cat' picture_file -\n"
             " bytes 78fffe2e436174\n"
             " finding 7 header-line 'Data Name:Caf\xEF\xBF\xBD' nam\n"
-            "'gone\xEF\xBF\xBD.cat' unreadable Input File: gone\xEF\xBF\xBD.cat Doesn't Exist.\n"
+            "'gone\xEF\xBF\xBD.cat' unreadable no such file\n"
             " bytes 676f6e65ff2e636174\n");
 }
 

@@ -98,19 +98,35 @@ const StatusCase kStatusCases[] = {
     {"Help", {"--help"}, 0, "pixloom-cli to-cat [options] BITMAP...", ""},
     {"CommandHelp", {"to-bmp", "--help"}, 0, "--keep-temp", ""},
     {"Version", {"--version"}, 0, "pixloom-cli 2.6.0\n", ""},
-    {"MissingBitmap",
-     {"to-cat", "no-such.bmp"},
-     1,
-     "",
-     "pixloom-cli: no-such.bmp: Inputfile doesn't exist.\n"},
+    {"MissingBitmap", {"to-cat", "no-such.bmp"}, 1, "", "pixloom-cli: no-such.bmp: no such file\n"},
     {"MissingCatFile",
      {"to-bmp", "no-such.cat"},
      1,
      "",
-     "pixloom-cli: no-such.cat: Input File:\nno-such.cat\nDoesn't Exist.\n"},
+     "pixloom-cli: no-such.cat: no such file\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Usage, CommandLine, ::testing::ValuesIn(kStatusCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every command says the same of an input that is not there, or is a
+// folder; the window's own texts for it differ from command to command.
+TEST(MissingInput, EveryCommandSaysItInOneWording) {
+  std::vector<std::string> commands{"to-cat", "to-bmp", "info", "check", "extract"};
+#ifdef PIXLOOM_IMPORT
+  commands.push_back("import");
+#endif
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder.cat");
+  for (const std::string& command : commands) {
+    for (const char* name : {"gone.cat", "folder.cat"}) {
+      SCOPED_TRACE(command + " " + name);
+      const ProcessResult r = RunPixloomCli({command, name}, dir.path().string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "pixloom-cli: " + std::string(name) + ": no such file\n");
+    }
+  }
+}
 
 // ---------------------------------------------------------------- to-cat
 
@@ -278,7 +294,8 @@ const InvalidCase kInvalidCases[] = {
      {},
      1,
      false,
-     "invalid colors.\nTry using an other palette in the setup tab.\n- Choose 'ignore' to convert "
+     "invalid colors.\nTry using the other palette: --palette casio.\nOr convert it with "
+     "'pixloom-cli import', which reads a bitmap by its colours.\n- Choose 'ignore' to convert "
      "these colors to white.\npixloom-cli: "},
     {"TheHintNamesTheFlag",
      {},
@@ -308,7 +325,7 @@ TEST(ToCatBatch, ARefusedInputDoesNotStopTheOthers) {
   EXPECT_FALSE(fs::exists(dir.path() / "text.Cat"));
   EXPECT_FALSE(fs::exists(dir.path() / "wide.Cat"));
   EXPECT_EQ(r.err,
-            "pixloom-cli: missing.bmp: Inputfile doesn't exist.\n"
+            "pixloom-cli: missing.bmp: no such file\n"
             "pixloom-cli: text.bmp: Inputfile is not a valid windows bitmap.\n"
             "pixloom-cli: wide.bmp: InputFile has not the right image size.\n"
             "Size must be 128 X 64.\nCurrent size: 384 X 64.\n"
@@ -534,19 +551,46 @@ TEST(ToBmpBatch, AFileWithoutAPictureFailsAndTheOthersConvert) {
   EXPECT_FALSE(fs::exists(dir.File("notes.bmp")));
   EXPECT_EQ(r.err,
             "pixloom-cli: notes.cat: File doesn't contain a .Cat picture.\n"
-            "pixloom-cli: gone.cat: Input File:\ngone.cat\nDoesn't Exist.\n"
+            "pixloom-cli: gone.cat: no such file\n"
             "pixloom-cli: 2 of 4 inputs not converted\n");
 }
 
-TEST(ToBmpBatch, ABrokenBackupKeepsItsTemporaryFile) {
-  TempDir dir;
-  WriteText(dir.File("bad.cat"), "Data Name:Backup\r\n%Data Record\r\n0A1B\r\nzz\r\nend\r\n");
-  const ProcessResult r = RunPixloomCli({"to-bmp", "bad.cat"}, dir.path().string());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("pixloom-cli: bad.cat: "));
-  EXPECT_THAT(r.err, HasSubstr("zz"));
-  EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
-  EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), (std::vector<std::uint8_t>{0x0A, 0x1B}));
+// The temporary file is deleted however a backup's run ends, unless
+// --keep-temp asks for it: after a bad pair, an image too big, or a bitmap
+// that cannot be written (no folder for -o).
+TEST(ToBmpBatch, AFailedBackupKeepsItsTemporaryFileOnlyWithKeepTemp) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string output;  // -o
+    std::vector<std::uint8_t> temp;
+  };
+  const std::vector<std::uint8_t> big(130'001, 0x5A);
+  const Case cases[] = {
+      {"bad pair", "Data Name:Backup\r\n%Data Record\r\n0A1B\r\nzz\r\nend\r\n", "", {0x0A, 0x1B}},
+      {"image too big", BackupText(big), "", big},
+      {"no output folder", BackupText(BackupImage(SixPictures())), "out/calc.bmp",
+       BackupImage(SixPictures())},
+  };
+  for (const Case& c : cases) {
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (keep ? ", --keep-temp" : ""));
+      TempDir dir;
+      WriteText(dir.File("bad.cat"), c.text);
+      std::vector<std::string> args{"to-bmp"};
+      if (keep) args.push_back("--keep-temp");
+      if (!c.output.empty()) args.insert(args.end(), {"-o", c.output});
+      args.push_back("bad.cat");
+      const ProcessResult r = RunPixloomCli(args, dir.path().string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_THAT(r.err, HasSubstr("pixloom-cli: bad.cat: "));
+      EXPECT_FALSE(fs::exists(dir.File("bad1.bmp")));
+      EXPECT_EQ(fs::exists(dir.File("bad.tmp")), keep);
+      if (keep) {
+        EXPECT_EQ(ReadBytes(dir.File("bad.tmp")), c.temp);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- own input
@@ -790,7 +834,7 @@ const EscapedNameCase kEscapedNameCases[] = {
      {"to-cat", "\x1b]0;pwned\x07\x7f\xc2\x9b.bmp"},
      1,
      "",
-     "pixloom-cli: \\x1b]0;pwned\\x07\\x7f\\xc2\\x9b.bmp: Inputfile doesn't exist.\n"},
+     "pixloom-cli: \\x1b]0;pwned\\x07\\x7f\\xc2\\x9b.bmp: no such file\n"},
     // The name within the question as well as before it.
     {"TheQuestion",
      {"to-bmp", kTitleName},

@@ -138,6 +138,35 @@ TEST(FailedWrites, ToBmpReportsTheBitmapItCouldNotWrite) {
   EXPECT_TRUE(std::filesystem::exists(b));
 }
 
+// A backup in a folder the user cannot write (the fake refuses its
+// temporary file there, as the tests run as root): the temporary file is
+// made beside the outputs, and deleted from there unless --keep-temp.
+TEST(FailedWrites, ABackupInAFolderThatRefusesItsTemporaryFileConvertsBesideTheOutputs) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "--keep-temp" : "default");
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "readonly");
+    std::filesystem::create_directories(dir.path() / "writable");
+    const std::string backup = dir.File("readonly/b.cat");
+    const std::vector<std::uint8_t> image = testing::BackupImage(testing::SixPictures());
+    WriteText(backup, testing::BackupText(image));
+    FaultyFileSystem files;
+    files.unwritable = {dir.File("readonly/b.tmp")};
+    std::vector<std::string> args{"to-bmp", "-o", dir.File("writable/bk.bmp"), backup};
+    if (keep) args.insert(args.begin() + 1, "--keep-temp");
+    const CliRun run = RunInProcess(args, files);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (int k = 1; k <= 6; ++k)
+      EXPECT_TRUE(std::filesystem::exists(dir.File("writable/bk" + std::to_string(k) + ".bmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("readonly/b.tmp")));
+    EXPECT_EQ(std::filesystem::exists(dir.File("writable/b.tmp")), keep);
+    if (keep) {
+      EXPECT_EQ(ReadBytes(dir.File("writable/b.tmp")), image);
+    }
+  }
+}
+
 TEST(FailedReads, AnUnreadableInputIsReportedAndSkipped) {
   TempDir dir;
   const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");

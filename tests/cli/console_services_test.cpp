@@ -86,6 +86,39 @@ const QuestionCase kQuestionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Questions, ConsoleQuestion, ::testing::ValuesIn(kQuestionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window's question names its setup tab; the console names its own
+// options instead, the other palette first, whether asked or answered.
+TEST(ConsoleInvalidColours, TheQuestionNamesTheConsolesOwnOptions) {
+  struct Case {
+    ConsoleOptions options;
+    const char* other_palette;
+    const char* after;  // what follows the question
+  };
+  const Case cases[] = {
+      {{}, "--palette casio", "\npixloom-cli: a.bmp: answered Abort"},
+      {{.casio_palette = true}, "--palette windows", "\npixloom-cli: a.bmp: answered Abort"},
+      {{.input_is_terminal = true}, "--palette casio", " (a = abort, i = ignore) "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other_palette);
+    std::istringstream in("i\n");
+    std::ostringstream err;
+    ConsoleServices console(in, err, c.options);
+    console.BeginInput(1, 1, "a.bmp");
+    console.Confirm(ConfirmButtons::kAbortIgnore, kInvalid);
+    const std::string shown = std::string("pixloom-cli: a.bmp: ") +
+                              "This bitmap contains one or more invalid colors.\n"
+                              "Try using the other palette: " +
+                              c.other_palette +
+                              ".\n"
+                              "Or convert it with 'pixloom-cli import', which reads a bitmap by "
+                              "its colours.\n"
+                              "- Choose 'ignore' to convert these colors to white." +
+                              c.after;
+    EXPECT_EQ(err.str().substr(0, shown.size()), shown);
+  }
+}
+
 struct MessageCase {
   const char* name;
   MessageKind kind;

@@ -57,6 +57,7 @@ struct HeldCase {
   const char* held;                  // the output another program holds open
   const char* named;                 // the file the message names
   std::vector<std::string> written;  // outputs written all the same
+  std::vector<std::string> removed;  // outputs the run made and then deleted
 };
 
 class HeldOutput : public ::testing::TestWithParam<HeldCase> {};
@@ -93,26 +94,34 @@ TEST_P(HeldOutput, KeepsTheOldFileAndNamesIt) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_THAT(r.err, HasSubstr(c.named));
   EXPECT_EQ(ReadText(dir.File(c.held)), kOld);
+  std::vector<std::string> after = before;
   for (const std::string& output : outputs) {
+    if (std::find(c.removed.begin(), c.removed.end(), output) != c.removed.end()) {
+      EXPECT_FALSE(fs::exists(dir.File(output))) << output;
+      after.erase(std::find(after.begin(), after.end(), output));
+      continue;
+    }
     const bool written = std::find(c.written.begin(), c.written.end(), output) != c.written.end();
     EXPECT_EQ(ReadText(dir.File(output)) == kOld, !written) << output;
   }
-  EXPECT_EQ(Names(dir.path()), before);  // no temporary file left
+  EXPECT_EQ(Names(dir.path()), after);  // no temporary file left
 }
 
 const HeldCase kHeldCases[] = {
     // to-cat tries the output before it maps the bitmap, and that try's
     // refusal names the bitmap.
-    {"PictureFile", "pic.bmp", "pic.Cat", "pic.bmp", {}},
-    {"Bitmap", "pic.cat", "pic.bmp", "pic.bmp", {}},
-    {"BackupTemporaryFile", "backup.cat", "backup.tmp", "backup.tmp", {}},
+    {"PictureFile", "pic.bmp", "pic.Cat", "pic.bmp", {}, {}},
+    {"Bitmap", "pic.cat", "pic.bmp", "pic.bmp", {}, {}},
+    {"BackupTemporaryFile", "backup.cat", "backup.tmp", "backup.tmp", {}, {}},
     // The six bitmaps are written in turn: those before the held one are
-    // new, and the run stops at the one it could not write.
+    // new, and the run stops at the one it could not write. The temporary
+    // file it made goes, as after any failure without --keep-temp.
     {"BackupBitmap",
      "backup.cat",
      "backup3.bmp",
      "backup3.bmp",
-     {"backup.tmp", "backup1.bmp", "backup2.bmp"}},
+     {"backup1.bmp", "backup2.bmp"},
+     {"backup.tmp"}},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, HeldOutput, ::testing::ValuesIn(kHeldCases),
                          [](const auto& info) { return std::string(info.param.name); });

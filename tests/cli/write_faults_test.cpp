@@ -45,6 +45,7 @@ struct FullDiskCase {
   const char* command;      // to-cat, or to-bmp of a picture file or a backup
   std::uint64_t limit;      // bytes any file may reach
   const char* failed_file;  // the file the message names
+  bool keep_temp;           // --keep-temp
   bool keeps_backup_image;  // the backup's temporary file stays, whole, for the user
 };
 
@@ -71,6 +72,7 @@ TEST_P(FullDisk, KeepsTheOldFilesAndNamesTheFailedOne) {
   } else {
     WriteText(dir.File("backup.cat"), BackupText(BackupImage(SixPictures())));
     args[0] = "to-bmp";
+    if (c.keep_temp) args.push_back("--keep-temp");
     args.push_back("backup.cat");
     for (int k = 1; k <= 6; ++k) outputs.push_back("backup" + std::to_string(k) + ".bmp");
   }
@@ -83,8 +85,7 @@ TEST_P(FullDisk, KeepsTheOldFilesAndNamesTheFailedOne) {
   EXPECT_THAT(r.err, HasSubstr("File too large"));
   for (const std::string& output : outputs) EXPECT_EQ(ReadText(dir.File(output)), kOld) << output;
   // Nothing new: no temporary file, no half-written output; only a backup
-  // whose image was written whole keeps it, as a run that stops at a bitmap
-  // does.
+  // whose image was written whole keeps it, with --keep-temp.
   std::vector<std::string> expected = before;
   if (c.keeps_backup_image) {
     expected.push_back("backup.tmp");
@@ -95,12 +96,14 @@ TEST_P(FullDisk, KeepsTheOldFilesAndNamesTheFailedOne) {
 }
 
 const FullDiskCase kFullDiskCases[] = {
-    {"PictureFile", "to-cat", 4'096, "pic.Cat", false},
-    {"Bitmap", "to-bmp", 4'096, "pic.bmp", false},
+    {"PictureFile", "to-cat", 4'096, "pic.Cat", false, false},
+    {"Bitmap", "to-bmp", 4'096, "pic.bmp", false, false},
     // The backup's image goes to its temporary file first, then the six
     // bitmaps: the disk fills up in the one or in the other.
-    {"BackupTemporaryFile", "backup", 4'096, "backup.tmp", false},
-    {"BackupBitmaps", "backup", 22'000, "backup1.bmp", true},
+    {"BackupTemporaryFile", "backup", 4'096, "backup.tmp", false, false},
+    {"BackupTemporaryFileKeepTemp", "backup", 4'096, "backup.tmp", true, false},
+    {"BackupBitmaps", "backup", 22'000, "backup1.bmp", false, false},
+    {"BackupBitmapsKeepTemp", "backup", 22'000, "backup1.bmp", true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Runs, FullDisk, ::testing::ValuesIn(kFullDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -147,12 +150,9 @@ TEST_P(FullStandardOutput, FailsTheCommand) {
 }
 
 const FullOutputCase kFullOutputCases[] = {
-    {"InfoJson", {"info", "--json", "s.Cat"}},
-    {"InfoText", {"info", "s.Cat"}},
-    {"CheckJson", {"check", "--json", "s.Cat"}},
-    {"Help", {"--help"}},
-    {"CommandHelp", {"extract", "--help"}},
-    {"Version", {"--version"}},
+    {"InfoJson", {"info", "--json", "s.Cat"}},   {"InfoText", {"info", "s.Cat"}},
+    {"CheckJson", {"check", "--json", "s.Cat"}}, {"Help", {"--help"}},
+    {"CommandHelp", {"extract", "--help"}},      {"Version", {"--version"}},
 };
 INSTANTIATE_TEST_SUITE_P(Commands, FullStandardOutput, ::testing::ValuesIn(kFullOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -81,9 +81,7 @@ class PictureRun : public ::testing::Test {
     Choose(path);
     return path;
   }
-  void Choose(const std::string& path) {
-    page.input_picture_path = path;
-  }
+  void Choose(const std::string& path) { page.input_picture_path = path; }
   std::string Output(const std::string& name) {
     page.output_bitmap_path = dir.File(name);
     return page.output_bitmap_path;
@@ -831,6 +829,160 @@ TEST_F(PictureRun, ATemporaryFileThatCannotBeDeletedIsReported) {
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
   EXPECT_NE(services.messages[0].text.find(dir.File("backup.tmp")), std::string::npos);
+}
+
+// A host that deletes the temporary file whatever the run's end (the
+// console's default) deletes it on each way a backup run fails once the file
+// is made; the window's options keep it there, and a run that failed before
+// the file was made leaves nothing of its own.
+struct FailedBackupCase {
+  const char* what;
+  std::string text;
+  std::function<void(FaultyFileSystem&, const TempDir&)> fault;
+  RunOutcome outcome;
+  Strings window_files;  // besides backup.cat, with the window's options
+};
+
+void PrintTo(const FailedBackupCase& c, std::ostream* os) { *os << c.what; }
+
+class FailedBackup : public PictureRun, public ::testing::WithParamInterface<FailedBackupCase> {};
+
+TEST_P(FailedBackup, LeavesTheTemporaryFileOnlyWhereTheOptionsKeepIt) {
+  const FailedBackupCase& c = GetParam();
+  for (const bool delete_on_failure : {false, true}) {
+    SCOPED_TRACE(delete_on_failure ? "deleted on failure" : "the window's options");
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    FakeServices fake;
+    FaultyFileSystem faulty;
+    c.fault(faulty, dir);
+    RunContext run{fake, faulty};
+    Input("backup.cat", c.text);
+    Output("sky.bmp");
+    options.delete_temp_backup = true;
+    options.delete_temp_backup_on_failure = delete_on_failure;
+    EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, c.outcome);
+    EXPECT_EQ(fake.messages.size(), 1u);
+    Strings expected = delete_on_failure ? Strings{} : c.window_files;
+    // Whatever the window keeps of the bitmaps stays in both.
+    if (delete_on_failure)
+      std::copy_if(c.window_files.begin(), c.window_files.end(), std::back_inserter(expected),
+                   [](const std::string& name) { return name != "backup.tmp"; });
+    expected.push_back("backup.cat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesInDir(), expected);
+  }
+}
+
+const auto kNoFault = [](FaultyFileSystem&, const TempDir&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedBackup,
+    ::testing::Values(FailedBackupCase{"NoStartLine",
+                                       "Data Name:Backup\r\n%Data Record \r\n%End\r\n",
+                                       kNoFault,
+                                       RunOutcome::kRefused,
+                                       {"backup.tmp"}},
+                      FailedBackupCase{
+                          "BadPair",
+                          "Data Name:Backup\r\n%Data Record\r\n0102\r\n03G1\r\n%End\r\n",
+                          kNoFault,
+                          RunOutcome::kRefused,
+                          {"backup.tmp"}},
+                      FailedBackupCase{"ImageTooBig",
+                                       BackupText(Bytes(130'001, 0x5A)),
+                                       kNoFault,
+                                       RunOutcome::kRefused,
+                                       {"backup.tmp"}},
+                      FailedBackupCase{"NoOutputFolder",
+                                       BackupText(BackupImage(SixPictures())),
+                                       [](FaultyFileSystem& files, const TempDir& dir) {
+                                         files.unwritable = {dir.File("sky1.bmp")};
+                                       },
+                                       RunOutcome::kFailed,
+                                       {"backup.tmp"}},
+                      FailedBackupCase{"DiskFullAtPicture2",
+                                       BackupText(BackupImage(SixPictures())),
+                                       [](FaultyFileSystem& files, const TempDir& dir) {
+                                         files.full_after = {{dir.File("sky2.bmp"), 100}};
+                                       },
+                                       RunOutcome::kFailed,
+                                       {"backup.tmp", "sky1.bmp"}},
+                      // Nothing was committed: the temporary name holds nothing of the run's.
+                      FailedBackupCase{"DiskFullInTheTemporaryFile",
+                                       BackupText(BackupImage(SixPictures())),
+                                       [](FaultyFileSystem& files, const TempDir& dir) {
+                                         files.full_after = {{dir.File("backup.tmp"), 1'000}};
+                                       },
+                                       RunOutcome::kFailed,
+                                       {}},
+                      FailedBackupCase{"InputUnreadableWhileDecoding",
+                                       BackupText(BackupImage(SixPictures())),
+                                       [](FaultyFileSystem& files, const TempDir& dir) {
+                                         files.read_fails_at = {{dir.File("backup.cat"), 2'000}};
+                                       },
+                                       RunOutcome::kFailed,
+                                       {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PictureRun, ATemporaryFileThatCannotBeDeletedAfterAFailureIsReportedToo) {
+  Input("backup.cat", "Data Name:Backup\r\n%Data Record\r\nzz\r\n%End\r\n");
+  Output("sky.bmp");
+  options.delete_temp_backup_on_failure = true;
+  files.undeletable = {dir.File("backup.tmp")};
+  const RunResult result = Convert();
+  // The run's own refusal stays its result.
+  EXPECT_EQ(result.outcome, RunOutcome::kRefused);
+  ASSERT_EQ(services.messages.size(), 2u);
+  EXPECT_EQ(services.messages[0].text, "'$zz' is not a valid integer value");
+  EXPECT_EQ(services.messages[1].kind, MessageKind::kError);
+  EXPECT_NE(services.messages[1].text.find(dir.File("backup.tmp")), std::string::npos);
+  EXPECT_EQ(FilesInDir(), (Strings{"backup.cat", "backup.tmp"}));
+}
+
+// An input's folder that refuses the temporary file (the fake stands in for
+// a folder the user cannot write, as the tests run as root).
+TEST_F(PictureRun, ARefusedTemporaryFileGoesBesideTheOutputsWhenAskedFor) {
+  std::filesystem::create_directories(dir.path() / "readonly");
+  std::filesystem::create_directories(dir.path() / "out");
+  const auto pictures = SixPictures();
+  const Image image = BackupImage(pictures);
+  Input("readonly/b.cat", BackupText(image));
+  Output("out/bk.bmp");
+  files.unwritable = {dir.File("readonly/b.tmp")};
+  options.delete_temp_backup = false;
+  options.temp_backup_beside_outputs = true;
+  const RunResult result = Convert();
+  ASSERT_EQ(result.outcome, RunOutcome::kDone);
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_EQ(files.writes[0], dir.File("readonly/b.tmp"));
+  EXPECT_EQ(files.writes[1], dir.File("out/b.tmp"));
+  EXPECT_EQ(ReadBytes(dir.File("out/b.tmp")), image);
+  ExpectShows(dir.File("out/bk6.bmp"), pictures[5]);
+
+  // Deleted from there once the bitmaps are written.
+  options.delete_temp_backup = true;
+  ASSERT_EQ(Convert().outcome, RunOutcome::kDone);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out/b.tmp")));
+}
+
+TEST_F(PictureRun, ATemporaryFileRefusedBesideTheOutputsTooIsReportedThere) {
+  std::filesystem::create_directories(dir.path() / "readonly");
+  Input("readonly/b.cat", BackupText(BackupImage(SixPictures())));
+  Output("missing/bk.bmp");
+  files.unwritable = {dir.File("readonly/b.tmp")};
+  options.temp_backup_beside_outputs = true;
+  EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_NE(services.messages[0].text.find(dir.File("missing/b.tmp")), std::string::npos);
+  // Outputs beside the input: the same folder is not tried twice.
+  services.messages.clear();
+  files.writes.clear();
+  Output("readonly/bk.bmp");
+  EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
+  EXPECT_EQ(files.writes, Strings{dir.File("readonly/b.tmp")});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("readonly/b.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
 TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {

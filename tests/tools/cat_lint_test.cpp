@@ -108,6 +108,9 @@ struct LintCase {
   const char* name;
   std::function<std::string()> text;
   std::vector<Expected> findings;
+  // Some finding says that to-bmp reads the file otherwise than its writer
+  // meant (LintFinding::misread): what pixloom-cli to-bmp warns of.
+  bool misread = false;
 };
 
 void PrintTo(const LintCase& c, std::ostream* os) { *os << c.name; }
@@ -137,7 +140,8 @@ const LintCase kPictureFileCases[] = {
     {"EveryLineEndsInLfAlone",
      [] { return WithLfAlone(PictureFileText(RandomPlanes(1))); },
      // Each block's digits lie one character earlier per LF before them.
-     {{1, C::kLineEnd}, {21, C::kShifted}, {87, C::kShifted}, {153, C::kShifted}}},
+     {{1, C::kLineEnd}, {21, C::kShifted}, {87, C::kShifted}, {153, C::kShifted}},
+     true},
     {"HeaderLineDiffers",
      [] { return PictureWith([](Lines& l) { At(l, 5) = "Height:65"; }); },
      {{5, C::kHeaderLine}}},
@@ -158,37 +162,46 @@ const LintCase kPictureFileCases[] = {
      {{1, C::kHeaderLine}}},
     {"DataLineOneShort",
      [] { return PictureWith([](Lines& l) { At(l, 30).pop_back(); }); },
-     {{30, C::kDataLength}, {87, C::kShifted}}},
+     {{30, C::kDataLength}, {87, C::kShifted}},
+     true},
     {"DataLineOneLong",
      [] { return PictureWith([](Lines& l) { At(l, 100) += "0"; }); },
-     {{100, C::kDataLength}, {153, C::kShifted}}},
+     {{100, C::kDataLength}, {153, C::kShifted}},
+     true},
     {"DataLineWithTrailingBlank",
      [] { return PictureWith([](Lines& l) { At(l, 50) += " "; }); },
-     {{50, C::kDataLength}, {50, C::kNotHex}, {87, C::kShifted}}},
+     {{50, C::kDataLength}, {50, C::kNotHex}, {87, C::kShifted}},
+     true},
     {"LowerCaseDigit",
      [] { return PictureWith([](Lines& l) { At(l, 22)[0] = 'a'; }); },
-     {{22, C::kDigitCase}}},
+     {{22, C::kDigitCase}},
+     true},
     {"NoHexadecimalDigit",
      [] { return PictureWith([](Lines& l) { At(l, 160)[5] = 'G'; }); },
-     {{160, C::kNotHex}}},
+     {{160, C::kNotHex}},
+     true},
     {"BlocksTwoAndThreeSwapped",
      [] {
        return PictureWith(
            [](Lines& l) { std::swap_ranges(l.begin() + 85, l.begin() + 151, l.begin() + 151); });
      },
-     {{153, C::kBlockOrder}}},
+     {{153, C::kBlockOrder}},
+     true},
     {"BlockTwoMissing",
      [] { return PictureWith([](Lines& l) { Erase(l, 86, 151); }); },
-     {{87, C::kBlockOrder}}},
+     {{87, C::kBlockOrder}},
+     true},
     {"BlockOfSixtyThreeDataLines",
      [] { return PictureWith([](Lines& l) { Erase(l, 100, 100); }); },
-     {{87, C::kBlockLines}, {152, C::kShifted}}},
+     {{87, C::kBlockLines}, {152, C::kShifted}},
+     true},
     {"SheetLineOtherThanOne",
      [] { return PictureWith([](Lines& l) { At(l, 86) = "Sheet:2"; }); },
      {{86, C::kBlockLines}}},
     {"SheetLineMissing",
      [] { return PictureWith([](Lines& l) { Erase(l, 152, 152); }); },
-     {{152, C::kBlockLines}, {152, C::kShifted}}},
+     {{152, C::kBlockLines}, {152, C::kShifted}},
+     true},
     {"EndLineOtherwise",
      [] { return PictureWith([](Lines& l) { At(l, 284) = "%END"; }); },
      {{284, C::kBlockLines}}},
@@ -200,16 +213,39 @@ const LintCase kPictureFileCases[] = {
      {{288, C::kTrailingData}}},
     {"ColourMarkInsideALine",
      [] { return PictureWith([](Lines& l) { At(l, 17) = "Option3:Color:1"; }); },
-     {{17, C::kPictureMark}, {17, C::kHeaderLine}}},
+     {{17, C::kPictureMark}, {17, C::kHeaderLine}},
+     true},
     {"ColourMarkAtTheVeryStart",
      [] { return PictureWith([](Lines& l) { InsertBefore(l, 1, "Color:1"); }); },
-     {{1, C::kPictureMark}, {1, C::kHeaderLine}}},
+     {{1, C::kPictureMark}, {1, C::kHeaderLine}},
+     true},
     {"ColourLineWithABlank",
      [] { return PictureWith([](Lines& l) { At(l, 21) = "Color:1 "; }); },
-     {{21, C::kPictureMark}, {21, C::kShifted}}},
+     {{21, C::kPictureMark}, {21, C::kShifted}},
+     true},
     {"BackupMarkerWithABlank",
      [] { return PictureWith([](Lines& l) { At(l, 7) = "Data Name:Backup "; }); },
-     {{7, C::kMarkerLine}, {7, C::kHeaderLine}}},
+     {{7, C::kMarkerLine}, {7, C::kHeaderLine}},
+     true},
+    // Cut short in a plane's block: its digits run out; in the fourth block,
+    // nothing to-bmp reads is missing.
+    {"CutShortInBlockThree",
+     [] {
+       const std::string text = PictureFileText(RandomPlanes(1));
+       return text.substr(0, text.find("Color:3") + 500);
+     },
+     {{153, C::kBlockLines},
+      {168, C::kLineEnd},
+      {168, C::kDataLength},
+      {168, C::kBlockOrder},
+      {168, C::kBlockLines}},
+     true},
+    {"CutShortInBlockFour",
+     [] {
+       const std::string text = PictureFileText(RandomPlanes(1));
+       return text.substr(0, text.find("Color:4") + 500);
+     },
+     {{219, C::kBlockLines}, {234, C::kLineEnd}, {234, C::kBlockLines}, {234, C::kFourthBlock}}},
     {"NeitherPictureNorBackup", [] { return std::string("hello\r\n"); }, {{0, C::kNotACatFile}}},
     {"OverTheSizeLimit", [] { return PictureFileOfSize(130'001); }, {{0, C::kTooBig}}},
     {"OfTheSizeLimit", [] { return PictureFileOfSize(130'000); }, {}},
@@ -228,11 +264,13 @@ const LintCase kBackupCases[] = {
      {{31, C::kBadPair}}},
     {"OddCharacterAtALinesEnd",
      [] { return BackupWith([](Lines& l) { At(l, 25) += "7"; }); },
-     {{25, C::kOddCharacter}}},
+     {{25, C::kOddCharacter}},
+     true},
     {"LastLineHoldsData",
      [] { return BackupWith([](Lines& l) { l.pop_back(); }); },
      // Its bytes are lost, and picture 6 then runs past the image's end.
-     {{LineOfImageByte(1'049), C::kPictureTable}, {LineOfImageByte(19'482), C::kLastLineData}}},
+     {{LineOfImageByte(1'049), C::kPictureTable}, {LineOfImageByte(19'482), C::kLastLineData}},
+     true},
     {"NoDataRecordLine",
      [] { return BackupWith([](Lines& l) { At(l, 10) = "%Data"; }); },
      {{0, C::kNoDataRecord}}},
@@ -242,10 +280,12 @@ const LintCase kBackupCases[] = {
        image[1'049] = image[1'050] = 0xFF;
        return BackupText(image);
      },
-     {{LineOfImageByte(1'049), C::kPictureTable}}},
+     {{LineOfImageByte(1'049), C::kPictureTable}},
+     true},
     {"ImageShorterThanTheTable",
      [] { return BackupText(std::vector<std::uint8_t>(1'000, 0)); },
-     {{LineOfImageByte(999), C::kPictureTable}}},
+     {{LineOfImageByte(999), C::kPictureTable}},
+     true},
     {"ImageOverTheLimit",
      [] { return BackupText(std::vector<std::uint8_t>(130'001, 0)); },
      {{LineOfImageByte(130'000), C::kTooBig}}},
@@ -260,7 +300,8 @@ const LintCase kBackupCases[] = {
     {"EveryLineEndsInLfAlone",
      [] { return WithLfAlone(BackupText(Image())); },
      // Without CR LF there is no marker line: the file is no backup.
-     {{0, C::kNotACatFile}, {1, C::kLineEnd}, {9, C::kMarkerLine}}},
+     {{0, C::kNotACatFile}, {1, C::kLineEnd}, {9, C::kMarkerLine}},
+     true},
 };
 
 class LintFindings : public ::testing::TestWithParam<LintCase> {};
@@ -275,6 +316,8 @@ TEST_P(LintFindings, AreOnTheirLines) {
   std::sort(found.begin(), found.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected) << ::testing::PrintToString(report.findings);
+  EXPECT_EQ(report.FirstMisreading() != nullptr, GetParam().misread)
+      << ::testing::PrintToString(report.findings);
   // Findings come in the order of their lines.
   EXPECT_TRUE(std::is_sorted(report.findings.begin(), report.findings.end(),
                              [](const auto& a, const auto& b) { return a.line < b.line; }));

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "desktop/file_manager_actions.h"
 #include "desktop/registry.h"
 #include "desktop/shell_associations.h"
 #include "tests/desktop/fake_registry.h"
@@ -192,6 +193,29 @@ TEST(FileManagerActions, DolphinsServiceMenusOfferEveryVerbOnItsKindOfFile) {
   }
   EXPECT_EQ(menus, 2) << "one for bitmaps, one for .cat files";
   EXPECT_EQ(offered, WindowVerbs());
+}
+
+// What the window switches for its user at close (kservicemenurc's keys, the
+// scripts it copies) is what installs: each action's name in its service
+// menu, and its script.
+TEST(FileManagerActions, TheWindowSwitchesTheActionsAsInstalled) {
+  std::set<std::tuple<std::string, std::string, std::string>> installed, switched;
+  for (const fs::directory_entry& file : fs::directory_iterator(kPackaging + "/dolphin")) {
+    const std::string name = file.path().filename().string();
+    const DesktopFile menu = ReadDesktopFile(file.path().string());
+    for (const std::string& id : Split(menu.at("Desktop Entry").at("Actions"), ';'))
+      installed.insert({name, id, menu.at("Desktop Action " + id).at("Name")});
+  }
+  std::set<std::string> scripts, captions;
+  for (const fs::directory_entry& script : fs::directory_iterator(PIXLOOM_NAUTILUS_SCRIPTS))
+    scripts.insert(script.path().filename().string());
+  for (const FileManagerAction& action : FileManagerActions()) {
+    switched.insert({std::string(action.service_menu), std::string(action.dolphin_action),
+                     std::string(action.caption)});
+    captions.insert(std::string(action.caption));
+  }
+  EXPECT_EQ(switched, installed);
+  EXPECT_EQ(captions, scripts);
 }
 
 // A folder with files of both kinds, names that a shell or the window could

@@ -2,13 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -16,6 +14,7 @@
 
 #include "core/posix_io.h"
 #include "desktop/key_tree.h"
+#include "desktop/posix_files.h"
 #include "desktop/reg_text.h"
 #include "desktop/text.h"
 
@@ -33,15 +32,6 @@ using reg::Tree;
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The folder a path names a file in, as a name of its own to open or make:
-// "." without a "/", "/" for one in the root, never a trailing "/".
-std::string FolderName(const std::string& path) {
-  std::string folder = FolderOf(path);
-  if (folder.empty()) return ".";
-  if (folder.size() > 1) folder.pop_back();
-  return folder;
 }
 
 // Where a save puts the file: `path` followed through symbolic links to the
@@ -91,43 +81,6 @@ bool MakeFolders(const std::string& folder) {
   return errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-enum class ReadResult { kRead, kMissing, kFailed };
-
-ReadResult ReadWhole(const std::string& path, FileText& bytes, mode_t* mode = nullptr) {
-  bytes.clear();
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
-  if (mode) *mode = info.st_mode & 07777;
-  // Read straight into the text, then on in pieces while the file grows.
-  const auto size = static_cast<std::size_t>(info.st_size);
-  bytes.resize(size);
-  for (std::size_t got = 0; got < size;) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, size - got);
-    if (n == 0) {
-      bytes.resize(got);
-      return ReadResult::kRead;
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ReadResult::kFailed;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  char buffer[1 << 14];
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) return ReadResult::kRead;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return ReadResult::kFailed;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
-
 // Temporary files a commit cut short (a crash, a kill) left behind. Only the
 // holder of the lock writes one, so while we hold it every one is stale.
 void RemoveStaleTemporaries(const std::string& path) {
@@ -140,24 +93,6 @@ void RemoveStaleTemporaries(const std::string& path) {
     if (name.starts_with(prefix)) ::unlink((folder + "/" + std::string(name)).c_str());
   }
   ::closedir(dir);
-}
-
-// Writes `text` to a new file beside `path`, flushes it to the disk and puts
-// it in place of `path` in one step. On failure `path` is as it was.
-bool ReplaceFile(const std::string& path, std::string_view text, std::optional<mode_t> mode) {
-  std::string temporary = TemporaryPrefix(path) + "XXXXXX";
-  Descriptor fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) return false;
-  const bool written = WriteAll(fd.get(), text) && (!mode || ::fchmod(fd.get(), *mode) == 0) &&
-                       ::fsync(fd.get()) == 0 && fd.Close();
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  Descriptor folder(::open(FolderName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return false;
-  // Some file systems cannot flush a folder; the rename itself has been done.
-  return ::fsync(folder.get()) == 0 || errno == EINVAL;
 }
 
 // Takes the exclusive lock on the lock file beside the store file, waiting
@@ -373,29 +308,7 @@ class FileStore final : public RegistryStore {
 }  // namespace
 
 std::string DefaultStorePath() {
-  std::string config;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // A relative XDG_CONFIG_HOME is not to be used.
-  if (xdg && xdg[0] == '/') {
-    config = xdg;
-  } else {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
-      home = env;
-    } else {
-      long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-      std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-      passwd entry{};
-      passwd* found = nullptr;
-      if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-          found->pw_dir)
-        home = found->pw_dir;
-    }
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    config = (home == "/" ? "" : home) + "/.config";
-  }
-  while (config.size() > 1 && config.back() == '/') config.pop_back();
-  return config + "/pixloom/registry.reg";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") + "/pixloom/registry.reg";
 }
 
 std::unique_ptr<RegistryStore> OpenFileStore(const std::string& path) {

@@ -97,7 +97,9 @@ MainWindow::MainWindow(WindowStartup startup, QWidget* parent)
       current_dir_(std::move(startup.current_dir)),
       store_(std::move(startup.store)),
       request_end_(std::move(startup.request_end)),
-      mail_(startup.mail ? std::move(startup.mail) : std::make_unique<DesktopMail>()) {
+      mail_(startup.mail ? std::move(startup.mail) : std::make_unique<DesktopMail>()),
+      action_files_(startup.action_files ? std::move(startup.action_files)
+                                         : OpenUserActionFiles()) {
   InitPixloomResources();
   // Its boxes and dialogs look as the window does.
   UseWindowLookThroughout();
@@ -189,8 +191,14 @@ bool MainWindow::SaveSettings() {
 }
 
 void MainWindow::UpdateShellAssociations() {
-  // The commands run this very program file, wherever it now lies.
-  if (!pixloom::UpdateShellAssociations(*registry_, CurrentOptions(), ProgramFilePath()))
+  // The commands run this very program file, wherever it now lies. The file
+  // managers' own switches of the actions it installed with follow the same
+  // options, after the verbs and only when they were written; one box tells
+  // of the first failure.
+  const std::string program = ProgramFilePath();
+  const Options options = CurrentOptions();
+  if (!pixloom::UpdateShellAssociations(*registry_, options, program) ||
+      !UpdateFileManagerActions(*action_files_, UserActionPlaces(program), options))
     ShowRegistryError();
 }
 

@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "desktop/command_line.h"
 #include "desktop/feedback_mail.h"
+#include "desktop/file_manager_actions.h"
 #include "desktop/registry.h"
 #include "desktop/settings.h"
 #include "ui/dialogs.h"
@@ -43,6 +44,7 @@ struct WindowStartup {
   std::unique_ptr<RegistryStore> store;  // null: the system's registry (a store file here)
   std::function<void()> request_end;     // null: stop the event loop at its first turn
   std::unique_ptr<MailSystem> mail;      // null: the desktop's mail program
+  std::unique_ptr<ActionFiles> action_files;  // null: this user's own file-manager files
 };
 
 class MainWindow : public QWidget,
@@ -182,6 +184,7 @@ class MainWindow : public QWidget,
   std::unique_ptr<RegistryAccess> registry_;  // made by LoadSettings
   std::function<void()> request_end_;
   std::unique_ptr<MailSystem> mail_;
+  std::unique_ptr<ActionFiles> action_files_;  // Dolphin's choice and the Files scripts
   bool cat_button_enabled_ = true;
   bool running_ = false;
   bool centred_ = false;

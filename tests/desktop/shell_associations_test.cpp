@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "tests/desktop/fake_registry.h"
+#include "tests/desktop/verb_options.h"
 
 namespace pixloom {
 namespace {
 
 using testing::FakeRegistryStore;
+using testing::With;
 
 constexpr RegistryRoot kClasses = RegistryRoot::kClassesRoot;
 const std::string kProgram = "/opt/pix/pixloom";
@@ -37,14 +39,6 @@ Outcome Update(FakeRegistryStore& store, const Options& options,
   if (result) return {true, 0};
   EXPECT_EQ(result.error(), "Can't acces registry.");
   return {false, 1};
-}
-
-Options With(bool to_1_6, bool to_x, bool to_bmp) {
-  Options options;
-  options.convert_to_1_6 = to_1_6;
-  options.convert_to_x = to_x;
-  options.convert_to_bmp = to_bmp;
-  return options;
 }
 
 std::optional<std::string> Text(const FakeRegistryStore& store, const std::string& path,

@@ -7,7 +7,8 @@
 # The files below the prefix (/usr) must be exactly the listed ones, with
 # their modes, and nothing may lie outside it. Then the installed programs
 # run from there: pixloom-cli --version, a bitmap to a picture file and back,
-# and (with the window) the window's own conversion of a bitmap, offscreen.
+# and (with the window) the window's own conversion of a bitmap, offscreen,
+# and its close, which switches the user's file-manager actions.
 # A package must also name its dependencies (dpkg-shlibdeps) and its version.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -122,4 +123,23 @@ if [ "$scope" = ui ]; then
   grep -q $'^Data Name:Picture5\r$' "$work/window.Cat" ||
     fail "pixloom FILE 5 wrote no picture for memory 5"
   echo "check_tree: the window converts"
+
+  # Closed after use, the installed window switches this user's file-manager
+  # actions as its options say (the defaults: no "Open with Pixloom"): in
+  # Dolphin's kservicemenurc, and in the Files scripts folder the user made.
+  mkdir -p "$work/data/nautilus/scripts/Pixloom"
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
+    XDG_DATA_HOME=$work/data PIXLOOM_DIALOG_LOG=$work/dialogs.log PIXLOOM_CLOSE_AT_START=1 \
+    "$bin/pixloom"
+  [ ! -s "$work/dialogs.log" ] || fail "the window said at close: $(cat "$work/dialogs.log")"
+  [ "$(cat "$work/config/kservicemenurc")" = $'[Show]\npixloom-open=false' ] ||
+    fail "kservicemenurc after a close: $(cat "$work/config/kservicemenurc")"
+  scripts=$root/$prefix/share/pixloom/nautilus-scripts/Pixloom
+  expected=$(cd "$scripts" && ls | grep -vx 'Open with Pixloom')
+  [ "$(cd "$work/data/nautilus/scripts/Pixloom" && ls)" = "$expected" ] ||
+    fail "the user's scripts after a close: $(ls "$work/data/nautilus/scripts/Pixloom")"
+  for script in "$work/data/nautilus/scripts/Pixloom"/*; do
+    cmp -s "$script" "$scripts/${script##*/}" && [ -x "$script" ] || fail "$script is no copy"
+  done
+  echo "check_tree: the window switches the file-manager actions"
 fi

@@ -1,10 +1,10 @@
-// The file-manager actions that install with the window: the launcher's
-// actions in the desktop entry, Dolphin's service menus and the scripts for
-// Files (Nautilus). Each is held against the verbs the window itself keeps
-// for Explorer (UpdateShellAssociations, all three options on): the same
-// captions, running the same command-line forms, on the same kind of file.
-// Then the forms run: the real window started as the desktop entry says, and
-// the Nautilus scripts run as Nautilus runs them.
+// The file-manager actions that install with the window: the desktop entry
+// (the launcher, and "Open With"), Dolphin's service menus and the scripts
+// for Files (Nautilus). Each is held against the verbs the window itself
+// keeps for Explorer (UpdateShellAssociations, all three options on): the
+// same captions, running the same command-line forms, on the same kind of
+// file. Then the forms run: the real window started as the desktop entry and
+// the service menus say, and the Nautilus scripts run as Nautilus runs them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "desktop/file_manager_actions.h"
 #include "desktop/registry.h"
 #include "desktop/shell_associations.h"
 #include "tests/desktop/fake_registry.h"
@@ -147,14 +148,7 @@ std::set<Verb> WindowVerbs() {
   return verbs;
 }
 
-std::set<Verb> WithoutOpen(const std::set<Verb>& verbs) {
-  std::set<Verb> rest;
-  for (const Verb& verb : verbs)
-    if (!verb.args.empty()) rest.insert(verb);
-  return rest;
-}
-
-TEST(FileManagerActions, TheDesktopEntryOpensBitmapsAndOffersTheOtherVerbs) {
+TEST(FileManagerActions, TheDesktopEntryOpensBitmapsAndOffersNoLauncherActions) {
   const DesktopFile entry = ReadDesktopFile(kPackaging + "/pixloom.desktop");
   ASSERT_TRUE(entry.contains("Desktop Entry"));
   const Group& main = entry.at("Desktop Entry");
@@ -163,17 +157,10 @@ TEST(FileManagerActions, TheDesktopEntryOpensBitmapsAndOffersTheOtherVerbs) {
   // The entry itself is "Open with Pixloom", which opens bitmaps only.
   EXPECT_EQ(main.at("Exec"), "pixloom %f");
   EXPECT_EQ(KindOfTypes(main.at("MimeType"), "pixloom.desktop"), Kind::kBitmap);
-
-  // Its actions are the verbs with a second argument; a launcher action has
-  // no file type of its own.
-  std::set<std::pair<std::string, std::vector<std::string>>> actions, expected;
-  for (const std::string& id : Split(main.at("Actions"), ';')) {
-    ASSERT_TRUE(entry.contains("Desktop Action " + id)) << id;
-    const Group& action = entry.at("Desktop Action " + id);
-    actions.insert({action.at("Name"), FormOf(action.at("Exec"))});
-  }
-  for (const Verb& verb : WithoutOpen(WindowVerbs())) expected.insert({verb.caption, verb.args});
-  EXPECT_EQ(actions, expected);
+  // A launcher action starts from a menu or a dock, without a file; every
+  // other verb needs one, so they are the file manager's alone.
+  EXPECT_FALSE(main.contains("Actions")) << main.at("Actions");
+  for (const auto& [group, keys] : entry) EXPECT_EQ(group, "Desktop Entry");
 }
 
 TEST(FileManagerActions, DolphinsServiceMenusOfferEveryVerbOnItsKindOfFile) {
@@ -206,6 +193,29 @@ TEST(FileManagerActions, DolphinsServiceMenusOfferEveryVerbOnItsKindOfFile) {
   }
   EXPECT_EQ(menus, 2) << "one for bitmaps, one for .cat files";
   EXPECT_EQ(offered, WindowVerbs());
+}
+
+// What the window switches for its user at close (kservicemenurc's keys, the
+// scripts it copies) is what installs: each action's name in its service
+// menu, and its script.
+TEST(FileManagerActions, TheWindowSwitchesTheActionsAsInstalled) {
+  std::set<std::tuple<std::string, std::string, std::string>> installed, switched;
+  for (const fs::directory_entry& file : fs::directory_iterator(kPackaging + "/dolphin")) {
+    const std::string name = file.path().filename().string();
+    const DesktopFile menu = ReadDesktopFile(file.path().string());
+    for (const std::string& id : Split(menu.at("Desktop Entry").at("Actions"), ';'))
+      installed.insert({name, id, menu.at("Desktop Action " + id).at("Name")});
+  }
+  std::set<std::string> scripts, captions;
+  for (const fs::directory_entry& script : fs::directory_iterator(PIXLOOM_NAUTILUS_SCRIPTS))
+    scripts.insert(script.path().filename().string());
+  for (const FileManagerAction& action : FileManagerActions()) {
+    switched.insert({std::string(action.service_menu), std::string(action.dolphin_action),
+                     std::string(action.caption)});
+    captions.insert(std::string(action.caption));
+  }
+  EXPECT_EQ(switched, installed);
+  EXPECT_EQ(captions, scripts);
 }
 
 // A folder with files of both kinds, names that a shell or the window could
@@ -306,14 +316,15 @@ TEST_F(NautilusScripts, TheWindowConvertsTheSelectedBitmaps) {
   EXPECT_FALSE(fs::exists(dir.File("calc.bmp")));
 }
 
-// The window started as the desktop entry says: "pixloom" the window's path,
-// "%f" the file.
+// The window started as a desktop entry says: "pixloom" the window's path,
+// "%f" the file, or nothing when there is none (a start from a menu).
 class DesktopEntryForms : public ::testing::Test {
  protected:
   ProcessResult Run(const std::string& exec, const std::string& file) {
     std::vector<std::string> args;
     for (const std::string& word : Split(exec, ' '))
-      if (word != "pixloom") args.push_back(word == "%f" ? file : word);
+      if (word != "pixloom" && !(word == "%f" && file.empty()))
+        args.push_back(word == "%f" ? file : word);
     return RunProgram(PIXLOOM_WINDOW_PATH, args, dir.path().string(),
                       {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + dir.File("config"),
                        "PIXLOOM_DIALOG_LOG=" + log,
@@ -342,38 +353,61 @@ TEST_F(DesktopEntryForms, EveryFileTypeTheEntryOpensIsTakenWithoutAMessage) {
   }
 }
 
-TEST_F(DesktopEntryForms, EachActionConvertsAFileOfItsVerbsKind) {
+TEST_F(DesktopEntryForms, AStartFromTheMenuOrTheDockOpensTheWindowWithoutAMessage) {
+  // The entry and each of its actions, as a menu starts them: without a file.
   const DesktopFile entry = ReadDesktopFile(kPackaging + "/pixloom.desktop");
+  const Group& main = entry.at("Desktop Entry");
+  std::vector<std::pair<std::string, std::string>> starts = {{"the entry", main.at("Exec")}};
+  if (main.contains("Actions"))
+    for (const std::string& id : Split(main.at("Actions"), ';'))
+      starts.emplace_back(id, entry.at("Desktop Action " + id).at("Exec"));
+  for (const auto& [name, exec] : starts) {
+    fs::remove(log);
+    EXPECT_EQ(Run(exec, "").status, 0) << name;
+    EXPECT_EQ(Shown(), "") << name << ": " << exec;
+  }
+}
+
+TEST_F(DesktopEntryForms, EachServiceMenuActionConvertsAFileOfItsVerbsKind) {
   std::map<std::string, Kind> kinds;
   for (const Verb& verb : WindowVerbs()) kinds[verb.caption] = verb.kind;
-  for (const std::string& id : Split(entry.at("Desktop Entry").at("Actions"), ';')) {
-    const Group& action = entry.at("Desktop Action " + id);
-    const std::string& caption = action.at("Name");
-    ASSERT_TRUE(kinds.contains(caption)) << caption;
-    fs::remove(log);
-    std::string made;
-    if (kinds.at(caption) == Kind::kBitmap) {
-      // "Convert to picture N": the picture file for memory N.
-      WriteBytes(dir.File("sun.bmp"), Bitmap16(9).bytes());
-      fs::remove(dir.File("sun.Cat"));
-      EXPECT_EQ(Run(action.at("Exec"), dir.File("sun.bmp")).status, 0) << caption;
-      made = dir.File("sun.Cat");
+  int conversions = 0;
+  for (const fs::directory_entry& file : fs::directory_iterator(kPackaging + "/dolphin")) {
+    const DesktopFile menu = ReadDesktopFile(file.path().string());
+    for (const std::string& id : Split(menu.at("Desktop Entry").at("Actions"), ';')) {
+      const Group& action = menu.at("Desktop Action " + id);
+      const std::string& caption = action.at("Name");
+      ASSERT_TRUE(kinds.contains(caption)) << caption;
       const std::vector<std::string> form = FormOf(action.at("Exec"));
-      ASSERT_EQ(form.size(), 1u) << caption;
-      EXPECT_NE(ReadText(made).find("Data Name:Picture" + form[0] + "\r\n"), std::string::npos)
-          << caption;
-    } else {
-      // "Convert to Bmp": the picture file's bitmap.
-      fs::remove(dir.File("calc.cat"));
-      fs::copy_file(PIXLOOM_TEST_DATA "/cat/corners.cat", dir.File("calc.cat"));
-      fs::remove(dir.File("calc.bmp"));
-      EXPECT_EQ(Run(action.at("Exec"), dir.File("calc.cat")).status, 0) << caption;
-      made = dir.File("calc.bmp");
-      EXPECT_EQ(ReadText(made).substr(0, 2), "BM") << caption;
+      // "Open with Pixloom" converts nothing; the entry's own test above
+      // starts `pixloom %f`.
+      if (form.empty()) continue;
+      ++conversions;
+      fs::remove(log);
+      std::string made;
+      if (kinds.at(caption) == Kind::kBitmap) {
+        // "Convert to picture N": the picture file for memory N.
+        WriteBytes(dir.File("sun.bmp"), Bitmap16(9).bytes());
+        fs::remove(dir.File("sun.Cat"));
+        EXPECT_EQ(Run(action.at("Exec"), dir.File("sun.bmp")).status, 0) << caption;
+        made = dir.File("sun.Cat");
+        ASSERT_EQ(form.size(), 1u) << caption;
+        EXPECT_NE(ReadText(made).find("Data Name:Picture" + form[0] + "\r\n"), std::string::npos)
+            << caption;
+      } else {
+        // "Convert to Bmp": the picture file's bitmap.
+        fs::remove(dir.File("calc.cat"));
+        fs::copy_file(PIXLOOM_TEST_DATA "/cat/corners.cat", dir.File("calc.cat"));
+        fs::remove(dir.File("calc.bmp"));
+        EXPECT_EQ(Run(action.at("Exec"), dir.File("calc.cat")).status, 0) << caption;
+        made = dir.File("calc.bmp");
+        EXPECT_EQ(ReadText(made).substr(0, 2), "BM") << caption;
+      }
+      EXPECT_TRUE(fs::exists(made)) << caption;
+      EXPECT_EQ(Shown(), "") << caption;
     }
-    EXPECT_TRUE(fs::exists(made)) << caption;
-    EXPECT_EQ(Shown(), "") << caption;
   }
+  EXPECT_EQ(conversions, 7) << "six pictures and to bitmaps";
 }
 
 }  // namespace

@@ -50,7 +50,10 @@
 
 #include "core/build_info.h"
 #include "desktop/feedback_mail.h"
+#include "desktop/file_manager_actions.h"
 #include "desktop/file_store.h"
+#include "desktop/program_path.h"
+#include "tests/desktop/fake_action_files.h"
 #include "tests/support/builders.h"
 #include "ui/credits_scroller.h"
 #include "ui/dialogs.h"
@@ -331,6 +334,8 @@ class MainWindowTest : public QObject {
   void optionValueNames();
   void longCreatorTextKeptWhole();
   void refusedOptionSkipsTheVerbs();
+  void fileManagerActionsFollowTheOptionsAtClose_data();
+  void fileManagerActionsFollowTheOptionsAtClose();
 
  private:
   template <typename T = QWidget>
@@ -350,7 +355,8 @@ class MainWindowTest : public QObject {
   void ExpectBitmapPageCleared();
   // The window made anew over `store` (by default the test's store file), as
   // the next start of the program makes it, with scripted dialogs.
-  void StartAgain(std::unique_ptr<RegistryStore> store = nullptr);
+  void StartAgain(std::unique_ptr<RegistryStore> store = nullptr,
+                  std::unique_ptr<ActionFiles> action_files = nullptr);
   QString StorePath() const { return dir_->filePath(QStringLiteral("registry.reg")); }
 
   std::unique_ptr<MainWindow> form_;
@@ -1022,10 +1028,12 @@ void MainWindowTest::optionsStoredAtCloseAndReadAtStart() {
   form_->SetDialogs(std::move(dialogs));
 }
 
-void MainWindowTest::StartAgain(std::unique_ptr<RegistryStore> store) {
+void MainWindowTest::StartAgain(std::unique_ptr<RegistryStore> store,
+                                std::unique_ptr<ActionFiles> action_files) {
   form_.reset();
   WindowStartup startup;
   startup.store = store ? std::move(store) : OpenFileStore(StorePath().toStdString());
+  startup.action_files = std::move(action_files);
   form_ = std::make_unique<MainWindow>(std::move(startup));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   dialogs_ = dialogs.get();
@@ -1132,6 +1140,51 @@ void MainWindowTest::refusedOptionSkipsTheVerbs() {
   QVERIFY(!refusing->classes_root_used);
 }
 
+void MainWindowTest::fileManagerActionsFollowTheOptionsAtClose_data() {
+  QTest::addColumn<QString>("refused_value");  // in the store; empty: none
+  QTest::addColumn<bool>("kservicemenurc_refused");
+  QTest::addColumn<bool>("written");
+  QTest::addColumn<int>("boxes");
+  QTest::newRow("stored") << QString() << false << true << 0;
+  QTest::newRow("an option refused")
+      << QStringLiteral("Delete Temporary Backup File") << false << false << 1;
+  QTest::newRow("a verb refused") << QStringLiteral("Content Type") << false << false << 1;
+  QTest::newRow("kservicemenurc refused") << QString() << true << false << 1;
+}
+
+// At close, after the verbs, Dolphin's choice of this user follows the
+// options; not when the options or the verbs could not be stored, and one
+// box tells of the first failure.
+void MainWindowTest::fileManagerActionsFollowTheOptionsAtClose() {
+  QFETCH(QString, refused_value);
+  QFETCH(bool, kservicemenurc_refused);
+  QFETCH(bool, written);
+  QFETCH(int, boxes);
+  const ActionPlaces places = UserActionPlaces(ProgramFilePath());
+  QVERIFY(!places.installed.empty());
+  const std::string config = places.config_home + "/kservicemenurc";
+  auto files = std::make_unique<testing::FakeActionFiles>();
+  testing::FakeActionFiles* fake = files.get();
+  fake->files[places.installed + "/kio/servicemenus/pixloom-bitmap.desktop"] = {"menu", 0755};
+  if (kservicemenurc_refused) fake->refused.insert(config);
+  std::unique_ptr<RegistryStore> store = OpenFileStore(StorePath().toStdString());
+  if (!refused_value.isEmpty())
+    store = std::make_unique<RefusingStore>(std::move(store), refused_value.toStdString());
+  StartAgain(std::move(store), std::move(files));
+  Find<QCheckBox>("CheckBox1")->setChecked(false);  // "Convert to 1-6"
+  QVERIFY(form_->close());
+  QCOMPARE(dialogs_->messages.size(), boxes);
+  if (boxes > 0) QCOMPARE(dialogs_->messages.front(), QStringLiteral("Can't acces registry."));
+  QCOMPARE(fake->files.contains(config), written);
+  if (written) {
+    QCOMPARE(fake->files.at(config).bytes,
+             std::string("[Show]\npixloom-picture-1=false\npixloom-picture-2=false\n"
+                         "pixloom-picture-3=false\npixloom-picture-4=false\n"
+                         "pixloom-picture-5=false\npixloom-picture-6=false\n"
+                         "pixloom-open=false\n"));
+  }
+}
+
 // The window's finish: group captions on their frame lines with every
 // control inside the frame, pages in the button face, and a version line
 // that reads well on it.
@@ -1207,9 +1260,10 @@ void MainWindowTest::oneLookThroughout() {
   const auto box = ModalDialogs::MessageBox(MessageKind::kError, QStringLiteral("x"), form_.get());
   const auto question =
       ModalDialogs::ConfirmBox(ConfirmButtons::kYesNo, QStringLiteral("x"), form_.get());
-  std::vector<QWidget*> shown = {Find("Button3"), Find("PageControl1"), Find("RzSpinEdit1"),
-                                 Find("RzProgressBar1"), Find("Edit3"), box.get(),
-                                 question.get(), &form_->BitmapDialog(), &form_->CatFileDialog()};
+  std::vector<QWidget*> shown = {
+      Find("Button3"),        Find("PageControl1"),   Find("RzSpinEdit1"),
+      Find("RzProgressBar1"), Find("Edit3"),          box.get(),
+      question.get(),         &form_->BitmapDialog(), &form_->CatFileDialog()};
   // And what they hold: their buttons and boxes.
   for (QWidget* top : {static_cast<QWidget*>(box.get()), static_cast<QWidget*>(question.get()),
                        static_cast<QWidget*>(&form_->CatFileDialog())}) {

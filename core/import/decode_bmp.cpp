@@ -1,16 +1,24 @@
-// BMP: stb_image.
+// BMP: stb_image, and SDL2 for run-length coded ones.
 // stb_image reads 1, 4, 8, 16, 24 and 32 bits a pixel, bit fields and alpha
 // masks, headers of 40, 56, 108 and 124 bytes, and OS/2's first, 12-byte one
 // (in truecolour only: it misplaces the colour table there, so those with
 // one are refused here). It reads zeros past the end of the file, so a file
 // cut short is refused here from its header before stb_image sees it, and so
 // is what it cannot read, with a better reason than it gives.
+// It reads no run-length coded BMP (RLE8, RLE4): SDL2's BMP reader does,
+// through the input as an SDL_RWops of ours; it needs no SDL_Init.
 #include "core/import/decoder.h"
 
+#include <SDL_error.h>
+#include <SDL_rwops.h>
+#include <SDL_surface.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +27,10 @@
 
 namespace pixloom::decoding {
 namespace {
+
+// A plain BMP whose file and picture are larger than this together is read
+// a row at a time, never held whole.
+constexpr std::uint64_t kStbPlainBytes = std::uint64_t{48} << 20;
 
 struct BmpLayout {
   std::uint32_t pixel_offset = 0;
@@ -37,11 +49,15 @@ std::optional<std::string> BmpHeaderRefusal(std::span<const std::uint8_t> file, 
   layout.pixel_offset = Le(file, 10, 4);
   layout.bits = static_cast<int>(Le(file, os2 ? 24 : 28, 2));
   const std::uint32_t compression = os2 ? 0 : Le(file, 30, 4);
-  if (compression != 0 && compression != 3)  // none, or bit fields
+  // none, run-length coded in 8 or 4 bits, or bit fields
+  if (compression > 3)
     return std::string(
         "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
         "as PNG.");
   const int bits = layout.bits;
+  if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4))
+    return Damaged("BMP", "its run-length coding does not match its " + std::to_string(bits) +
+                              " bits a pixel");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return "BMP pictures of " + std::to_string(bits) + " bits a pixel are not supported.";
   if (os2 && bits < 24)
@@ -112,12 +128,119 @@ Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::uint32_t he
   return {};
 }
 
+// The input as SDL2 reads a file, through a buffer: its BMP reader asks for
+// a run-length coded picture a byte at a time.
+struct RwSource {
+  PictureInput* input;
+  std::uint64_t at = 0;            // where SDL2 reads next
+  std::uint64_t buffer_start = 0;  // the offset of buffer's first byte
+  std::size_t buffer_size = 0;     // bytes of buffer that hold the file
+  bool ran_out = false;            // SDL2 asked for bytes past the end
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(std::size_t{64} << 10);
+};
+
+RwSource& SourceOf(SDL_RWops* rw) { return *static_cast<RwSource*>(rw->hidden.unknown.data1); }
+
+Sint64 RwSize(SDL_RWops*) { return -1; }
+
+Sint64 RwSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  RwSource& source = SourceOf(rw);
+  const Sint64 from = whence == RW_SEEK_SET   ? 0
+                      : whence == RW_SEEK_CUR ? static_cast<Sint64>(source.at)
+                                              : -1;
+  if (from < 0 || from + offset < 0) return SDL_SetError("cannot seek there");
+  source.at = static_cast<std::uint64_t>(from + offset);
+  return static_cast<Sint64>(source.at);
+}
+
+std::size_t RwRead(SDL_RWops* rw, void* out, std::size_t size, std::size_t count) {
+  RwSource& source = SourceOf(rw);
+  if (size == 0 || count > SIZE_MAX / size) return 0;
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  const std::size_t wanted = size * count;
+  std::size_t got = 0;
+  while (got < wanted) {
+    if (source.at < source.buffer_start || source.at >= source.buffer_start + source.buffer_size) {
+      source.buffer_start = source.at;
+      source.buffer_size = source.input->ReadAt(source.at, source.buffer);
+      if (source.buffer_size == 0) break;
+    }
+    const std::size_t from = static_cast<std::size_t>(source.at - source.buffer_start);
+    const std::size_t step = std::min(wanted - got, source.buffer_size - from);
+    std::memcpy(bytes + got, source.buffer.data() + from, step);
+    got += step;
+    source.at += step;
+  }
+  if (got < wanted) source.ran_out = true;
+  return got / size;
+}
+
+std::size_t RwWrite(SDL_RWops*, const void*, std::size_t, std::size_t) { return 0; }
+int RwClose(SDL_RWops*) { return 0; }
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+// A run-length coded BMP, held whole by SDL2 at a byte a pixel (its rows
+// padded to four), then given a row at a time: each index's colour, black
+// past the colour table's end. Pixels the coding skips keep index 0.
+Outcome DecodeRleBmp(PictureInput& input, std::int64_t width, std::int64_t rows, PictureRows& out,
+                     const DecodeLimits& limits) {
+  const std::uint64_t pitch = (static_cast<std::uint64_t>(width) + 3) / 4 * 4;
+  if (!Holds(pitch * static_cast<std::uint64_t>(rows), limits))
+    return TooLarge(width, rows, limits.memory);
+  RwSource source{&input};
+  SDL_RWops rw{};
+  rw.size = RwSize;
+  rw.seek = RwSeek;
+  rw.read = RwRead;
+  rw.write = RwWrite;
+  rw.close = RwClose;
+  rw.type = SDL_RWOPS_UNKNOWN;
+  rw.hidden.unknown.data1 = &source;
+  const std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_LoadBMP_RW(&rw, 0));
+  if (!surface) {
+    if (source.ran_out) return Damaged("BMP", "the file ends before its last row");
+    return Damaged("BMP", SDL_GetError());
+  }
+  const SDL_Palette* palette = surface->format->palette;
+  if (surface->format->BytesPerPixel != 1 || palette == nullptr || surface->w != width ||
+      surface->h != rows)
+    return Damaged("BMP", "its size is inconsistent");
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+  out.Begin(static_cast<int>(width), static_cast<int>(rows));
+  for (std::int64_t y = 0; y < rows; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+      const SDL_Color black{0, 0, 0, 255};
+      const SDL_Color& colour = row[x] < palette->ncolors ? palette->colors[row[x]] : black;
+      rgb[3 * x] = colour.r;
+      rgb[3 * x + 1] = colour.g;
+      rgb[3 * x + 2] = colour.b;
+    }
+    out.Row(rgb.data());
+  }
+  return {};
+}
+
 }  // namespace
 
 Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, PictureRows& out,
                   const DecodeLimits& limits) {
   BmpLayout layout;
   if (auto refusal = BmpHeaderRefusal(head, layout)) return *refusal;
+  if (const std::uint32_t compression = Le(head, 14, 4) == 12 ? 0 : Le(head, 30, 4);
+      compression == 1 || compression == 2) {
+    const auto width = static_cast<std::int32_t>(Le(head, 18, 4));
+    const auto height = static_cast<std::int32_t>(Le(head, 22, 4));
+    // Rows run-length coded come bottom first, always.
+    if (height < 0) return Damaged("BMP", "it is run-length coded and its height is negative");
+    if (width < 0) return Damaged("BMP", "its width is negative");
+    if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
+    return DecodeRleBmp(input, width, height, out, limits);
+  }
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(head.data(), static_cast<int>(head.size()), &width, &height,
                              &channels))
@@ -135,7 +258,7 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   const int wanted = channels == 4 ? 4 : 3;
   const std::uint64_t decoded = static_cast<std::uint64_t>(width) * rows * wanted;
   // stb_image holds the file and the picture; a plain one is read a row at a
-  // time instead when they would not fit.
+  // time instead when they would be large, or would not fit.
   // Plain: uncompressed in 1, 4, 8, 24 or 32 bits, or 32 bits with the usual
   // masks (blue, green, red and, from the fourth version of the header on,
   // alpha in the top byte).
@@ -151,7 +274,8 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   const bool alpha_byte =
       layout.bits == 32 && (compression == 0 || (header != 40 && Le(head, 66, 4) == 0xFF000000));
   std::optional<WholeFile> file;
-  if (Holds(end + decoded, limits)) file = ReadWhole(input, limits.memory - decoded);
+  if (Holds(end + decoded, limits) && (!plain || end + decoded <= kStbPlainBytes))
+    file = ReadWhole(input, limits.memory - decoded);
   if (!file) {
     if (plain) return StreamBmp(input, layout, header, width, rows, height < 0, alpha_byte, out);
     return TooLarge(width, rows, limits.memory);

@@ -141,8 +141,7 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
   }
   const std::optional<WholeFile> file = ReadWhole(input, limits.memory);
   if (!file)
-    return "The file is larger than " + std::to_string(limits.memory >> 20) +
-           " MB, too big for a WebP picture.";
+    return "The file is larger than " + Amount(limits.memory) + ", too big for a WebP picture.";
   const std::span<const std::uint8_t> bytes = file->bytes;
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return WebpRefusal(status);

@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // a fourth byte of zeros is no alpha
                     PictureCase{"bmp_32bit.bmp", kP4},
                     PictureCase{"bmp_32bit_alpha.bmp", Recolour(kP4, "BKD", "bWd")},
-                    PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4}),
+                    PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4},
+                    // run-length coded: runs, pixels one by one, and absolute runs
+                    PictureCase{"bmp_rle8.bmp", kP4}, PictureCase{"bmp_rle4.bmp", kP4}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Webp, DecodePictureTest,
@@ -235,9 +237,6 @@ TEST(DecodePicture, RefusesWhatItCannotReadWithItsReason) {
       {"a BMP of no width", Fixture("bmp_empty.bmp"), "The picture has no pixels: it is 0 x 3."},
       {"a BMP header cut short", Text("BM\0\0\0\0"sv),
        "Damaged BMP picture: the file ends inside its header."},
-      {"run-length BMP", Fixture("bmp_rle8.bmp"),
-       "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
-       "as PNG."},
       {"OS/2's second BMP header", Fixture("bmp_os2v2.bmp"),
        "BMP pictures with a header of 64 bytes are not supported" + kSaveAs},
       // stb_image reads OS/2 colour tables four entries short
@@ -301,17 +300,23 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
 // PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and,
 // when lossless, its picture at four bytes a pixel (a lossy one comes a row
 // at a time); an animation's first frame, at four or eight, and not its
-// canvas; a BMP of 16 bits, which stb_image reads, its file and its pixels.
+// canvas; a BMP of 16 bits, which stb_image reads, its file and its pixels;
+// a run-length coded BMP, SDL2's picture of it.
 TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
   struct Case {
     std::string file;
     std::uint64_t bytes;  // besides the file, for WebP and BMP
     bool and_file;
   } cases[] = {
-      {"jpeg_progressive.jpg", 4 * 3 * 128, false}, {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
-      {"gif_interlaced.gif", 16 * 8, false},        {"webp_lossless.webp", 5 * 3 * 4, true},
+      {"jpeg_progressive.jpg", 4 * 3 * 128, false},
+      {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
+      {"gif_interlaced.gif", 16 * 8, false},
+      {"webp_lossless.webp", 5 * 3 * 4, true},
       {"webp_animated.webp", 5 * 3 * 8, true},  // a lossless frame
       {"bmp_16bit_565.bmp", 5 * 3 * 3, true},
+      // SDL2's picture of a run-length coded one, a byte a pixel, its rows padded to four
+      {"bmp_rle8.bmp", 8 * 3, false},
+      {"bmp_rle4.bmp", 8 * 3, false},
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
@@ -349,6 +354,28 @@ TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
   }
 }
 
+// A picture coded otherwise than its plain twin, whose decoder holds it
+// whole (SDL2's of a run-length coded BMP; libpng's passes of an interlaced
+// PNG), gives the very same pixels.
+TEST(DecodePicture, GivesTheSamePixelsAsItsPlainTwin) {
+  struct Case {
+    std::string file, twin;
+  } cases[] = {
+      {"bmp_rle8.bmp", "bmp_8bit.bmp"},
+      {"bmp_rle4.bmp", "bmp_4bit.bmp"},
+      {"png_rgba8_interlaced.png", "png_rgba8.png"},
+  };
+  for (const Case& c : cases) {
+    const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
+    const DecodeOutcome twin = DecodePicture(Fixture(c.twin));
+    ASSERT_TRUE(outcome.image.has_value()) << c.file << ": " << outcome.error;
+    ASSERT_TRUE(twin.image.has_value()) << c.twin << ": " << twin.error;
+    EXPECT_EQ(outcome.image->width, twin.image->width) << c.file;
+    EXPECT_EQ(outcome.image->height, twin.image->height) << c.file;
+    EXPECT_EQ(outcome.image->pixels, twin.image->pixels) << c.file;
+  }
+}
+
 // A file cut anywhere from the end of its signature to the end of its
 // pixels is refused as damaged. What follows the pixels (PNG's IEND, the
 // GIF trailer) may be lost; a JPEG must reach its end marker.
@@ -363,7 +390,8 @@ TEST(DecodePicture, RefusesAFileCutShort) {
       {"jpeg_rgb.jpg", 3, 0, "JPEG"},     {"jpeg_progressive.jpg", 3, 0, "JPEG"},
       {"gif_basic.gif", 6, 1, "GIF"},     {"gif_interlaced.gif", 6, 1, "GIF"},
       {"bmp_24bit.bmp", 2, 1, "BMP"},  // the last row's padding byte
-      {"bmp_4bit.bmp", 2, 1, "BMP"},      {"webp_lossless.webp", 12, 0, "WebP"},
+      {"bmp_4bit.bmp", 2, 1, "BMP"},      {"bmp_rle8.bmp", 2, 0, "BMP"},
+      {"bmp_rle4.bmp", 2, 0, "BMP"},      {"webp_lossless.webp", 12, 0, "WebP"},
       {"webp_lossy.webp", 12, 0, "WebP"}, {"webp_animated.webp", 12, 0, "WebP"},
   };
   for (const Case& c : cases) {
@@ -423,6 +451,14 @@ TEST(DecodePicture, RefusesACorruptedFile) {
       {"bmp_24bit.bmp", 26, 2, "Damaged BMP picture: its header is invalid."},  // two planes
       {"bmp_24bit.bmp", 21, 0xFF, "Damaged BMP picture: its width is negative."},
       {"bmp_8bit.bmp", 10, 54, "Damaged BMP picture: it has no colour table."},  // pixels at 54
+      {"bmp_24bit.bmp", 30, 4,                                                   // JPEG inside
+       "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
+       "as PNG."},
+      {"bmp_rle8.bmp", 30, 2,
+       "Damaged BMP picture: its run-length coding does not match its 8 bits a pixel."},
+      {"bmp_rle8.bmp", 25, 0xFF,
+       "Damaged BMP picture: it is run-length coded and its height is "
+       "negative."},
       {"webp_lossless.webp", 20, 0x00, "Damaged WebP picture: its data are invalid."},
       {"webp_animated.webp", 30, 0x7F, "Damaged WebP picture: "},
   };

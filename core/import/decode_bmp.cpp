@@ -6,12 +6,15 @@
 // cut short is refused here from its header before stb_image sees it, and so
 // is what it cannot read, with a better reason than it gives.
 // It reads no run-length coded BMP (RLE8, RLE4): SDL2's BMP reader does,
-// through the input as an SDL_RWops of ours; it needs no SDL_Init.
+// through the input as an SDL_RWops of ours; it needs no SDL_Init. SDL2 is
+// opened the first time such a picture comes: linked, it would bring its
+// sound and display libraries, some forty, into every run of pixloom-cli.
 #include "core/import/decoder.h"
 
 #include <SDL_error.h>
 #include <SDL_rwops.h>
 #include <SDL_surface.h>
+#include <dlfcn.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -128,59 +131,89 @@ Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::uint32_t he
   return {};
 }
 
-// The input as SDL2 reads a file, through a buffer: its BMP reader asks for
-// a run-length coded picture a byte at a time.
-struct RwSource {
-  PictureInput* input;
-  std::uint64_t at = 0;            // where SDL2 reads next
+// The input read in order from where the reader seeks, through a buffer:
+// SDL2's BMP reader asks for a run-length coded picture a byte at a time.
+struct BufferedInput {
+  explicit BufferedInput(PictureInput& input) : input(input) {}
+
+  // Up to `wanted` bytes into `out`: fewer at the end of the file.
+  std::size_t Read(std::uint8_t* out, std::size_t wanted) {
+    std::size_t got = 0;
+    while (got < wanted && Fill()) {
+      const std::size_t from = static_cast<std::size_t>(at - buffer_start);
+      const std::size_t step = std::min(wanted - got, buffer_size - from);
+      std::memcpy(out + got, buffer.data() + from, step);
+      got += step;
+      at += step;
+    }
+    if (got < wanted) ran_out = true;
+    return got;
+  }
+
+  // True when the byte at `at` is in the buffer, read if it was not; false
+  // at the end of the file.
+  bool Fill() {
+    if (at >= buffer_start && at < buffer_start + buffer_size) return true;
+    buffer_start = at;
+    buffer_size = input.ReadAt(at, buffer);
+    return buffer_size > 0;
+  }
+
+  PictureInput& input;
+  std::uint64_t at = 0;  // where the reader reads next
+  bool ran_out = false;  // it asked for bytes past the end
+
+ private:
   std::uint64_t buffer_start = 0;  // the offset of buffer's first byte
   std::size_t buffer_size = 0;     // bytes of buffer that hold the file
-  bool ran_out = false;            // SDL2 asked for bytes past the end
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(std::size_t{64} << 10);
 };
 
-RwSource& SourceOf(SDL_RWops* rw) { return *static_cast<RwSource*>(rw->hidden.unknown.data1); }
+BufferedInput& SourceOf(SDL_RWops* rw) {
+  return *static_cast<BufferedInput*>(rw->hidden.unknown.data1);
+}
 
 Sint64 RwSize(SDL_RWops*) { return -1; }
 
+// -1 when it cannot: SDL2 then says so itself.
 Sint64 RwSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-  RwSource& source = SourceOf(rw);
+  BufferedInput& source = SourceOf(rw);
   const Sint64 from = whence == RW_SEEK_SET   ? 0
                       : whence == RW_SEEK_CUR ? static_cast<Sint64>(source.at)
                                               : -1;
-  if (from < 0 || from + offset < 0) return SDL_SetError("cannot seek there");
+  if (from < 0 || from + offset < 0) return -1;
   source.at = static_cast<std::uint64_t>(from + offset);
   return static_cast<Sint64>(source.at);
 }
 
 std::size_t RwRead(SDL_RWops* rw, void* out, std::size_t size, std::size_t count) {
-  RwSource& source = SourceOf(rw);
   if (size == 0 || count > SIZE_MAX / size) return 0;
-  auto* bytes = static_cast<std::uint8_t*>(out);
-  const std::size_t wanted = size * count;
-  std::size_t got = 0;
-  while (got < wanted) {
-    if (source.at < source.buffer_start || source.at >= source.buffer_start + source.buffer_size) {
-      source.buffer_start = source.at;
-      source.buffer_size = source.input->ReadAt(source.at, source.buffer);
-      if (source.buffer_size == 0) break;
-    }
-    const std::size_t from = static_cast<std::size_t>(source.at - source.buffer_start);
-    const std::size_t step = std::min(wanted - got, source.buffer_size - from);
-    std::memcpy(bytes + got, source.buffer.data() + from, step);
-    got += step;
-    source.at += step;
-  }
-  if (got < wanted) source.ran_out = true;
-  return got / size;
+  return SourceOf(rw).Read(static_cast<std::uint8_t*>(out), size * count) / size;
 }
 
 std::size_t RwWrite(SDL_RWops*, const void*, std::size_t, std::size_t) { return 0; }
 int RwClose(SDL_RWops*) { return 0; }
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+// What is used of SDL2, once it is open.
+struct Sdl {
+  decltype(&SDL_LoadBMP_RW) load_bmp;
+  decltype(&SDL_FreeSurface) free_surface;
+  decltype(&SDL_GetError) error;
 };
+
+// SDL2, opened on first use and kept; null when it is not installed.
+const Sdl* OpenSdl() {
+  static const std::optional<Sdl> sdl = []() -> std::optional<Sdl> {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    Sdl found{reinterpret_cast<decltype(&SDL_LoadBMP_RW)>(dlsym(library, "SDL_LoadBMP_RW")),
+              reinterpret_cast<decltype(&SDL_FreeSurface)>(dlsym(library, "SDL_FreeSurface")),
+              reinterpret_cast<decltype(&SDL_GetError)>(dlsym(library, "SDL_GetError"))};
+    if (!found.load_bmp || !found.free_surface || !found.error) return std::nullopt;
+    return found;
+  }();
+  return sdl ? &*sdl : nullptr;
+}
 
 // A run-length coded BMP, held whole by SDL2 at a byte a pixel (its rows
 // padded to four), then given a row at a time: each index's colour, black
@@ -190,7 +223,11 @@ Outcome DecodeRleBmp(PictureInput& input, std::int64_t width, std::int64_t rows,
   const std::uint64_t pitch = (static_cast<std::uint64_t>(width) + 3) / 4 * 4;
   if (!Holds(pitch * static_cast<std::uint64_t>(rows), limits))
     return TooLarge(width, rows, limits.memory);
-  RwSource source{&input};
+  const Sdl* sdl = OpenSdl();
+  if (sdl == nullptr)
+    return std::string(
+        "Run-length coded BMP pictures need SDL2 (libSDL2-2.0.so.0), which is not installed.");
+  BufferedInput source(input);
   SDL_RWops rw{};
   rw.size = RwSize;
   rw.seek = RwSeek;
@@ -199,10 +236,12 @@ Outcome DecodeRleBmp(PictureInput& input, std::int64_t width, std::int64_t rows,
   rw.close = RwClose;
   rw.type = SDL_RWOPS_UNKNOWN;
   rw.hidden.unknown.data1 = &source;
-  const std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_LoadBMP_RW(&rw, 0));
+  const auto free_surface = [sdl](SDL_Surface* surface) { sdl->free_surface(surface); };
+  const std::unique_ptr<SDL_Surface, decltype(free_surface)> surface(sdl->load_bmp(&rw, 0),
+                                                                     free_surface);
   if (!surface) {
     if (source.ran_out) return Damaged("BMP", "the file ends before its last row");
-    return Damaged("BMP", SDL_GetError());
+    return Damaged("BMP", sdl->error());
   }
   const SDL_Palette* palette = surface->format->palette;
   if (surface->format->BytesPerPixel != 1 || palette == nullptr || surface->w != width ||

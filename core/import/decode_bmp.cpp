@@ -132,7 +132,8 @@ Outcome StreamBmp(PictureInput& input, const BmpLayout& layout, std::uint32_t he
 }
 
 // The input read in order from where the reader seeks, through a buffer:
-// SDL2's BMP reader asks for a run-length coded picture a byte at a time.
+// SDL2's BMP reader asks for a run-length coded picture a byte at a time,
+// stb_image for 128 bytes.
 struct BufferedInput {
   explicit BufferedInput(PictureInput& input) : input(input) {}
 
@@ -296,8 +297,8 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
       layout.pixel_offset + stride * static_cast<std::uint64_t>(rows - 1) + (row_bits + 7) / 8;
   const int wanted = channels == 4 ? 4 : 3;
   const std::uint64_t decoded = static_cast<std::uint64_t>(width) * rows * wanted;
-  // stb_image holds the file and the picture; a plain one is read a row at a
-  // time instead when they would be large, or would not fit.
+  // stb_image holds the picture; a plain one is read a row at a time instead
+  // when it and its file would be large, or when it would not fit.
   // Plain: uncompressed in 1, 4, 8, 24 or 32 bits, or 32 bits with the usual
   // masks (blue, green, red and, from the fourth version of the header on,
   // alpha in the top byte).
@@ -312,27 +313,38 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
       ((compression == 0 && layout.bits != 16 && layout.pixel_offset >= 14 + header) || masks);
   const bool alpha_byte =
       layout.bits == 32 && (compression == 0 || (header != 40 && Le(head, 66, 4) == 0xFF000000));
-  std::optional<WholeFile> file;
-  if (Holds(end + decoded, limits) && (!plain || end + decoded <= kStbPlainBytes))
-    file = ReadWhole(input, limits.memory - decoded);
-  if (!file) {
+  if (!Holds(decoded, limits) || (plain && end + decoded > kStbPlainBytes)) {
     if (plain) return StreamBmp(input, layout, header, width, rows, height < 0, alpha_byte, out);
     return TooLarge(width, rows, limits.memory);
   }
-  if (end > file->bytes.size()) return Damaged("BMP", "the file ends before its last row");
-  if (file->bytes.size() > static_cast<std::size_t>(INT_MAX))
+  std::uint8_t last = 0;
+  if (input.ReadAt(end - 1, std::span(&last, 1)) != 1)
+    return Damaged("BMP", "the file ends before its last row");
+  if (end > static_cast<std::uint64_t>(INT_MAX))
     return "The file is too large for a BMP picture: more than 2 GB.";
 
+  // stb_image reads the file through callbacks, never holding it whole.
+  BufferedInput source(input);
+  stbi_io_callbacks callbacks;
+  callbacks.read = [](void* user, char* data, int size) {
+    return static_cast<int>(static_cast<BufferedInput*>(user)->Read(
+        reinterpret_cast<std::uint8_t*>(data), static_cast<std::size_t>(std::max(size, 0))));
+  };
+  callbacks.skip = [](void* user, int count) {
+    auto& reader = *static_cast<BufferedInput*>(user);
+    reader.at = count < 0 && static_cast<std::uint64_t>(-std::int64_t{count}) > reader.at
+                    ? 0
+                    : reader.at + static_cast<std::uint64_t>(std::int64_t{count});
+  };
+  callbacks.eof = [](void* user) { return static_cast<BufferedInput*>(user)->Fill() ? 0 : 1; };
   int got_width = 0, got_height = 0, got_channels = 0;
-  const std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(file->bytes.data(), static_cast<int>(file->bytes.size()), &got_width,
-                            &got_height, &got_channels, wanted));
+  const std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_callbacks(
+      &callbacks, &source, &got_width, &got_height, &got_channels, wanted));
   if (!pixels) {
     const char* reason = stbi_failure_reason();
     return Damaged("BMP", reason != nullptr ? reason : "unknown error");
   }
   if (got_width != width || got_height != rows) return Damaged("BMP", "its size is inconsistent");
-  file.reset();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   out.Begin(width, static_cast<int>(rows));
   for (std::int64_t y = 0; y < rows; ++y) {

@@ -299,7 +299,7 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
 // JPEG's coefficients, 128 bytes a block of each component; an interlaced
 // PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and,
 // when lossless, its picture at four bytes a pixel (a lossy one comes a row
-// at a time); an animation's first frame, at four or eight, and not its
+// at a time); an animation's first frame as a still picture, and not its
 // canvas; a BMP of 16 bits, which stb_image reads, its pixels (not its file);
 // a run-length coded BMP, SDL2's picture of it.
 TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
@@ -312,7 +312,7 @@ TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
       {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
       {"gif_interlaced.gif", 16 * 8, false},
       {"webp_lossless.webp", 5 * 3 * 4, true},
-      {"webp_animated.webp", 5 * 3 * 8, true},  // a lossless frame
+      {"webp_animated.webp", 5 * 3 * 4, true},  // a lossless frame
       {"bmp_16bit_565.bmp", 5 * 3 * 3, false},
       // SDL2's picture of a run-length coded one, a byte a pixel, its rows padded to four
       {"bmp_rle8.bmp", 8 * 3, false},

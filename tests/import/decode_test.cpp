@@ -17,10 +17,7 @@
 #include <string_view>
 #include <vector>
 
-// clang-format off
-#include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
-#include <jpeglib.h>
-// clang-format on
+#include "tests/import/test_pictures.h"
 
 namespace pixloom {
 namespace {
@@ -124,13 +121,13 @@ struct PictureCase {
 
 void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.file; }
 
-std::string CaseName(const testing::TestParamInfo<PictureCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
   std::string name = info.param.file;
   std::replace(name.begin(), name.end(), '.', '_');
   return name;
 }
 
-class DecodePictureTest : public testing::TestWithParam<PictureCase> {};
+class DecodePictureTest : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(DecodePictureTest, GivesItsPixelsOnWhite) {
   const PictureCase& c = GetParam();
@@ -161,63 +158,63 @@ TEST_P(DecodePictureTest, GivesItsPixelsOnWhite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Png, DecodePictureTest,
-    testing::Values(PictureCase{"png_rgb8.png", kP4},
-                    // 16-bit samples are sRGB, not linear: 200 * 257 gives 200
-                    PictureCase{"png_rgb16.png", kP4},
-                    PictureCase{"png_grey1.png", Recolour(kP2, "AB", "KW")},
-                    PictureCase{"png_grey_alpha8.png", Recolour(kP4, "ABKD", "ghWi")},
-                    // tRNS on a palette (shorter than it), on a grey value, on a colour
-                    PictureCase{"png_palette4_trns.png", Recolour(kP4, "BK", "bW")},
-                    PictureCase{"png_grey16_trns.png", Recolour(kP4, "ABKD", "gGWK")},
-                    PictureCase{"png_rgb8_trns.png", Recolour(kP4, "K", "W")},
-                    // Adam7, every pass with pixels, and alpha
-                    PictureCase{"png_rgba8_interlaced.png", Recolour(kP16, "BKD", "bWd")}),
+    ::testing::Values(PictureCase{"png_rgb8.png", kP4},
+                      // 16-bit samples are sRGB, not linear: 200 * 257 gives 200
+                      PictureCase{"png_rgb16.png", kP4},
+                      PictureCase{"png_grey1.png", Recolour(kP2, "AB", "KW")},
+                      PictureCase{"png_grey_alpha8.png", Recolour(kP4, "ABKD", "ghWi")},
+                      // tRNS on a palette (shorter than it), on a grey value, on a colour
+                      PictureCase{"png_palette4_trns.png", Recolour(kP4, "BK", "bW")},
+                      PictureCase{"png_grey16_trns.png", Recolour(kP4, "ABKD", "gGWK")},
+                      PictureCase{"png_rgb8_trns.png", Recolour(kP4, "K", "W")},
+                      // Adam7, every pass with pixels, and alpha
+                      PictureCase{"png_rgba8_interlaced.png", Recolour(kP16, "BKD", "bWd")}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Jpeg, DecodePictureTest,
-    testing::Values(PictureCase{"jpeg_rgb.jpg", Blocks(), 3},
-                    PictureCase{"jpeg_progressive.jpg", Blocks(), 3},
-                    PictureCase{"jpeg_grey.jpg", Recolour(Blocks(), "RUY", "ruy"), 3},
-                    // Adobe's inverted CMYK, with black in it
-                    PictureCase{"jpeg_cmyk_adobe.jpg", Recolour(Blocks(), "RUY", "MCW"), 3},
-                    // no Adobe marker: the samples are the inks themselves
-                    PictureCase{"jpeg_cmyk_plain.jpg", Recolour(Blocks(), "RUY", "pqW"), 3}),
+    ::testing::Values(PictureCase{"jpeg_rgb.jpg", Blocks(), 3},
+                      PictureCase{"jpeg_progressive.jpg", Blocks(), 3},
+                      PictureCase{"jpeg_grey.jpg", Recolour(Blocks(), "RUY", "ruy"), 3},
+                      // Adobe's inverted CMYK, with black in it
+                      PictureCase{"jpeg_cmyk_adobe.jpg", Recolour(Blocks(), "RUY", "MCW"), 3},
+                      // no Adobe marker: the samples are the inks themselves
+                      PictureCase{"jpeg_cmyk_plain.jpg", Recolour(Blocks(), "RUY", "pqW"), 3}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Gif, DecodePictureTest,
-    testing::Values(PictureCase{"gif_basic.gif", kP4},
-                    // a local colour table and no global one
-                    PictureCase{"gif_interlaced.gif", kP16},
-                    PictureCase{"gif_transparent.gif", Recolour(kP4, "K", "W")},
-                    // the first frame only, placed on its white screen
-                    PictureCase{"gif_animated.gif", {"WWWWWW", "WWABKW", "WWKDAW", "WWWWWW"}},
-                    PictureCase{"gif_beyond_screen.gif", kP4}),
+    ::testing::Values(PictureCase{"gif_basic.gif", kP4},
+                      // a local colour table and no global one
+                      PictureCase{"gif_interlaced.gif", kP16},
+                      PictureCase{"gif_transparent.gif", Recolour(kP4, "K", "W")},
+                      // the first frame only, placed on its white screen
+                      PictureCase{"gif_animated.gif", {"WWWWWW", "WWABKW", "WWKDAW", "WWWWWW"}},
+                      PictureCase{"gif_beyond_screen.gif", kP4}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Bmp, DecodePictureTest,
-    testing::Values(PictureCase{"bmp_1bit.bmp", kP2}, PictureCase{"bmp_4bit.bmp", kP4},
-                    PictureCase{"bmp_8bit.bmp", kP4},
-                    PictureCase{"bmp_16bit_555.bmp", Recolour(kP4, "ABD", "aef")},
-                    PictureCase{"bmp_16bit_565.bmp", Recolour(kP4, "ABD", "aEF")},
-                    PictureCase{"bmp_24bit.bmp", kP4}, PictureCase{"bmp_24bit_top_down.bmp", kP4},
-                    // a fourth byte of zeros is no alpha
-                    PictureCase{"bmp_32bit.bmp", kP4},
-                    PictureCase{"bmp_32bit_alpha.bmp", Recolour(kP4, "BKD", "bWd")},
-                    PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4},
-                    // run-length coded: runs, pixels one by one, and absolute runs
-                    PictureCase{"bmp_rle8.bmp", kP4}, PictureCase{"bmp_rle4.bmp", kP4}),
+    ::testing::Values(PictureCase{"bmp_1bit.bmp", kP2}, PictureCase{"bmp_4bit.bmp", kP4},
+                      PictureCase{"bmp_8bit.bmp", kP4},
+                      PictureCase{"bmp_16bit_555.bmp", Recolour(kP4, "ABD", "aef")},
+                      PictureCase{"bmp_16bit_565.bmp", Recolour(kP4, "ABD", "aEF")},
+                      PictureCase{"bmp_24bit.bmp", kP4}, PictureCase{"bmp_24bit_top_down.bmp", kP4},
+                      // a fourth byte of zeros is no alpha
+                      PictureCase{"bmp_32bit.bmp", kP4},
+                      PictureCase{"bmp_32bit_alpha.bmp", Recolour(kP4, "BKD", "bWd")},
+                      PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4},
+                      // run-length coded: runs, pixels one by one, and absolute runs
+                      PictureCase{"bmp_rle8.bmp", kP4}, PictureCase{"bmp_rle4.bmp", kP4}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Webp, DecodePictureTest,
-                         testing::Values(PictureCase{"webp_lossless.webp", kP4},
-                                         PictureCase{"webp_lossless_alpha.webp",
-                                                     Recolour(kP4, "BKD", "bWd")},
-                                         PictureCase{"webp_lossy.webp", BlockInsides(), 24},
-                                         // the first frame; the second is black
-                                         PictureCase{"webp_animated.webp", kP4}),
+                         ::testing::Values(PictureCase{"webp_lossless.webp", kP4},
+                                           PictureCase{"webp_lossless_alpha.webp",
+                                                       Recolour(kP4, "BKD", "bWd")},
+                                           PictureCase{"webp_lossy.webp", BlockInsides(), 24},
+                                           // the first frame; the second is black
+                                           PictureCase{"webp_animated.webp", kP4}),
                          CaseName);
 
 // Files refused whole, with the sentence the command shows.
@@ -496,36 +493,19 @@ TEST(DecodePicture, RefusesAJpegOfEndlessScans) {
 // A grey progressive JPEG of `size` x `size` pixels, with libjpeg's own
 // scans or with `scans`.
 Bytes ProgressiveJpeg(int size, const std::vector<jpeg_scan_info>& scans) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = info.image_height = static_cast<JDIMENSION>(size);
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_simple_progression(&info);
-  if (!scans.empty()) {
-    info.scan_info = scans.data();
-    info.num_scans = static_cast<int>(scans.size());
-  }
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(size));
-  while (info.next_scanline < info.image_height) {
-    const unsigned y = info.next_scanline;
-    for (int x = 0; x < size; ++x)
-      row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x * 7 + y * 13 + x * y) & 0xFF);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + out_size);
-  std::free(out);
-  return bytes;
+  return testing::WriteJpeg(
+      size, size, 1, JCS_GRAYSCALE,
+      [&scans](jpeg_compress_struct& info) {
+        jpeg_simple_progression(&info);
+        if (!scans.empty()) {
+          info.scan_info = scans.data();
+          info.num_scans = static_cast<int>(scans.size());
+        }
+      },
+      [size](int y, JSAMPLE* samples) {
+        for (int x = 0; x < size; ++x)
+          samples[x] = static_cast<JSAMPLE>((x * 7 + y * 13 + x * y) & 0xFF);
+      });
 }
 
 // Scans that are all valid and still pass over the picture hundreds of

@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "core/import/decode.h"
-
-// clang-format off
-#include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
-#include <jpeglib.h>
-// clang-format on
+#include "tests/import/test_pictures.h"
 
 namespace pixloom {
 namespace {
@@ -33,33 +29,12 @@ std::uint8_t Sample(int x, int y, int channel) {
 
 // A colour progressive JPEG, colour halved both ways.
 Bytes ProgressiveJpeg(int width, int height) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-  while (info.next_scanline < info.image_height) {
-    const int y = static_cast<int>(info.next_scanline);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) row[static_cast<std::size_t>(3 * x + c)] = Sample(x, y, c);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + out_size);
-  std::free(out);
-  return bytes;
+  return testing::WriteJpeg(
+      width, height, 3, JCS_RGB, [](jpeg_compress_struct& info) { jpeg_simple_progression(&info); },
+      [width](int y, JSAMPLE* samples) {
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 3; ++c) samples[3 * x + c] = Sample(x, y, c);
+      });
 }
 
 void AppendPng(png_structp png, png_bytep data, png_size_t length) {
@@ -194,30 +169,14 @@ TEST(HeldWhole, PhotographsOfTheUsualSizesAreDecoded) {
 // A progressive JPEG of 15000 x 15000 pixels in CMYK, no colour halved,
 // would hold 1.8 GB of coefficients: refused from its header, saying why.
 TEST(HeldWhole, APictureNeedingMoreIsRefusedFromItsHeader) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = info.image_height = 16;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  for (int i = 0; i < info.num_components; ++i)
-    info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-  jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(16 * 4, 100);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes file(out, out + out_size);
-  std::free(out);
+  Bytes file = testing::WriteJpeg(
+      16, 16, 4, JCS_CMYK,
+      [](jpeg_compress_struct& info) {
+        for (int i = 0; i < info.num_components; ++i)
+          info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+        jpeg_simple_progression(&info);
+      },
+      [](int, JSAMPLE* samples) { std::fill_n(samples, 16 * 4, JSAMPLE{100}); });
   // The frame header: its length, precision, height and width.
   const std::uint8_t marker[] = {0xFF, 0xC2};
   const auto sof = std::search(file.begin(), file.end(), std::begin(marker), std::end(marker));

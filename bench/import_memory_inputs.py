@@ -16,6 +16,13 @@ CASE is one of:
   jpeg-big      a 12,000 x 9,000 JPEG (quality 90, 4:2:0)
   png-big       a 12,000 x 9,000 PNG (8-bit RGB)
   webp-big      an 8,000 x 6,000 lossy WebP (quality 80)
+and these, which their libraries hold whole, at 6000 x 4000 (24 million
+pixels) or at the size given after a colon, as in jpeg-progressive:10000x10000:
+  jpeg-progressive  a progressive JPEG (quality 90, 4:2:0)
+  png-interlaced    an interlaced PNG (8-bit RGB, Adam7)
+  webp-lossless     a lossless WebP (PIL's fastest method); 8000 x 8000 unless given
+  bmp-rle8          bmp-8bit's picture run-length coded (RLE8), in runs of 16;
+                    8000 x 6000 unless given
 
 The big pictures are a Mandelbrot set and gradients, scaled up from 1,200 x
 900 so that they have some detail everywhere; the rest is written in blocks
@@ -103,8 +110,73 @@ def big_picture(size=(12000, 9000)):
     return small.resize(size, Image.BICUBIC)
 
 
+def png_interlaced(path, size):
+    """Adam7 by hand: PIL writes no interlaced PNG. Each pass's pixels are
+    taken by an affine map with nearest neighbours, its rows unfiltered."""
+    import zlib
+    from PIL import Image
+
+    picture = big_picture(size)
+    width, height = size
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+              (0, 1, 1, 2)]
+    packer = zlib.compressobj(6)
+    data = []
+    for x0, y0, dx, dy in passes:
+        w, h = (width - x0 + dx - 1) // dx, (height - y0 + dy - 1) // dy
+        if w <= 0 or h <= 0:
+            continue
+        part = picture.transform((w, h), Image.AFFINE, (dx, 0, x0, 0, dy, y0), Image.NEAREST)
+        raw = part.tobytes()
+        for y in range(h):
+            data.append(packer.compress(b"\0" + raw[y * w * 3:(y + 1) * w * 3]))
+    data.append(packer.flush())
+
+    def png_chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(
+            ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 1)))
+        out.write(png_chunk(b"IDAT", b"".join(data)))
+        out.write(png_chunk(b"IEND", b""))
+
+
+def bmp_rle8(path, size):
+    width, height = size
+    table = b"".join(bytes((i, 255 - i, (i * 7) % 256, 0)) for i in range(256))
+    offset = 54 + len(table)
+    with open(path + ".data", "wb") as data:
+        for y in range(height):  # bottom row first, as bmp-8bit's
+            row = bytearray()
+            x = 0
+            while x < width:
+                run = min(16 - x % 16, width - x)
+                row += bytes((run, (x // 16 + y // 16) % 256))
+                x += run
+            data.write(bytes(row) + b"\0\0")
+        data.write(b"\0\1")
+    import os
+    size_data = os.path.getsize(path + ".data")
+    header = b"BM" + struct.pack("<IHHI", offset + size_data, 0, 0, offset) + struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, 8, 1, size_data, 2835, 2835, 256, 0)
+    with open(path, "wb") as out, open(path + ".data", "rb") as data:
+        out.write(header + table)
+        while True:
+            block = data.read(BLOCK)
+            if not block:
+                break
+            out.write(block)
+    os.remove(path + ".data")
+
+
 def main():
     case, path = sys.argv[1], sys.argv[2]
+    size = None
+    if ":" in case:
+        case, given = case.split(":")
+        size = tuple(int(n) for n in given.split("x"))
     if case == "webp-canvas":
         webp_canvas(path)
     elif case == "bmp-32bit":
@@ -121,6 +193,14 @@ def main():
         big_picture().save(path, "PNG", compress_level=6)
     elif case == "webp-big":
         big_picture((8000, 6000)).save(path, "WEBP", quality=80)
+    elif case == "jpeg-progressive":
+        big_picture(size or (6000, 4000)).save(path, "JPEG", quality=90, progressive=True)
+    elif case == "png-interlaced":
+        png_interlaced(path, size or (6000, 4000))
+    elif case == "webp-lossless":
+        big_picture(size or (8000, 8000)).save(path, "WEBP", lossless=True, method=0)
+    elif case == "bmp-rle8":
+        bmp_rle8(path, size or (8000, 6000))
     else:
         sys.exit("unknown case " + case)
 

@@ -28,6 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# pixloom-cli import opens SDL2 for run-length coded BMPs only when one comes,
+# so dpkg-shlibdeps cannot see it.
+if(PIXLOOM_IMPORT)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12)")
+endif()
 # Installed with the prefix /usr into a staging folder given as DESTDIR, so
 # that the install rules leave the desktop's caches to the system's own
 # triggers (shared-mime-info, desktop-file-utils, hicolor-icon-theme).

@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the picture libraries of pixloom-cli import
   libpng-dev libjpeg-dev libgif-dev libwebp-dev libstb-dev
+  # and SDL2, whose BMP reader takes the run-length coded ones stb_image cannot
+  libsdl2-dev
   # fonts with the metrics of the window's faces
   fonts-liberation2 fonts-dejavu-core
   # an independent bitmap reader for the tests

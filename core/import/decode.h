@@ -7,15 +7,16 @@
 // libjpeg-turbo (colour, greyscale, CMYK and YCCK, Adobe's inverted CMYK
 // too), giflib (the first frame on its logical screen), stb_image for BMP
 // (1, 4, 8, 16, 24 and 32 bits, bit fields, OS/2's first header in
-// truecolour; not compressed ones; an uncompressed BMP too large for it is
-// read here a row at a time), libwebp (lossy, lossless, alpha, and
-// the first frame of an animation through libwebpdemux).
+// truecolour; a large uncompressed BMP is read here a row at a time) and
+// SDL2 for run-length coded BMP (RLE8, RLE4), libwebp (lossy, lossless,
+// alpha, and the first frame of an animation through libwebpdemux).
 //
 // A picture is refused, before any pixel is decoded, when it has none or
 // when it has more pixels than can be decoded in reasonable time; one that
 // would need more than the memory limit held whole (an interlaced PNG or GIF
 // frame, a WebP picture and its file, a progressive JPEG's coefficients, a
-// BMP that stb_image reads) is refused from its header too. Every other
+// BMP that stb_image or SDL2 reads) is refused from its header too. The
+// limit admits every such picture of 100 million pixels. Every other
 // picture comes a row at a time and is never held whole. A damaged one is
 // refused when its library notices: a file cut short anywhere before its last
 // pixel (a JPEG before its end marker), a checksum, a code that cannot be. The
@@ -34,8 +35,10 @@ namespace pixloom {
 
 // The most pixels a picture may have: a few seconds of decoding and fitting.
 inline constexpr std::uint64_t kDecodePixelLimit = 250'000'000;
-// The most a decoder may hold whole: the file, a canvas, coefficients.
-inline constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{48} << 20;
+// The most a decoder may hold whole: the file, a canvas, coefficients. A
+// progressive JPEG of 100 million pixels holds 800 MB of them in CMYK with
+// no colour halved, the most any picture of that size needs.
+inline constexpr std::uint64_t kDecodeMemoryLimit = std::uint64_t{1} << 30;
 
 struct DecodeLimits {
   std::uint64_t pixels = kDecodePixelLimit;

@@ -1,8 +1,8 @@
 // WebP: libwebp, and libwebpdemux for the first frame of an animation.
-// The file is held whole. A still picture is decoded a row at a time (a
-// lossless one is held whole by libwebp itself); an animation's first frame
-// is decoded whole, its canvas not: the canvas's rows are made one at a time,
-// white where the first frame does not cover it.
+// The file is held whole. A still picture, or an animation's first frame,
+// is decoded a row at a time (a lossless one is held whole by libwebp
+// itself); an animation's canvas is not held: its rows are made one at a
+// time, white where the first frame does not cover it.
 #include "core/import/decoder.h"
 
 #include <sys/mman.h>
@@ -37,12 +37,6 @@ Outcome WebpRefusal(VP8StatusCode status) {
 struct DemuxDelete {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-
-// What decoding a picture of this size holds: an animation's frame, decoded
-// whole, its RGBA pixels, and for a lossless one as many again, libwebp's own.
-std::uint64_t WebpBytes(std::int64_t width, std::int64_t height, int format) {
-  return static_cast<std::uint64_t>(width * height) * (format == 2 ? 8 : 4);
-}
 
 // What libwebp holds of a still picture decoded a row at a time: a lossless
 // one whole, at four bytes a pixel; a lossy one its alpha, at one.
@@ -110,21 +104,41 @@ Outcome StreamWebp(std::span<const std::uint8_t> bytes, std::int64_t width, std:
   return {};
 }
 
-// A still picture, or a frame's bitstream, decoded whole into RGBA.
-VP8StatusCode DecodeWebpWhole(std::span<const std::uint8_t> bytes, std::int64_t width,
-                              std::int64_t height, std::vector<std::uint8_t>& pixels) {
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return VP8_STATUS_INVALID_PARAM;
-  pixels.assign(static_cast<std::size_t>(width * height * 4), 0);
-  config.output.colorspace = MODE_RGBA;
-  config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = pixels.data();
-  config.output.u.RGBA.stride = static_cast<int>(width * 4);
-  config.output.u.RGBA.size = pixels.size();
-  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
-  WebPFreeDecBuffer(&config.output);
-  return status;
-}
+// A frame's rows placed on the canvas's, white about them: the canvas rows
+// above the frame come with its first row, those below from Finish.
+class OnCanvas : public PictureRows {
+ public:
+  OnCanvas(PictureRows& out, std::int64_t width, std::int64_t height, std::int64_t left,
+           std::int64_t top)
+      : out_(out),
+        width_(width),
+        height_(height),
+        left_(left),
+        top_(top),
+        row_(static_cast<std::size_t>(width) * 3, 255) {}
+  void Begin(int frame_width, int) override {
+    frame_width_ = frame_width;
+    out_.Begin(static_cast<int>(width_), static_cast<int>(height_));
+    for (; given_ < top_; ++given_) out_.Row(row_.data());
+  }
+  void Row(const std::uint8_t* rgb) override {
+    std::copy(rgb, rgb + std::size_t{3} * static_cast<std::size_t>(frame_width_),
+              row_.begin() + left_ * 3);
+    out_.Row(row_.data());
+    std::fill(row_.begin(), row_.end(), 255);
+    ++given_;
+  }
+  void Finish() {
+    for (; given_ < height_; ++given_) out_.Row(row_.data());
+  }
+
+ private:
+  PictureRows& out_;
+  std::int64_t width_, height_, left_, top_;
+  int frame_width_ = 0;
+  std::int64_t given_ = 0;  // canvas rows
+  std::vector<std::uint8_t> row_;
+};
 
 }  // namespace
 
@@ -141,16 +155,13 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
   }
   const std::optional<WholeFile> file = ReadWhole(input, limits.memory);
   if (!file)
-    return "The file is larger than " + std::to_string(limits.memory >> 20) +
-           " MB, too big for a WebP picture.";
+    return "The file is larger than " + Amount(limits.memory) + ", too big for a WebP picture.";
   const std::span<const std::uint8_t> bytes = file->bytes;
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return WebpRefusal(status);
   const std::int64_t width = features.width, height = features.height;
   if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
 
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
-  std::vector<std::uint8_t> pixels;
   // A file cut short: libwebp's incremental decoder takes what is there
   // for a picture that may yet go on.
   if (bytes.size() < 8 || Le(bytes, 4, 4) > bytes.size() - 8)
@@ -184,20 +195,14 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
           VP8_STATUS_OK ||
       frame_features.width != frame_width || frame_features.height != frame_height)
     return Damaged("WebP", "its first frame cannot be decoded");
-  if (!Holds(bytes.size() + WebpBytes(frame_width, frame_height, frame_features.format), limits))
+  if (!Holds(bytes.size() + WebpRowBytes(frame_features), limits))
     return TooLarge(width, height, limits.memory);
-  if (DecodeWebpWhole(std::span(frame.fragment.bytes, frame.fragment.size), frame_width,
-                      frame_height, pixels) != VP8_STATUS_OK)
+  OnCanvas canvas(out, width, height, left, top);
+  if (!StreamWebp(std::span(frame.fragment.bytes, frame.fragment.size), frame_width, frame_height,
+                  canvas)
+           .empty())
     return Damaged("WebP", "its first frame cannot be decoded");
-  out.Begin(static_cast<int>(width), static_cast<int>(height));
-  for (std::int64_t y = 0; y < height; ++y) {
-    std::fill(rgb.begin(), rgb.end(), 255);
-    if (y >= top && y < top + frame_height)
-      RowOnWhite(pixels.data() + static_cast<std::size_t>((y - top) * frame_width * 4),
-                 rgb.data() + static_cast<std::size_t>(left * 3),
-                 static_cast<std::size_t>(frame_width));
-    out.Row(rgb.data());
-  }
+  canvas.Finish();
   return {};
 }
 

@@ -37,10 +37,15 @@ Outcome Damaged(std::string_view format, std::string_view reason) {
   return "Damaged " + std::string(format) + " picture: " + Reason(reason) + ".";
 }
 
+std::string Amount(std::uint64_t bytes) {
+  if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0)
+    return std::to_string(bytes >> 30) + " GB";
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB"
+                             : std::to_string(bytes) + " bytes";
+}
+
 std::string TooLarge(std::int64_t width, std::int64_t height, std::uint64_t limit) {
-  const std::string amount =
-      limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
-  return "The picture is " + Dimensions(width, height) + " pixels: more than " + amount +
+  return "The picture is " + Dimensions(width, height) + " pixels: more than " + Amount(limit) +
          " to decode.";
 }
 

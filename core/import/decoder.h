@@ -30,6 +30,9 @@ std::string Reason(std::string_view text);
 // "Damaged FORMAT picture: REASON.", the reason as Reason makes it.
 Outcome Damaged(std::string_view format, std::string_view reason);
 
+// An amount of memory in words: "1 GB", "48 MB", "300 bytes" (rounded down).
+std::string Amount(std::uint64_t bytes);
+
 // Refused for the memory it would need held whole.
 std::string TooLarge(std::int64_t width, std::int64_t height, std::uint64_t limit);
 

@@ -17,10 +17,7 @@
 #include <string_view>
 #include <vector>
 
-// clang-format off
-#include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
-#include <jpeglib.h>
-// clang-format on
+#include "tests/import/test_pictures.h"
 
 namespace pixloom {
 namespace {
@@ -124,13 +121,13 @@ struct PictureCase {
 
 void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.file; }
 
-std::string CaseName(const testing::TestParamInfo<PictureCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) {
   std::string name = info.param.file;
   std::replace(name.begin(), name.end(), '.', '_');
   return name;
 }
 
-class DecodePictureTest : public testing::TestWithParam<PictureCase> {};
+class DecodePictureTest : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(DecodePictureTest, GivesItsPixelsOnWhite) {
   const PictureCase& c = GetParam();
@@ -161,61 +158,63 @@ TEST_P(DecodePictureTest, GivesItsPixelsOnWhite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Png, DecodePictureTest,
-    testing::Values(PictureCase{"png_rgb8.png", kP4},
-                    // 16-bit samples are sRGB, not linear: 200 * 257 gives 200
-                    PictureCase{"png_rgb16.png", kP4},
-                    PictureCase{"png_grey1.png", Recolour(kP2, "AB", "KW")},
-                    PictureCase{"png_grey_alpha8.png", Recolour(kP4, "ABKD", "ghWi")},
-                    // tRNS on a palette (shorter than it), on a grey value, on a colour
-                    PictureCase{"png_palette4_trns.png", Recolour(kP4, "BK", "bW")},
-                    PictureCase{"png_grey16_trns.png", Recolour(kP4, "ABKD", "gGWK")},
-                    PictureCase{"png_rgb8_trns.png", Recolour(kP4, "K", "W")},
-                    // Adam7, every pass with pixels, and alpha
-                    PictureCase{"png_rgba8_interlaced.png", Recolour(kP16, "BKD", "bWd")}),
+    ::testing::Values(PictureCase{"png_rgb8.png", kP4},
+                      // 16-bit samples are sRGB, not linear: 200 * 257 gives 200
+                      PictureCase{"png_rgb16.png", kP4},
+                      PictureCase{"png_grey1.png", Recolour(kP2, "AB", "KW")},
+                      PictureCase{"png_grey_alpha8.png", Recolour(kP4, "ABKD", "ghWi")},
+                      // tRNS on a palette (shorter than it), on a grey value, on a colour
+                      PictureCase{"png_palette4_trns.png", Recolour(kP4, "BK", "bW")},
+                      PictureCase{"png_grey16_trns.png", Recolour(kP4, "ABKD", "gGWK")},
+                      PictureCase{"png_rgb8_trns.png", Recolour(kP4, "K", "W")},
+                      // Adam7, every pass with pixels, and alpha
+                      PictureCase{"png_rgba8_interlaced.png", Recolour(kP16, "BKD", "bWd")}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Jpeg, DecodePictureTest,
-    testing::Values(PictureCase{"jpeg_rgb.jpg", Blocks(), 3},
-                    PictureCase{"jpeg_progressive.jpg", Blocks(), 3},
-                    PictureCase{"jpeg_grey.jpg", Recolour(Blocks(), "RUY", "ruy"), 3},
-                    // Adobe's inverted CMYK, with black in it
-                    PictureCase{"jpeg_cmyk_adobe.jpg", Recolour(Blocks(), "RUY", "MCW"), 3},
-                    // no Adobe marker: the samples are the inks themselves
-                    PictureCase{"jpeg_cmyk_plain.jpg", Recolour(Blocks(), "RUY", "pqW"), 3}),
+    ::testing::Values(PictureCase{"jpeg_rgb.jpg", Blocks(), 3},
+                      PictureCase{"jpeg_progressive.jpg", Blocks(), 3},
+                      PictureCase{"jpeg_grey.jpg", Recolour(Blocks(), "RUY", "ruy"), 3},
+                      // Adobe's inverted CMYK, with black in it
+                      PictureCase{"jpeg_cmyk_adobe.jpg", Recolour(Blocks(), "RUY", "MCW"), 3},
+                      // no Adobe marker: the samples are the inks themselves
+                      PictureCase{"jpeg_cmyk_plain.jpg", Recolour(Blocks(), "RUY", "pqW"), 3}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Gif, DecodePictureTest,
-    testing::Values(PictureCase{"gif_basic.gif", kP4},
-                    // a local colour table and no global one
-                    PictureCase{"gif_interlaced.gif", kP16},
-                    PictureCase{"gif_transparent.gif", Recolour(kP4, "K", "W")},
-                    // the first frame only, placed on its white screen
-                    PictureCase{"gif_animated.gif", {"WWWWWW", "WWABKW", "WWKDAW", "WWWWWW"}},
-                    PictureCase{"gif_beyond_screen.gif", kP4}),
+    ::testing::Values(PictureCase{"gif_basic.gif", kP4},
+                      // a local colour table and no global one
+                      PictureCase{"gif_interlaced.gif", kP16},
+                      PictureCase{"gif_transparent.gif", Recolour(kP4, "K", "W")},
+                      // the first frame only, placed on its white screen
+                      PictureCase{"gif_animated.gif", {"WWWWWW", "WWABKW", "WWKDAW", "WWWWWW"}},
+                      PictureCase{"gif_beyond_screen.gif", kP4}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Bmp, DecodePictureTest,
-    testing::Values(PictureCase{"bmp_1bit.bmp", kP2}, PictureCase{"bmp_4bit.bmp", kP4},
-                    PictureCase{"bmp_8bit.bmp", kP4},
-                    PictureCase{"bmp_16bit_555.bmp", Recolour(kP4, "ABD", "aef")},
-                    PictureCase{"bmp_16bit_565.bmp", Recolour(kP4, "ABD", "aEF")},
-                    PictureCase{"bmp_24bit.bmp", kP4}, PictureCase{"bmp_24bit_top_down.bmp", kP4},
-                    // a fourth byte of zeros is no alpha
-                    PictureCase{"bmp_32bit.bmp", kP4},
-                    PictureCase{"bmp_32bit_alpha.bmp", Recolour(kP4, "BKD", "bWd")},
-                    PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4}),
+    ::testing::Values(PictureCase{"bmp_1bit.bmp", kP2}, PictureCase{"bmp_4bit.bmp", kP4},
+                      PictureCase{"bmp_8bit.bmp", kP4},
+                      PictureCase{"bmp_16bit_555.bmp", Recolour(kP4, "ABD", "aef")},
+                      PictureCase{"bmp_16bit_565.bmp", Recolour(kP4, "ABD", "aEF")},
+                      PictureCase{"bmp_24bit.bmp", kP4}, PictureCase{"bmp_24bit_top_down.bmp", kP4},
+                      // a fourth byte of zeros is no alpha
+                      PictureCase{"bmp_32bit.bmp", kP4},
+                      PictureCase{"bmp_32bit_alpha.bmp", Recolour(kP4, "BKD", "bWd")},
+                      PictureCase{"bmp_v4_24bit.bmp", kP4}, PictureCase{"bmp_os2_24bit.bmp", kP4},
+                      // run-length coded: runs, pixels one by one, and absolute runs
+                      PictureCase{"bmp_rle8.bmp", kP4}, PictureCase{"bmp_rle4.bmp", kP4}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Webp, DecodePictureTest,
-                         testing::Values(PictureCase{"webp_lossless.webp", kP4},
-                                         PictureCase{"webp_lossless_alpha.webp",
-                                                     Recolour(kP4, "BKD", "bWd")},
-                                         PictureCase{"webp_lossy.webp", BlockInsides(), 24},
-                                         // the first frame; the second is black
-                                         PictureCase{"webp_animated.webp", kP4}),
+                         ::testing::Values(PictureCase{"webp_lossless.webp", kP4},
+                                           PictureCase{"webp_lossless_alpha.webp",
+                                                       Recolour(kP4, "BKD", "bWd")},
+                                           PictureCase{"webp_lossy.webp", BlockInsides(), 24},
+                                           // the first frame; the second is black
+                                           PictureCase{"webp_animated.webp", kP4}),
                          CaseName);
 
 // Files refused whole, with the sentence the command shows.
@@ -235,9 +234,6 @@ TEST(DecodePicture, RefusesWhatItCannotReadWithItsReason) {
       {"a BMP of no width", Fixture("bmp_empty.bmp"), "The picture has no pixels: it is 0 x 3."},
       {"a BMP header cut short", Text("BM\0\0\0\0"sv),
        "Damaged BMP picture: the file ends inside its header."},
-      {"run-length BMP", Fixture("bmp_rle8.bmp"),
-       "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
-       "as PNG."},
       {"OS/2's second BMP header", Fixture("bmp_os2v2.bmp"),
        "BMP pictures with a header of 64 bytes are not supported" + kSaveAs},
       // stb_image reads OS/2 colour tables four entries short
@@ -300,18 +296,24 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
 // JPEG's coefficients, 128 bytes a block of each component; an interlaced
 // PNG at four bytes a pixel; an interlaced GIF frame at one; a WebP file and,
 // when lossless, its picture at four bytes a pixel (a lossy one comes a row
-// at a time); an animation's first frame, at four or eight, and not its
-// canvas; a BMP of 16 bits, which stb_image reads, its file and its pixels.
+// at a time); an animation's first frame as a still picture, and not its
+// canvas; a BMP of 16 bits, which stb_image reads, its pixels (not its file);
+// a run-length coded BMP, SDL2's picture of it.
 TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
   struct Case {
     std::string file;
     std::uint64_t bytes;  // besides the file, for WebP and BMP
     bool and_file;
   } cases[] = {
-      {"jpeg_progressive.jpg", 4 * 3 * 128, false}, {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
-      {"gif_interlaced.gif", 16 * 8, false},        {"webp_lossless.webp", 5 * 3 * 4, true},
-      {"webp_animated.webp", 5 * 3 * 8, true},  // a lossless frame
-      {"bmp_16bit_565.bmp", 5 * 3 * 3, true},
+      {"jpeg_progressive.jpg", 4 * 3 * 128, false},
+      {"png_rgba8_interlaced.png", 16 * 8 * 4, false},
+      {"gif_interlaced.gif", 16 * 8, false},
+      {"webp_lossless.webp", 5 * 3 * 4, true},
+      {"webp_animated.webp", 5 * 3 * 4, true},  // a lossless frame
+      {"bmp_16bit_565.bmp", 5 * 3 * 3, false},
+      // SDL2's picture of a run-length coded one, a byte a pixel, its rows padded to four
+      {"bmp_rle8.bmp", 8 * 3, false},
+      {"bmp_rle4.bmp", 8 * 3, false},
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
@@ -349,6 +351,28 @@ TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
   }
 }
 
+// A picture coded otherwise than its plain twin, whose decoder holds it
+// whole (SDL2's of a run-length coded BMP; libpng's passes of an interlaced
+// PNG), gives the very same pixels.
+TEST(DecodePicture, GivesTheSamePixelsAsItsPlainTwin) {
+  struct Case {
+    std::string file, twin;
+  } cases[] = {
+      {"bmp_rle8.bmp", "bmp_8bit.bmp"},
+      {"bmp_rle4.bmp", "bmp_4bit.bmp"},
+      {"png_rgba8_interlaced.png", "png_rgba8.png"},
+  };
+  for (const Case& c : cases) {
+    const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
+    const DecodeOutcome twin = DecodePicture(Fixture(c.twin));
+    ASSERT_TRUE(outcome.image.has_value()) << c.file << ": " << outcome.error;
+    ASSERT_TRUE(twin.image.has_value()) << c.twin << ": " << twin.error;
+    EXPECT_EQ(outcome.image->width, twin.image->width) << c.file;
+    EXPECT_EQ(outcome.image->height, twin.image->height) << c.file;
+    EXPECT_EQ(outcome.image->pixels, twin.image->pixels) << c.file;
+  }
+}
+
 // A file cut anywhere from the end of its signature to the end of its
 // pixels is refused as damaged. What follows the pixels (PNG's IEND, the
 // GIF trailer) may be lost; a JPEG must reach its end marker.
@@ -363,7 +387,8 @@ TEST(DecodePicture, RefusesAFileCutShort) {
       {"jpeg_rgb.jpg", 3, 0, "JPEG"},     {"jpeg_progressive.jpg", 3, 0, "JPEG"},
       {"gif_basic.gif", 6, 1, "GIF"},     {"gif_interlaced.gif", 6, 1, "GIF"},
       {"bmp_24bit.bmp", 2, 1, "BMP"},  // the last row's padding byte
-      {"bmp_4bit.bmp", 2, 1, "BMP"},      {"webp_lossless.webp", 12, 0, "WebP"},
+      {"bmp_4bit.bmp", 2, 1, "BMP"},      {"bmp_rle8.bmp", 2, 0, "BMP"},
+      {"bmp_rle4.bmp", 2, 0, "BMP"},      {"webp_lossless.webp", 12, 0, "WebP"},
       {"webp_lossy.webp", 12, 0, "WebP"}, {"webp_animated.webp", 12, 0, "WebP"},
   };
   for (const Case& c : cases) {
@@ -423,6 +448,14 @@ TEST(DecodePicture, RefusesACorruptedFile) {
       {"bmp_24bit.bmp", 26, 2, "Damaged BMP picture: its header is invalid."},  // two planes
       {"bmp_24bit.bmp", 21, 0xFF, "Damaged BMP picture: its width is negative."},
       {"bmp_8bit.bmp", 10, 54, "Damaged BMP picture: it has no colour table."},  // pixels at 54
+      {"bmp_24bit.bmp", 30, 4,                                                   // JPEG inside
+       "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
+       "as PNG."},
+      {"bmp_rle8.bmp", 30, 2,
+       "Damaged BMP picture: its run-length coding does not match its 8 bits a pixel."},
+      {"bmp_rle8.bmp", 25, 0xFF,
+       "Damaged BMP picture: it is run-length coded and its height is "
+       "negative."},
       {"webp_lossless.webp", 20, 0x00, "Damaged WebP picture: its data are invalid."},
       {"webp_animated.webp", 30, 0x7F, "Damaged WebP picture: "},
   };
@@ -460,36 +493,19 @@ TEST(DecodePicture, RefusesAJpegOfEndlessScans) {
 // A grey progressive JPEG of `size` x `size` pixels, with libjpeg's own
 // scans or with `scans`.
 Bytes ProgressiveJpeg(int size, const std::vector<jpeg_scan_info>& scans) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = info.image_height = static_cast<JDIMENSION>(size);
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_simple_progression(&info);
-  if (!scans.empty()) {
-    info.scan_info = scans.data();
-    info.num_scans = static_cast<int>(scans.size());
-  }
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(size));
-  while (info.next_scanline < info.image_height) {
-    const unsigned y = info.next_scanline;
-    for (int x = 0; x < size; ++x)
-      row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x * 7 + y * 13 + x * y) & 0xFF);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + out_size);
-  std::free(out);
-  return bytes;
+  return testing::WriteJpeg(
+      size, size, 1, JCS_GRAYSCALE,
+      [&scans](jpeg_compress_struct& info) {
+        jpeg_simple_progression(&info);
+        if (!scans.empty()) {
+          info.scan_info = scans.data();
+          info.num_scans = static_cast<int>(scans.size());
+        }
+      },
+      [size](int y, JSAMPLE* samples) {
+        for (int x = 0; x < size; ++x)
+          samples[x] = static_cast<JSAMPLE>((x * 7 + y * 13 + x * y) & 0xFF);
+      });
 }
 
 // Scans that are all valid and still pass over the picture hundreds of

@@ -46,37 +46,22 @@ struct JpegForm {
 };
 
 Bytes Jpeg(const RgbImage& image, const JpegForm& form) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&info, &out, &out_size);
-  info.image_width = static_cast<JDIMENSION>(image.width);
-  info.image_height = static_cast<JDIMENSION>(image.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  if (form.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
-  if (form.full_colour)
-    for (int i = 0; i < info.num_components; ++i)
-      info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-  info.restart_in_rows = form.restart_rows;
-  info.optimize_coding = form.own_tables ? TRUE : FALSE;
-  if (form.progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(
-        &image.pixels[std::size_t{3} * static_cast<std::size_t>(image.width) * info.next_scanline]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + out_size);
-  std::free(out);
-  return bytes;
+  return WriteJpeg(
+      image.width, image.height, 3, JCS_RGB,
+      [&form](jpeg_compress_struct& info) {
+        jpeg_set_quality(&info, 90, TRUE);
+        if (form.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+        if (form.full_colour)
+          for (int i = 0; i < info.num_components; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+        info.restart_in_rows = form.restart_rows;
+        info.optimize_coding = form.own_tables ? TRUE : FALSE;
+        if (form.progressive) jpeg_simple_progression(&info);
+      },
+      [&image](int y, JSAMPLE* samples) {
+        const std::size_t stride = std::size_t{3} * static_cast<std::size_t>(image.width);
+        std::copy_n(&image.pixels[stride * static_cast<std::size_t>(y)], stride, samples);
+      });
 }
 
 Bytes Jpeg(const RgbImage& image, bool progressive) {

@@ -41,7 +41,8 @@ case "${1:-}" in
       fail "architecture: $(field Architecture)"
     [ "$(field Section)" = graphics ] || fail "section: $(field Section)"
     depends=$(field Depends)
-    wanted=(libc6 libstdc++6)
+    # SDL2 is opened by pixloom-cli import, not linked: named by hand.
+    wanted=(libc6 libstdc++6 libsdl2-2.0-0)
     if [ "$scope" = ui ]; then wanted+=(libqt6widgets6 libqt6gui6 libqt6core6); fi
     for library in "${wanted[@]}"; do
       [[ ", $depends," == *", $library "* ]] || fail "Depends lacks $library: $depends"

@@ -114,9 +114,9 @@ def make_png():
           png(P4, 0, 16, {"A": (100 * 257,), "B": (50 * 257,), "K": (200 * 257,), "D": (0,)},
               trns=struct.pack(">H", 200 * 257)))
     write("png_rgb8_trns.png", png(P4, 2, 8, rgb, trns=struct.pack(">HHH", *K)))
-    write("png_rgba8_interlaced.png",
-          png(P16, 6, 8, {"A": A + (255,), "B": B + (128,), "K": K + (0,), "D": D + (64,)},
-              interlace=True))
+    rgba = {"A": A + (255,), "B": B + (128,), "K": K + (0,), "D": D + (64,)}
+    write("png_rgba8_interlaced.png", png(P16, 6, 8, rgba, interlace=True))
+    write("png_rgba8.png", png(P16, 6, 8, rgba))
     # A header that claims 30000 x 20000, and an empty IDAT after it.
     huge = (b"\x89PNG\r\n\x1a\n" +
             png_chunk(b"IHDR", struct.pack(">IIBBBBB", 30000, 20000, 8, 2, 0, 0, 0)) +
@@ -269,6 +269,57 @@ def bmp(rows, bpp, letter_value, palette=None, header=40, compression=0, masks=N
     return head + info + table + pixels
 
 
+def rle_rows(rows, bpp, letter_value):
+    """BI_RLE8 or BI_RLE4 data, bottom row first: runs of one index (two
+    alike and more) coded as runs, three or more others in absolute mode,
+    fewer as runs of one; each row ends with an end of line, the last with
+    the end of the picture."""
+    def pack(indices):  # absolute mode's pixels, padded to a 16-bit boundary
+        if bpp == 8:
+            data = bytes(indices)
+        else:
+            padded = indices + [0] * (len(indices) % 2)
+            data = bytes(padded[i] << 4 | padded[i + 1] for i in range(0, len(padded), 2))
+        return data + b"\0" * (len(data) % 2)
+
+    out = bytearray()
+    for y in range(len(rows) - 1, -1, -1):
+        values = [letter_value[c] for c in rows[y]]
+        x = 0
+        while x < len(values):
+            run = 1
+            while x + run < len(values) and values[x + run] == values[x]:
+                run += 1
+            if run >= 2:
+                out += bytes([run, values[x] if bpp == 8 else values[x] * 17])
+                x += run
+                continue
+            end = x + 1
+            while end < len(values) and (end + 1 >= len(values) or values[end] != values[end + 1]):
+                end += 1
+            literal = values[x:end]
+            if len(literal) >= 3:
+                out += bytes([0, len(literal)]) + pack(literal)
+            else:
+                for v in literal:
+                    out += bytes([1, v if bpp == 8 else v << 4])
+            x = end
+        out += b"\0\0"
+    out[-1] = 1  # the last end of line becomes the end of the picture
+    return bytes(out)
+
+
+def rle_bmp(rows, bpp, letter_value, palette):
+    data = rle_rows(rows, bpp, letter_value)
+    plain = bytearray(bmp(rows, bpp, letter_value, palette=palette))
+    offset = struct.unpack_from("<I", plain, 10)[0]
+    out = plain[:offset] + data
+    struct.pack_into("<I", out, 30, 1 if bpp == 8 else 2)
+    struct.pack_into("<I", out, 34, len(data))
+    struct.pack_into("<I", out, 2, len(out))
+    return bytes(out)
+
+
 def make_bmp():
     index = {"A": 0, "B": 1, "K": 2, "D": 3}
     pal = [A, B, K, D]
@@ -296,15 +347,9 @@ def make_bmp():
     write("bmp_os2_24bit.bmp", bmp(P4, 24, rgb, header=12))
     write("bmp_os2_8bit.bmp", bmp(P4, 8, index, palette=pal, header=12))
     write("bmp_os2_1bit.bmp", bmp(P2, 1, {"A": 0, "B": 1}, palette=[A, B], header=12))
-    # Run-length coded 8-bit: one row of five A (index 0), the end.
-    rle = bytearray(bmp(["AAAAA"], 8, index, palette=pal))
-    data = bytes([5, 0, 0, 1])
-    offset = struct.unpack_from("<I", rle, 10)[0]
-    rle = rle[:offset] + data
-    struct.pack_into("<I", rle, 30, 1)
-    struct.pack_into("<I", rle, 34, len(data))
-    struct.pack_into("<I", rle, 2, len(rle))
-    write("bmp_rle8.bmp", bytes(rle))
+    # Run-length coded, in 8 and in 4 bits: the uncompressed ones' pictures.
+    write("bmp_rle8.bmp", rle_bmp(P4, 8, index, pal))
+    write("bmp_rle4.bmp", rle_bmp(P4, 4, index, pal + [(9, 9, 9)] * 12))
     # A header of OS/2's second version (64 bytes).
     os2v2 = bytearray(bmp(P4, 24, rgb))
     os2v2 = os2v2[:14] + struct.pack("<I", 64) + os2v2[18:54] + b"\0" * 24 + os2v2[54:]

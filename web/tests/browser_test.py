@@ -596,6 +596,69 @@ class Page(unittest.TestCase):
         self.assertEqual(outside, [])
         self.assertTrue(any(u.startswith("file:") for u in urls))  # the log works
 
+    # ---- The page at work, where a drop goes, the focus after a question --------
+
+    def test_a_long_import_shows_its_work_and_the_page_answers_meanwhile(self):
+        # 16 million pixels: decoding and fitting take many turns of the page's
+        # event loop. What the job shows is written down in the page at each
+        # change, so that every state is seen, however fast the machine.
+        size = (4000, 4000)
+        image = Image.merge("RGB", [Image.linear_gradient("L").resize(size),
+                                    Image.radial_gradient("L").resize(size),
+                                    Image.linear_gradient("L").rotate(90).resize(size)])
+        data = io.BytesIO()
+        image.save(data, "PNG", compress_level=1)
+        path = self.fixture("long.png", data.getvalue())
+        want = self.read(self.cli("import", "--bmp", "long.png", inputs=[path]), "long.bmp")
+        cases = [
+            # (where the browser decodes, the page's setup before); the page's
+            # own way last, so that the page is left as it opens
+            ("on the page's thread, the worker refused",
+             "window.Worker = function () { throw new DOMException('no', 'SecurityError'); };"),
+            ("in a worker", ""),
+        ]
+        for where, setup in cases:
+            with self.subTest(decoded=where):
+                self.open_page()
+                self.set_options()
+                self.driver.execute_script(setup + """
+                    const $ = (id) => document.getElementById(id);
+                    const job = $('import-job'), message = $('import-message');
+                    const bar = $('import-progress');
+                    const seen = window.pixloomSeen = [];
+                    new MutationObserver(() => seen.push({
+                      state: job.dataset.state, busy: job.getAttribute('aria-busy'),
+                      message: message.textContent, role: message.getAttribute('role'),
+                      progress: !bar || bar.hidden ? null
+                        : bar.hasAttribute('value') ? bar.value : 'some',
+                    })).observe(job, {attributes: true, childList: true, characterData: true,
+                                      subtree: true});""")
+                self.driver.find_element(By.ID, "import-file").send_keys(path)
+                answered = []  # the job's state at each script call, until its result
+                while not answered or answered[-1] not in ("done", "refused"):
+                    answered.append(self.state("import"))
+                    self.assertLess(len(answered), 20000, "no result")
+                    time.sleep(0.01)
+                self.assertEqual(answered[-1], "done", self.message("import"))
+                self.assertIn("busy", answered)  # answered before the import was done
+                seen = self.driver.execute_script("return window.pixloomSeen")
+                states = [s["state"] for s in seen]
+                self.assertIn("done", states)
+                busy = seen[:states.index("done")]
+                named = [s for s in busy if "long.png" in s["message"]]
+                self.assertTrue(named, busy)
+                self.assertTrue(all(s["role"] == "status" for s in named), named)
+                self.assertTrue(all(s["state"] == "busy" and s["busy"] == "true" for s in busy),
+                                busy)
+                self.assertIn("some", [s["progress"] for s in busy])  # while it decodes
+                self.assertTrue([s for s in busy if s["progress"] not in (None, "some") and
+                                 0 < s["progress"] < 1], busy)  # while it fits
+                self.assertEqual(self.message("import"), "long.Cat is ready: picture memory 1.")
+                self.assertEqual(seen[-1]["progress"], None)
+                self.assertEqual(seen[-1]["busy"], "false")
+                self.assertEqual(self.download("import", "long.bmp"), want)
+
+
 
 def main():
     global PAGE, CLI

@@ -320,7 +320,9 @@ class Page(unittest.TestCase):
                 self.assertEqual(
                     self.driver.find_element(By.ID, "question-text").text,
                     "This bitmap contains one or more invalid colors.\n"
-                    "Try using an other palette in the setup tab.\n"
+                    "Try the other palette under \"Palette of the bitmaps\" in the options "
+                    "above, or give the bitmap to \"Any picture → picture file\", which "
+                    "reads it by its colours.\n"
                     "- Choose 'ignore' to convert these colors to white.")
                 self.driver.find_element(By.ID, "question-" + answer).click()
                 state = self.wait_state("bitmap", leaving="asking")

@@ -206,13 +206,17 @@
     return f;
   }
 
-  // The question a run asked, in the page: Abort, Ignore, or the box closed.
-  function ask(question) {
+  // The question a run of `job` asked, in the page: Abort, Ignore, or the
+  // box closed. The box gives the focus back to where it was; where that was
+  // nowhere (the file was dropped, say), the job's file input takes it.
+  function ask(job, question) {
     const dialog = $('question');
     $('question-text').textContent = question.replace(/\r\n?/g, '\n');
     return new Promise((resolve) => {
       const done = () => {
         dialog.removeEventListener('close', done);
+        const at = document.activeElement;
+        if (!at || at === document.body || dialog.contains(at)) $(job + '-file').focus();
         resolve(dialog.returnValue || 'closed');
       };
       dialog.returnValue = '';
@@ -243,7 +247,7 @@
         o.blackToBlue ? 1 : 0, o.creator, bitmap.ignore ? 1 : 0);
     if (r.outcome === Outcome.aborted && r.question) {
       setState('bitmap', 'asking');
-      const answer = await ask(r.question);
+      const answer = await ask('bitmap', r.question);
       // Only Abort stops the run, as in the window.
       if (answer !== 'abort') {
         bitmap.ignore = true;

@@ -660,6 +660,32 @@ class Page(unittest.TestCase):
                 self.assertEqual(seen[-1]["busy"], "false")
                 self.assertEqual(self.download("import", "long.bmp"), want)
 
+    def test_the_focus_goes_back_after_the_question(self):
+        invalid = self.fixture("invalid.bmp", bitmap4(invalid_bitmap))
+        stripes = self.fixture("stripes.bmp", bitmap4(windows_bitmap))
+        cases = [
+            # (how the question came, the answer, where the focus goes)
+            ("input", "abort", "bitmap-file"),
+            ("drop", "ignore", "bitmap-file"),
+            ("drop", "abort", "bitmap-file"),
+            # The palette changed under a bitmap shown: the focus stays there.
+            ("palette", "abort", "palette-casio"),
+        ]
+        for how, answer, focus in cases:
+            with self.subTest(how=how, answer=answer):
+                self.set_options()
+                self.driver.execute_script("document.activeElement.blur()")
+                if how == "palette":
+                    self.assertEqual(self.give("bitmap", stripes, "input"), "done")
+                    self.driver.find_element(By.ID, "palette-casio").click()
+                    self.assertEqual(self.wait_state("bitmap", leaving="done"), "asking")
+                else:
+                    self.assertEqual(self.give("bitmap", invalid, how), "asking")
+                self.driver.find_element(By.ID, "question-" + answer).click()
+                self.wait_state("bitmap", leaving="asking")
+                self.assertEqual(self.driver.execute_script(
+                    "return document.activeElement.id"), focus)
+
 
 
 def main():

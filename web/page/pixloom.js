@@ -594,18 +594,37 @@
       input.value = '';
     });
     const zone = $(job + '-drop');
-    zone.addEventListener('dragover', (e) => {
-      e.preventDefault();
-      e.dataTransfer.dropEffect = 'copy';
-      zone.classList.add('over');
-    });
+    zone.addEventListener('dragover', () => zone.classList.add('over'));
     zone.addEventListener('dragleave', () => zone.classList.remove('over'));
-    zone.addEventListener('drop', (e) => {
-      e.preventDefault();
-      zone.classList.remove('over');
-      const file = e.dataTransfer.files[0];
-      if (file) take(job, file);
-    });
+  }
+
+  // A file dropped anywhere on the page goes to the job for its kind, as
+  // the window sorts a drop by its extension (any case): ".cat" to the
+  // picture job, ".bmp" to the bitmap job, and, as the page has a job for
+  // them, the other pictures the import job takes (its input's list) to
+  // that job. A ".bmp" dropped on the import job is imported there: to that
+  // job a bitmap is a picture like any other, of any size and depth. A file
+  // of any other name goes to the job it lands on, and elsewhere to the
+  // import job, which tells a picture by its bytes.
+  function jobForDrop(file, target) {
+    const extension = (/\.[^.]*$/.exec(file.name) || [''])[0].toLowerCase();
+    const landed = target instanceof Element && target.closest('.job');
+    const on = landed ? landed.id.replace(/-job$/, '') : null;
+    if (extension === '.cat') return 'picture';
+    if (extension === '.bmp') return on === 'import' ? 'import' : 'bitmap';
+    if ($('import-file').accept.split(',').includes(extension)) return 'import';
+    return on || 'import';
+  }
+
+  function drop(e) {
+    e.preventDefault();
+    document.querySelectorAll('.drop.over').forEach((zone) => zone.classList.remove('over'));
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    const job = jobForDrop(file, e.target);
+    // Landed elsewhere: the job's result is brought into view.
+    if (!$(job + '-job').contains(e.target)) $(job + '-job').scrollIntoView({block: 'nearest'});
+    take(job, file);
   }
 
   async function start() {
@@ -631,6 +650,7 @@
       });
     }
     ['bitmap', 'picture', 'import'].forEach(wire);
+    window.addEventListener('drop', drop);
     $('loading').textContent = '';
     document.body.dataset.ready = 'true';
     // For the benchmark: when the page was ready, and the module's calls.

@@ -660,6 +660,59 @@ class Page(unittest.TestCase):
                 self.assertEqual(seen[-1]["busy"], "false")
                 self.assertEqual(self.download("import", "long.bmp"), want)
 
+    def test_a_drop_goes_to_the_job_for_its_kind_wherever_it_lands(self):
+        photo = io.BytesIO()
+        Image.new("RGB", (160, 90), (200, 30, 30)).save(photo, "BMP")
+        with open(SAMPLE, "rb") as f:
+            upper = self.fixture("UPPER.BMP", f.read())
+        photo_bmp = self.fixture("photo.bmp", photo.getvalue())
+        photo_png = self.fixture("drop.png", png(40, 30, photo_png_pixel))
+        notes = self.fixture("notes.txt", b"no picture at all")
+        cases = [
+            # (file, where it lands, the job it goes to, that job's result, its message)
+            (CORNERS, "#bitmap-drop", "picture", "done", "1 bitmap from corners.cat."),
+            (CORNERS, "#import-drop", "picture", "done", "1 bitmap from corners.cat."),
+            (BACKUP, "header", "picture", "done", "6 bitmaps from backup.cat."),
+            (SAMPLE, "#picture-drop", "bitmap", "done",
+             "pixloom-sample.Cat is ready: picture memory 1."),
+            (upper, "#options-section", "bitmap", "done", "UPPER.Cat is ready: picture memory 1."),
+            (photo_bmp, "#picture-drop", "bitmap", "refused",
+             "InputFile has not the right image size.\nSize must be 128 X 64.\n"
+             "Current size: 160 X 90."),
+            (photo_bmp, "#import-drop", "import", "done",
+             "photo.Cat is ready: picture memory 1."),
+            (photo_png, "#bitmap-drop", "import", "done", "drop.Cat is ready: picture memory 1."),
+            (photo_png, "#picture-heading", "import", "done",
+             "drop.Cat is ready: picture memory 1."),
+            # Of no kind by its name: the job it lands on, elsewhere the import job.
+            (notes, "#bitmap-drop", "bitmap", "refused",
+             "Inputfile is not a valid windows bitmap."),
+            (notes, "#picture-job .hint", "picture", "refused",
+             "File doesn't contain a .Cat picture."),
+            (notes, "header", "import", "refused", "Not a PNG, JPEG, GIF, BMP or WebP picture."),
+        ]
+        self.set_options()
+        jobs = ("bitmap", "picture", "import")
+        for path, where, job, state, text in cases:
+            with self.subTest(file=os.path.basename(path), where=where):
+                # Every job marked, to see that the others are left alone;
+                # their states are put back after.
+                before = [self.state(j) for j in jobs]
+                mark = """
+                    arguments[0].forEach((state, i) => document.getElementById(
+                        ['bitmap', 'picture', 'import'][i] + '-job').dataset.state = state);"""
+                self.driver.execute_script(mark, ["given"] * 3)
+                try:
+                    self.drop_on(where, path)
+                    self.assertEqual(self.wait_state(job, leaving="given"), state)
+                    self.assertEqual(self.message(job), text)
+                    self.assertEqual([self.state(j) for j in jobs],
+                                     [state if j == job else "given" for j in jobs])
+                finally:
+                    now = [self.state(j) for j in jobs]
+                    self.driver.execute_script(
+                        mark, [b if n == "given" else n for n, b in zip(now, before)])
+
     def test_the_focus_goes_back_after_the_question(self):
         invalid = self.fixture("invalid.bmp", bitmap4(invalid_bitmap))
         stripes = self.fixture("stripes.bmp", bitmap4(windows_bitmap))
@@ -686,6 +739,17 @@ class Page(unittest.TestCase):
                 self.assertEqual(self.driver.execute_script(
                     "return document.activeElement.id"), focus)
 
+    def drop_on(self, selector, path):
+        """Drops `path` on the middle of the page's first `selector`."""
+        x, y = self.driver.execute_script("""
+            const place = document.querySelector(arguments[0]);
+            place.scrollIntoView({block: 'center'});
+            const r = place.getBoundingClientRect();
+            return [r.x + r.width / 2, r.y + r.height / 2];""", selector)
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                        {"type": kind, "x": x, "y": y, "data": data})
 
 
 def main():

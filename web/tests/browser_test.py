@@ -739,6 +739,32 @@ class Page(unittest.TestCase):
                 self.assertEqual(self.driver.execute_script(
                     "return document.activeElement.id"), focus)
 
+    def test_a_creator_with_line_breaks_cannot_reach_a_picture_file(self):
+        # The creator box is one line of text: the browser takes the line
+        # breaks out of what is pasted into it, or was stored; the picture
+        # file then passes `pixloom-cli check`.
+        cases = [("pasted", "Ana\nMüller\r\n2026"), ("stored", "Ana\r\nMüller\n2026")]
+        for how, creator in cases:
+            with self.subTest(how=how):
+                self.set_options(creator="")
+                if how == "pasted":
+                    self.driver.find_element(By.ID, "creator").click()
+                    self.driver.execute_cdp_cmd("Input.insertText", {"text": creator})
+                else:
+                    self.driver.execute_script("""
+                        const o = JSON.parse(localStorage.getItem('pixloom.options'));
+                        o.creator = arguments[0];
+                        localStorage.setItem('pixloom.options', JSON.stringify(o));""", creator)
+                    self.open_page()
+                self.assertEqual(self.give("bitmap", SAMPLE, "drop"), "done")
+                got = self.download("bitmap", "pixloom-sample.Cat")
+                self.assertTrue(got.split(b"\r\n")[-2].startswith(b"Ana"), got[-80:])
+                written = self.fixture("creator.Cat", got)
+                result = subprocess.run([os.path.abspath(CLI), "check", written],
+                                        capture_output=True, text=True, check=False)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.set_options()
+
     def drop_on(self, selector, path):
         """Drops `path` on the middle of the page's first `selector`."""
         x, y = self.driver.execute_script("""

@@ -101,6 +101,21 @@ class MemoryFiles : public FileSystem {
   };
 };
 
+// The invalid-colour question sends the reader to the window's setup tab;
+// in the page, it names the page's own palette control, and the import job,
+// which reads such a bitmap by its colours rather than its palette indices.
+constexpr std::string_view kWindowPaletteHint = "Try using an other palette in the setup tab.";
+constexpr std::string_view kPagePaletteHint =
+    "Try the other palette under \"Palette of the bitmaps\" in the options above, or give "
+    "the bitmap to \"Any picture \u2192 picture file\", which reads it by its colours.";
+
+std::string PageQuestion(std::string_view text) {
+  std::string question(text);
+  const std::size_t at = question.find(kWindowPaletteHint);
+  if (at != std::string::npos) question.replace(at, kWindowPaletteHint.size(), kPagePaletteHint);
+  return question;
+}
+
 // The page's clock and regional formats, handed in before a run, and the
 // answer to the invalid-colour question. The messages and the question a run
 // gives are kept for the page to show.
@@ -123,7 +138,7 @@ class PageServices : public ToolkitServices, public NoPageViews {
                                                     : std::string(text)});
   }
   ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override {
-    question = text;
+    question = PageQuestion(text);
     if (buttons == ConfirmButtons::kAbortIgnore)
       return ignore_invalid ? ConfirmAnswer::kIgnore : ConfirmAnswer::kAbort;
     return ConfirmAnswer::kYes;  // memory files never exist beforehand

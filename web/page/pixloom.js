@@ -126,7 +126,24 @@
   // ---- Showing ------------------------------------------------------------
 
   function setState(job, state) {
-    $(job + '-job').dataset.state = state;
+    const section = $(job + '-job');
+    section.dataset.state = state;
+    section.setAttribute('aria-busy', state === 'busy' ? 'true' : 'false');
+    const bar = $(job + '-progress');
+    if (bar && state !== 'busy') bar.hidden = true;
+  }
+
+  // The job at work: what it does, with its file's name, in its message,
+  // and for the import its progress, a fraction, or none while the browser
+  // decodes (its decoder tells nothing until it is done).
+  function working(job, text, fraction) {
+    setState(job, 'busy');
+    showMessage(job, text, false);
+    const bar = $(job + '-progress');
+    if (!bar) return;
+    bar.hidden = false;
+    if (fraction === undefined) bar.removeAttribute('value');
+    else bar.value = fraction;
   }
 
   // A run's message as the window shows it; its "\r" are line breaks.
@@ -189,13 +206,17 @@
     return f;
   }
 
-  // The question a run asked, in the page: Abort, Ignore, or the box closed.
-  function ask(question) {
+  // The question a run of `job` asked, in the page: Abort, Ignore, or the
+  // box closed. The box gives the focus back to where it was; where that was
+  // nowhere (the file was dropped, say), the job's file input takes it.
+  function ask(job, question) {
     const dialog = $('question');
     $('question-text').textContent = question.replace(/\r\n?/g, '\n');
     return new Promise((resolve) => {
       const done = () => {
         dialog.removeEventListener('close', done);
+        const at = document.activeElement;
+        if (!at || at === document.body || dialog.contains(at)) $(job + '-file').focus();
         resolve(dialog.returnValue || 'closed');
       };
       dialog.returnValue = '';
@@ -226,7 +247,7 @@
         o.blackToBlue ? 1 : 0, o.creator, bitmap.ignore ? 1 : 0);
     if (r.outcome === Outcome.aborted && r.question) {
       setState('bitmap', 'asking');
-      const answer = await ask(r.question);
+      const answer = await ask('bitmap', r.question);
       // Only Abort stops the run, as in the window.
       if (answer !== 'abort') {
         bitmap.ignore = true;
@@ -261,7 +282,6 @@
   // ---- Picture file or backup to bitmaps ----------------------------------
 
   async function takePicture(file) {
-    setState('picture', 'busy');
     const bytes = new Uint8Array(await file.arrayBuffer());
     await breathe();
     const r = call('to_bmp', bytes, file.name);
@@ -369,7 +389,6 @@
   }
 
   async function takeImport(file) {
-    setState('import', 'busy');
     if (picture && picture.image) picture.image.close();
     picture = null;
     // The core tells the format from the first bytes, and refuses what is
@@ -395,15 +414,54 @@
       }
       return;
     }
+    working('import', 'Decoding ' + file.name + '…');
     let image;
     try {
-      image = await createImageBitmap(file, {colorSpaceConversion: 'none',
-        imageOrientation: 'from-image', premultiplyAlpha: 'default'});
+      image = await decodePicture(file);
     } catch (e) {
       return refuseImport(call('picture_damaged', null, format, cannot).messages[0].text);
     }
     picture = {name: file.name, image, width: image.width, height: image.height, fit: -1};
     await renderImport();
+  }
+
+  // Any other picture by the browser's own decoder, off the page's thread
+  // where a worker can be made: decoded on the page's thread, a large
+  // picture holds the page up at the end of its decoding (over half a
+  // second for 15000 x 15000), with no frame drawn and no click answered.
+  // The worker's source is decoderWorker's; the page's policy allows a
+  // worker from a blob: address and nothing else. Where the browser, or the
+  // policy of a server the page is put on, refuses one, the page decodes on
+  // its own thread.
+  const decodeOptions = {colorSpaceConversion: 'none', imageOrientation: 'from-image',
+    premultiplyAlpha: 'default'};
+  function decoderWorker() {
+    onmessage = (e) => createImageBitmap(e.data.file, e.data.options).then(
+        (image) => postMessage({image}, [image]), (error) => postMessage({error: String(error)}));
+  }
+  let decoder;  // made at the first picture; null where none can be
+  function decodePicture(file) {
+    if (decoder === undefined) {
+      try {
+        decoder = new Worker(URL.createObjectURL(new Blob(['(' + decoderWorker + ')()'],
+            {type: 'text/javascript'})));
+      } catch (e) {
+        decoder = null;
+      }
+    }
+    if (!decoder) return createImageBitmap(file, decodeOptions);
+    return new Promise((resolve, reject) => {
+      decoder.onmessage = (e) => e.data.image ? resolve(e.data.image)
+        : reject(new Error(e.data.error));
+      // Refused as it loads: the page's thread decodes this and every later picture.
+      decoder.onerror = (e) => {
+        e.preventDefault();
+        decoder.terminate();
+        decoder = null;
+        resolve(createImageBitmap(file, decodeOptions));
+      };
+      decoder.postMessage({file, options: decodeOptions});
+    });
   }
 
   // A JPEG by the browser's own decoder, `shrink` times smaller on each
@@ -442,10 +500,12 @@
       // The fitting offers the shrink, and then takes the smaller picture
       // as the whole one.
       const shrink = core._pixloom_fit_shrink(width, height, fit);
+      working('import', 'Decoding ' + picture.name + '…');
       image = await decodeJpeg(picture.file, picture.jpeg, shrink);
       width = image.width;
       height = image.height;
     }
+    working('import', 'Fitting ' + picture.name + ' to 128 × 64…', 0);
     const band = Math.max(1, Math.min(height, Math.floor((4 << 20) / width)));
     const canvas = document.createElement('canvas');
     canvas.width = width;
@@ -470,7 +530,10 @@
         }
         core.HEAPU8.set(rgba, buffer);
         core._pixloom_fit_rows(buffer, width, rows);
-        if (y + rows < height) await breathe();
+        if (y + rows < height) {
+          $('import-progress').value = (y + rows) / height;
+          await breathe();
+        }
       }
     } finally {
       core._pixloom_fit_end();
@@ -516,6 +579,7 @@
   function take(job, file) {
     if ($('question').open) $('question').close('abort');
     enqueue(async () => {
+      working(job, 'Reading ' + file.name + '…');
       const started = performance.now();
       await takers[job](file);
       $(job + '-job').dataset.took = (performance.now() - started).toFixed(1);
@@ -530,23 +594,46 @@
       input.value = '';
     });
     const zone = $(job + '-drop');
-    zone.addEventListener('dragover', (e) => {
-      e.preventDefault();
-      e.dataTransfer.dropEffect = 'copy';
-      zone.classList.add('over');
-    });
+    zone.addEventListener('dragover', () => zone.classList.add('over'));
     zone.addEventListener('dragleave', () => zone.classList.remove('over'));
-    zone.addEventListener('drop', (e) => {
-      e.preventDefault();
-      zone.classList.remove('over');
-      const file = e.dataTransfer.files[0];
-      if (file) take(job, file);
-    });
+  }
+
+  // A file dropped anywhere on the page goes to the job for its kind, as
+  // the window sorts a drop by its extension (any case): ".cat" to the
+  // picture job, ".bmp" to the bitmap job, and, as the page has a job for
+  // them, the other pictures the import job takes (its input's list) to
+  // that job. A ".bmp" dropped on the import job is imported there: to that
+  // job a bitmap is a picture like any other, of any size and depth. A file
+  // of any other name goes to the job it lands on, and elsewhere to the
+  // import job, which tells a picture by its bytes.
+  function jobForDrop(file, target) {
+    const extension = (/\.[^.]*$/.exec(file.name) || [''])[0].toLowerCase();
+    const landed = target instanceof Element && target.closest('.job');
+    const on = landed ? landed.id.replace(/-job$/, '') : null;
+    if (extension === '.cat') return 'picture';
+    if (extension === '.bmp') return on === 'import' ? 'import' : 'bitmap';
+    if ($('import-file').accept.split(',').includes(extension)) return 'import';
+    return on || 'import';
+  }
+
+  function drop(e) {
+    e.preventDefault();
+    document.querySelectorAll('.drop.over').forEach((zone) => zone.classList.remove('over'));
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    const job = jobForDrop(file, e.target);
+    // Landed elsewhere: the job's result is brought into view.
+    if (!$(job + '-job').contains(e.target)) $(job + '-job').scrollIntoView({block: 'nearest'});
+    take(job, file);
   }
 
   async function start() {
-    // A file dropped beside the drop zones must not replace the page.
-    window.addEventListener('dragover', (e) => e.preventDefault());
+    // A file dropped on the page must not replace it, also before it is
+    // ready to take one.
+    window.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+    });
     window.addEventListener('drop', (e) => e.preventDefault());
     $('question-abort').addEventListener('click', () => $('question').close('abort'));
     $('question-ignore').addEventListener('click', () => $('question').close('ignore'));
@@ -563,6 +650,7 @@
       });
     }
     ['bitmap', 'picture', 'import'].forEach(wire);
+    window.addEventListener('drop', drop);
     $('loading').textContent = '';
     document.body.dataset.ready = 'true';
     // For the benchmark: when the page was ready, and the module's calls.

@@ -340,7 +340,9 @@ class Page(unittest.TestCase):
                 self.assertEqual(
                     self.driver.find_element(By.ID, "question-text").text,
                     "This bitmap contains one or more invalid colors.\n"
-                    "Try using an other palette in the setup tab.\n"
+                    "Try the other palette under \"Palette of the bitmaps\" in the options "
+                    "above, or give the bitmap to \"Any picture → picture file\", which "
+                    "reads it by its colours.\n"
                     "- Choose 'ignore' to convert these colors to white.")
                 self.driver.find_element(By.ID, "question-" + answer).click()
                 state = self.wait_state("bitmap", leaving="asking")
@@ -616,6 +618,185 @@ class Page(unittest.TestCase):
         outside = [u for u in urls if not u.startswith(("file:", "blob:"))]
         self.assertEqual(outside, [])
         self.assertTrue(any(u.startswith("file:") for u in urls))  # the log works
+
+    # ---- The page at work, where a drop goes, the focus after a question --------
+
+    def test_a_long_import_shows_its_work_and_the_page_answers_meanwhile(self):
+        # 16 million pixels: decoding and fitting take many turns of the page's
+        # event loop. What the job shows is written down in the page at each
+        # change, so that every state is seen, however fast the machine.
+        size = (4000, 4000)
+        image = Image.merge("RGB", [Image.linear_gradient("L").resize(size),
+                                    Image.radial_gradient("L").resize(size),
+                                    Image.linear_gradient("L").rotate(90).resize(size)])
+        data = io.BytesIO()
+        image.save(data, "PNG", compress_level=1)
+        path = self.fixture("long.png", data.getvalue())
+        want = self.read(self.cli("import", "--bmp", "long.png", inputs=[path]), "long.bmp")
+        cases = [
+            # (where the browser decodes, the page's setup before); the page's
+            # own way last, so that the page is left as it opens
+            ("on the page's thread, the worker refused",
+             "window.Worker = function () { throw new DOMException('no', 'SecurityError'); };"),
+            ("in a worker", ""),
+        ]
+        for where, setup in cases:
+            with self.subTest(decoded=where):
+                self.open_page()
+                self.set_options()
+                self.driver.execute_script(setup + """
+                    const $ = (id) => document.getElementById(id);
+                    const job = $('import-job'), message = $('import-message');
+                    const bar = $('import-progress');
+                    const seen = window.pixloomSeen = [];
+                    new MutationObserver(() => seen.push({
+                      state: job.dataset.state, busy: job.getAttribute('aria-busy'),
+                      message: message.textContent, role: message.getAttribute('role'),
+                      progress: !bar || bar.hidden ? null
+                        : bar.hasAttribute('value') ? bar.value : 'some',
+                    })).observe(job, {attributes: true, childList: true, characterData: true,
+                                      subtree: true});""")
+                self.driver.find_element(By.ID, "import-file").send_keys(path)
+                answered = []  # the job's state at each script call, until its result
+                while not answered or answered[-1] not in ("done", "refused"):
+                    answered.append(self.state("import"))
+                    self.assertLess(len(answered), 20000, "no result")
+                    time.sleep(0.01)
+                self.assertEqual(answered[-1], "done", self.message("import"))
+                self.assertIn("busy", answered)  # answered before the import was done
+                seen = self.driver.execute_script("return window.pixloomSeen")
+                states = [s["state"] for s in seen]
+                self.assertIn("done", states)
+                busy = seen[:states.index("done")]
+                named = [s for s in busy if "long.png" in s["message"]]
+                self.assertTrue(named, busy)
+                self.assertTrue(all(s["role"] == "status" for s in named), named)
+                self.assertTrue(all(s["state"] == "busy" and s["busy"] == "true" for s in busy),
+                                busy)
+                self.assertIn("some", [s["progress"] for s in busy])  # while it decodes
+                self.assertTrue([s for s in busy if s["progress"] not in (None, "some") and
+                                 0 < s["progress"] < 1], busy)  # while it fits
+                self.assertEqual(self.message("import"), "long.Cat is ready: picture memory 1.")
+                self.assertEqual(seen[-1]["progress"], None)
+                self.assertEqual(seen[-1]["busy"], "false")
+                self.assertEqual(self.download("import", "long.bmp"), want)
+
+    def test_a_drop_goes_to_the_job_for_its_kind_wherever_it_lands(self):
+        photo = io.BytesIO()
+        Image.new("RGB", (160, 90), (200, 30, 30)).save(photo, "BMP")
+        with open(SAMPLE, "rb") as f:
+            upper = self.fixture("UPPER.BMP", f.read())
+        photo_bmp = self.fixture("photo.bmp", photo.getvalue())
+        photo_png = self.fixture("drop.png", png(40, 30, photo_png_pixel))
+        notes = self.fixture("notes.txt", b"no picture at all")
+        cases = [
+            # (file, where it lands, the job it goes to, that job's result, its message)
+            (CORNERS, "#bitmap-drop", "picture", "done", "1 bitmap from corners.cat."),
+            (CORNERS, "#import-drop", "picture", "done", "1 bitmap from corners.cat."),
+            (BACKUP, "header", "picture", "done", "6 bitmaps from backup.cat."),
+            (SAMPLE, "#picture-drop", "bitmap", "done",
+             "pixloom-sample.Cat is ready: picture memory 1."),
+            (upper, "#options-section", "bitmap", "done", "UPPER.Cat is ready: picture memory 1."),
+            (photo_bmp, "#picture-drop", "bitmap", "refused",
+             "InputFile has not the right image size.\nSize must be 128 X 64.\n"
+             "Current size: 160 X 90."),
+            (photo_bmp, "#import-drop", "import", "done",
+             "photo.Cat is ready: picture memory 1."),
+            (photo_png, "#bitmap-drop", "import", "done", "drop.Cat is ready: picture memory 1."),
+            (photo_png, "#picture-heading", "import", "done",
+             "drop.Cat is ready: picture memory 1."),
+            # Of no kind by its name: the job it lands on, elsewhere the import job.
+            (notes, "#bitmap-drop", "bitmap", "refused",
+             "Inputfile is not a valid windows bitmap."),
+            (notes, "#picture-job .hint", "picture", "refused",
+             "File doesn't contain a .Cat picture."),
+            (notes, "header", "import", "refused", "Not a PNG, JPEG, GIF, BMP or WebP picture."),
+        ]
+        self.set_options()
+        jobs = ("bitmap", "picture", "import")
+        for path, where, job, state, text in cases:
+            with self.subTest(file=os.path.basename(path), where=where):
+                # Every job marked, to see that the others are left alone;
+                # their states are put back after.
+                before = [self.state(j) for j in jobs]
+                mark = """
+                    arguments[0].forEach((state, i) => document.getElementById(
+                        ['bitmap', 'picture', 'import'][i] + '-job').dataset.state = state);"""
+                self.driver.execute_script(mark, ["given"] * 3)
+                try:
+                    self.drop_on(where, path)
+                    self.assertEqual(self.wait_state(job, leaving="given"), state)
+                    self.assertEqual(self.message(job), text)
+                    self.assertEqual([self.state(j) for j in jobs],
+                                     [state if j == job else "given" for j in jobs])
+                finally:
+                    now = [self.state(j) for j in jobs]
+                    self.driver.execute_script(
+                        mark, [b if n == "given" else n for n, b in zip(now, before)])
+
+    def test_the_focus_goes_back_after_the_question(self):
+        invalid = self.fixture("invalid.bmp", bitmap4(invalid_bitmap))
+        stripes = self.fixture("stripes.bmp", bitmap4(windows_bitmap))
+        cases = [
+            # (how the question came, the answer, where the focus goes)
+            ("input", "abort", "bitmap-file"),
+            ("drop", "ignore", "bitmap-file"),
+            ("drop", "abort", "bitmap-file"),
+            # The palette changed under a bitmap shown: the focus stays there.
+            ("palette", "abort", "palette-casio"),
+        ]
+        for how, answer, focus in cases:
+            with self.subTest(how=how, answer=answer):
+                self.set_options()
+                self.driver.execute_script("document.activeElement.blur()")
+                if how == "palette":
+                    self.assertEqual(self.give("bitmap", stripes, "input"), "done")
+                    self.driver.find_element(By.ID, "palette-casio").click()
+                    self.assertEqual(self.wait_state("bitmap", leaving="done"), "asking")
+                else:
+                    self.assertEqual(self.give("bitmap", invalid, how), "asking")
+                self.driver.find_element(By.ID, "question-" + answer).click()
+                self.wait_state("bitmap", leaving="asking")
+                self.assertEqual(self.driver.execute_script(
+                    "return document.activeElement.id"), focus)
+
+    def test_a_creator_with_line_breaks_cannot_reach_a_picture_file(self):
+        # The creator box is one line of text: the browser takes the line
+        # breaks out of what is pasted into it, or was stored; the picture
+        # file then passes `pixloom-cli check`.
+        cases = [("pasted", "Ana\nMüller\r\n2026"), ("stored", "Ana\r\nMüller\n2026")]
+        for how, creator in cases:
+            with self.subTest(how=how):
+                self.set_options(creator="")
+                if how == "pasted":
+                    self.driver.find_element(By.ID, "creator").click()
+                    self.driver.execute_cdp_cmd("Input.insertText", {"text": creator})
+                else:
+                    self.driver.execute_script("""
+                        const o = JSON.parse(localStorage.getItem('pixloom.options'));
+                        o.creator = arguments[0];
+                        localStorage.setItem('pixloom.options', JSON.stringify(o));""", creator)
+                    self.open_page()
+                self.assertEqual(self.give("bitmap", SAMPLE, "drop"), "done")
+                got = self.download("bitmap", "pixloom-sample.Cat")
+                self.assertTrue(got.split(b"\r\n")[-2].startswith(b"Ana"), got[-80:])
+                written = self.fixture("creator.Cat", got)
+                result = subprocess.run([os.path.abspath(CLI), "check", written],
+                                        capture_output=True, text=True, check=False)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        self.set_options()
+
+    def drop_on(self, selector, path):
+        """Drops `path` on the middle of the page's first `selector`."""
+        x, y = self.driver.execute_script("""
+            const place = document.querySelector(arguments[0]);
+            place.scrollIntoView({block: 'center'});
+            const r = place.getBoundingClientRect();
+            return [r.x + r.width / 2, r.y + r.height / 2];""", selector)
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                        {"type": kind, "x": x, "y": y, "data": data})
 
 
 def main():

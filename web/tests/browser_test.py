@@ -6,8 +6,10 @@ Each job is given its files through the file input and through a real drop
 compared byte for byte with what pixloom-cli writes for the same files and
 options, the line with the time and date of conversion aside. Every refusal
 is checked for the window's text; a 50 MB file that is no picture and a
-damaged picture are refused with the page still answering; the options
-outlive a reload; the page makes no request.
+damaged picture are refused with the page still answering; a long import
+says what it does and the page answers while it works; a drop goes to the
+job for its kind wherever it lands; the focus comes back after a question;
+the options outlive a reload; the page makes no request.
 
   /usr/bin/python3 web/tests/browser_test.py --page build-web/pixloom.html \
       --cli build/cli/pixloom-cli [unittest arguments]
@@ -206,16 +208,23 @@ class Page(unittest.TestCase):
         if how == "input":
             self.driver.find_element(By.ID, job + "-file").send_keys(path)
         else:
-            x, y = self.driver.execute_script("""
-                const zone = document.getElementById(arguments[0] + '-drop');
-                zone.scrollIntoView({block: 'center'});
-                const r = zone.getBoundingClientRect();
-                return [r.x + r.width - 8, r.y + r.height / 2];""", job)
-            data = {"items": [], "files": [path], "dragOperationsMask": 1}
-            for kind in ("dragEnter", "dragOver", "drop"):
-                self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
-                                            {"type": kind, "x": x, "y": y, "data": data})
+            self.drop_on(f"#{job}-drop", path, near_right_edge=True)
         return self.wait_state(job)
+
+    def drop_on(self, selector, path, near_right_edge=False):
+        """Drops `path` on the page's first `selector`: on its middle, or
+        8 pixels in from its right edge."""
+        x, y = self.driver.execute_script("""
+            const [selector, nearRight] = arguments;
+            const place = document.querySelector(selector);
+            place.scrollIntoView({block: 'center'});
+            const r = place.getBoundingClientRect();
+            return [nearRight ? r.x + r.width - 8 : r.x + r.width / 2, r.y + r.height / 2];""",
+            selector, near_right_edge)
+        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                        {"type": kind, "x": x, "y": y, "data": data})
 
     def message(self, job):
         return self.driver.execute_script(
@@ -785,18 +794,6 @@ class Page(unittest.TestCase):
                                         capture_output=True, text=True, check=False)
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
         self.set_options()
-
-    def drop_on(self, selector, path):
-        """Drops `path` on the middle of the page's first `selector`."""
-        x, y = self.driver.execute_script("""
-            const place = document.querySelector(arguments[0]);
-            place.scrollIntoView({block: 'center'});
-            const r = place.getBoundingClientRect();
-            return [r.x + r.width / 2, r.y + r.height / 2];""", selector)
-        data = {"items": [], "files": [path], "dragOperationsMask": 1}
-        for kind in ("dragEnter", "dragOver", "drop"):
-            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
-                                        {"type": kind, "x": x, "y": y, "data": data})
 
 
 def main():

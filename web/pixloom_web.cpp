@@ -104,16 +104,14 @@ class MemoryFiles : public FileSystem {
 // The invalid-colour question sends the reader to the window's setup tab;
 // in the page, it names the page's own palette control, and the import job,
 // which reads such a bitmap by its colours rather than its palette indices.
-constexpr std::string_view kWindowPaletteHint = "Try using an other palette in the setup tab.";
-constexpr std::string_view kPagePaletteHint =
+constexpr std::string_view kPageInvalidColourQuestion =
+    "This bitmap contains one or more invalid colors.\r"
     "Try the other palette under \"Palette of the bitmaps\" in the options above, or give "
-    "the bitmap to \"Any picture \u2192 picture file\", which reads it by its colours.";
+    "the bitmap to \"Any picture \u2192 picture file\", which reads it by its colours.\r"
+    "- Choose 'ignore' to convert these colors to white.";
 
 std::string PageQuestion(std::string_view text) {
-  std::string question(text);
-  const std::size_t at = question.find(kWindowPaletteHint);
-  if (at != std::string::npos) question.replace(at, kWindowPaletteHint.size(), kPagePaletteHint);
-  return question;
+  return std::string(text == kInvalidColourQuestion ? kPageInvalidColourQuestion : text);
 }
 
 // The page's clock and regional formats, handed in before a run, and the

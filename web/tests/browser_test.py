@@ -610,7 +610,6 @@ class Page(unittest.TestCase):
             return [$('memory').value, $('palette-casio').checked, $('black-to-blue').checked,
                     $('creator').value, $('fit').value, $('dither').value, $('look').value];""")
         self.assertEqual(got, ["5", True, True, "Kept ✓", "2", "1", "1"])
-        self.set_options()
 
     def test_the_page_makes_no_request(self):
         self.driver.get_log("performance")  # what came before
@@ -793,7 +792,6 @@ class Page(unittest.TestCase):
                 result = subprocess.run([os.path.abspath(CLI), "check", written],
                                         capture_output=True, text=True, check=False)
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
-        self.set_options()
 
 
 def main():

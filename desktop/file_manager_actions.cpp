@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
+
 namespace pixloom {
 namespace {
 
@@ -38,21 +40,12 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (Lower(text[i]) != word[i]) return false;
-  return true;
-}
-
 // A value as KDE reads a switch: nullopt for a word it does not take as one.
 std::optional<bool> SwitchValue(std::string_view value) {
   for (std::string_view word : {"true", "on", "yes", "1"})
-    if (EqualsIgnoringCase(value, word)) return true;
+    if (EqualsIgnoringAsciiCase(value, word)) return true;
   for (std::string_view word : {"false", "off", "no", "0"})
-    if (EqualsIgnoringCase(value, word)) return false;
+    if (EqualsIgnoringAsciiCase(value, word)) return false;
   return std::nullopt;
 }
 

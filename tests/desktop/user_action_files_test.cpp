@@ -2,12 +2,10 @@
 // are looked for, and the file operations behind the update, on real files
 // (links followed and kept, modes kept), then one whole update.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "desktop/file_manager_actions.h"
+#include "tests/support/environment.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom {
@@ -23,34 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadText;
+using testing::ScopedEnvironment;
 using testing::TempDir;
 using testing::WriteText;
-
-// Sets variables of this process until the test ends.
-class Environment : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.contains(name)) {
-      const char* old = getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 struct PlacesCase {
   const char* what;
@@ -60,13 +34,15 @@ struct PlacesCase {
 };
 void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.what; }
 
-class UserActionPlacesTest : public Environment,
-                             public ::testing::WithParamInterface<PlacesCase> {};
+class UserActionPlacesTest : public ::testing::TestWithParam<PlacesCase> {
+ protected:
+  ScopedEnvironment environment_;
+};
 
 TEST_P(UserActionPlacesTest, FollowTheProgramAndTheEnvironment) {
-  Set("HOME", "/home/u");
-  Set("XDG_CONFIG_HOME", GetParam().xdg_config_home);
-  Set("XDG_DATA_HOME", GetParam().xdg_data_home);
+  environment_.Set("HOME", "/home/u");
+  environment_.Set("XDG_CONFIG_HOME", GetParam().xdg_config_home);
+  environment_.Set("XDG_DATA_HOME", GetParam().xdg_data_home);
   const ActionPlaces places = UserActionPlaces(GetParam().program);
   EXPECT_EQ(places.installed, GetParam().expected.installed);
   EXPECT_EQ(places.config_home, GetParam().expected.config_home);

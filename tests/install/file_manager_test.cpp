@@ -25,6 +25,7 @@
 #include "desktop/shell_associations.h"
 #include "tests/desktop/fake_registry.h"
 #include "tests/support/builders.h"
+#include "tests/support/environment.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
 
@@ -224,30 +225,12 @@ class NautilusScripts : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(bin.path() / "bin");
-    Set("PATH", bin.path().string() + "/bin:" + getenv("PATH"));
+    environment.Set("PATH", bin.path().string() + "/bin:" + getenv("PATH"));
     for (const char* name : {"sun one.bmp", "SKY.BMP", "-reverse.bmp"})
       WriteBytes(dir.File(name), Bitmap16(9).bytes());
     fs::copy_file(PIXLOOM_TEST_DATA "/cat/corners.cat", dir.File("calc.cat"));
     WriteText(dir.File("notes.txt"), "not a picture\n");
   }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  // Sets a variable of this process, which the scripts inherit, until the
-  // test ends.
-  void Set(const std::string& name, const std::string& value) {
-    if (!saved.contains(name)) {
-      const char* old = getenv(name.c_str());
-      saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-
   // Runs the script for `caption` on every file of the folder, by the
   // relative names Nautilus gives.
   ProcessResult Run(const std::string& caption) {
@@ -260,7 +243,8 @@ class NautilusScripts : public ::testing::Test {
   }
 
   TempDir dir, bin;
-  std::map<std::string, std::optional<std::string>> saved;
+  // Variables the scripts inherit, until the test ends.
+  ScopedEnvironment environment;
 };
 
 TEST_F(NautilusScripts, EachVerbRunsItsFormOnTheFilesOfItsKind) {
@@ -304,9 +288,9 @@ TEST_F(NautilusScripts, EachVerbRunsItsFormOnTheFilesOfItsKind) {
 TEST_F(NautilusScripts, TheWindowConvertsTheSelectedBitmaps) {
   fs::create_symlink(PIXLOOM_WINDOW_PATH, bin.File("bin/pixloom"));
   const std::string log = bin.File("dialogs.log");
-  Set("QT_QPA_PLATFORM", "offscreen");
-  Set("XDG_CONFIG_HOME", bin.File("config"));
-  Set("PIXLOOM_DIALOG_LOG", log);
+  environment.Set("QT_QPA_PLATFORM", "offscreen");
+  environment.Set("XDG_CONFIG_HOME", bin.File("config"));
+  environment.Set("PIXLOOM_DIALOG_LOG", log);
   const ProcessResult result = Run("Convert to picture 4");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(fs::exists(log) ? ReadText(log) : "", "");

@@ -79,26 +79,37 @@ CatFileStart ReadCatFileStart(const std::string& path, FileSystem& files) {
   return start;
 }
 
+// What to-bmp would write for a .cat file's start: a backup's six bitmaps,
+// or a bitmap for each picture of a picture file, none for one larger than
+// any it converts (refused before anything is written).
+struct ToBmpOutputs {
+  bool backup = false;
+  int pictures = 0;  // of a picture file
+};
+
+ToBmpOutputs ToBmpOutputsOf(std::span<const std::uint8_t> start) {
+  ToBmpOutputs outputs;
+  outputs.backup = KindOf(start) == CatKind::kBackup;
+  if (outputs.backup || start.size() > kCatFileLimit) return outputs;
+  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
+       c = FindPicture(start, c + 1))
+    ++outputs.pictures;
+  return outputs;
+}
+
 // The first file to-bmp would write for `input` that is `input` itself: a
 // picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
 // BASE6 (`extension` ending the numbered names). Nullopt when none is.
 std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
-                                                  std::span<const std::uint8_t> start,
+                                                  const ToBmpOutputs& outputs,
                                                   const std::string& base,
                                                   std::string_view extension) {
-  std::vector<std::string> outputs;
-  if (KindOf(start) == CatKind::kBackup) {
-    for (int k = 1; k <= kBackupPictures; ++k)
-      outputs.push_back(BackupOutputName(base, k, extension));
-  } else if (start.size() <= kCatFileLimit) {
-    // A larger picture file is refused before anything is written.
-    int k = 0;
-    for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
-         c = FindPicture(start, c + 1))
-      outputs.push_back(PictureFileOutputName(base, ++k, extension));
-  }
-  for (const std::string& output : outputs)
+  const int count = outputs.backup ? kBackupPictures : outputs.pictures;
+  for (int k = 1; k <= count; ++k) {
+    std::string output = outputs.backup ? BackupOutputName(base, k, extension)
+                                        : PictureFileOutputName(base, k, extension);
     if (SameFile(input, output)) return output;
+  }
   return std::nullopt;
 }
 
@@ -107,20 +118,15 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
 // it, and standard output takes one bitmap only. Nullopt when nothing stands
 // in the way; an input that cannot be read is left to the run.
 std::optional<std::string> ToBmpStreamRefusal(const std::string& input, const std::string& output,
-                                              std::span<const std::uint8_t> start) {
+                                              const ToBmpOutputs& outputs) {
   const bool from_stream = input == kStandardInputName, to_stream = output == kStandardOutputName;
   if (!from_stream && !to_stream) return std::nullopt;
-  if (KindOf(start) == CatKind::kBackup)
+  if (outputs.backup)
     return from_stream ? "A backup is converted from a file, not from standard input: save it "
                          "to a file and name that."
                        : "A backup gives six bitmaps: name them with -o BASE, not -o -.";
-  if (!to_stream || start.size() > kCatFileLimit) return std::nullopt;
-  int pictures = 0;
-  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
-       c = FindPicture(start, c + 1))
-    ++pictures;
-  if (pictures < 2) return std::nullopt;
-  return "The picture file holds " + std::to_string(pictures) +
+  if (!to_stream || outputs.pictures < 2) return std::nullopt;
+  return "The picture file holds " + std::to_string(outputs.pictures) +
          " pictures, a bitmap each: name them with -o BASE, not -o -.";
 }
 
@@ -381,15 +387,16 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
                               : kind == OutputKind::kBitmap ? BitmapPathFor(input)
                                                             : ReplaceExtension(input, extension);
     const CatFileStart start = ReadCatFileStart(input, files);
+    const ToBmpOutputs outputs = ToBmpOutputsOf(start.bytes);
     if (const auto output = ToBmpOutputThatIsInput(
-            input, start.bytes, page.output_bitmap_path,
+            input, outputs, page.output_bitmap_path,
             options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
       console.Report("'" + *output +
                      "' would replace the file it is made from; name another with -o.");
       ++failed;
       continue;
     }
-    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, start.bytes)) {
+    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, outputs)) {
       console.Report(*refusal);
       ++failed;
       continue;

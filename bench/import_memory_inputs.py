@@ -151,7 +151,9 @@ def png_interlaced(path, size):
 
 def bmp_rle8(path, size):
     width, height = size
-    with open(path + ".data", "wb") as data:
+    runs = (width + 15) // 16  # a row's runs, of 16 pixels but its last
+    with open(path, "wb") as out:
+        out.write(bmp_8bit_head(width, height, 1, height * (2 * runs + 2) + 2))
         for y in range(height):  # bottom row first, as bmp-8bit's
             row = bytearray()
             x = 0
@@ -159,18 +161,8 @@ def bmp_rle8(path, size):
                 run = min(16 - x % 16, width - x)
                 row += bytes((run, (x // 16 + y // 16) % 256))
                 x += run
-            data.write(bytes(row) + b"\0\0")
-        data.write(b"\0\1")
-    import os
-    size_data = os.path.getsize(path + ".data")
-    with open(path, "wb") as out, open(path + ".data", "rb") as data:
-        out.write(bmp_8bit_head(width, height, 1, size_data))
-        while True:
-            block = data.read(BLOCK)
-            if not block:
-                break
-            out.write(block)
-    os.remove(path + ".data")
+            out.write(bytes(row) + b"\0\0")
+        out.write(b"\0\1")
 
 
 def main():

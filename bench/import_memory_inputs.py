@@ -71,14 +71,20 @@ def bmp_32bit(path):
             out.write(row)
 
 
-def bmp_8bit(path):
-    width, height = 8000, 6000
+def bmp_8bit_head(width, height, compression, size_data):
+    """An 8-bit BMP's headers and its colour table of 256, for `size_data`
+    bytes of pixels after them."""
     table = b"".join(bytes((i, 255 - i, (i * 7) % 256, 0)) for i in range(256))
     offset = 54 + len(table)
-    header = b"BM" + struct.pack("<IHHI", offset + width * height, 0, 0, offset) + struct.pack(
-        "<IiiHHIIiiII", 40, width, height, 1, 8, 0, width * height, 2835, 2835, 256, 0)
+    return b"BM" + struct.pack("<IHHI", offset + size_data, 0, 0, offset) + struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, 8, compression, size_data, 2835, 2835, 256,
+        0) + table
+
+
+def bmp_8bit(path):
+    width, height = 8000, 6000
     with open(path, "wb") as out:
-        out.write(header + table)
+        out.write(bmp_8bit_head(width, height, 0, width * height))
         for y in range(height):
             out.write(bytes((x // 16 + y // 16) % 256 for x in range(width)))
 
@@ -145,9 +151,9 @@ def png_interlaced(path, size):
 
 def bmp_rle8(path, size):
     width, height = size
-    table = b"".join(bytes((i, 255 - i, (i * 7) % 256, 0)) for i in range(256))
-    offset = 54 + len(table)
-    with open(path + ".data", "wb") as data:
+    runs = (width + 15) // 16  # a row's runs, of 16 pixels but its last
+    with open(path, "wb") as out:
+        out.write(bmp_8bit_head(width, height, 1, height * (2 * runs + 2) + 2))
         for y in range(height):  # bottom row first, as bmp-8bit's
             row = bytearray()
             x = 0
@@ -155,20 +161,8 @@ def bmp_rle8(path, size):
                 run = min(16 - x % 16, width - x)
                 row += bytes((run, (x // 16 + y // 16) % 256))
                 x += run
-            data.write(bytes(row) + b"\0\0")
-        data.write(b"\0\1")
-    import os
-    size_data = os.path.getsize(path + ".data")
-    header = b"BM" + struct.pack("<IHHI", offset + size_data, 0, 0, offset) + struct.pack(
-        "<IiiHHIIiiII", 40, width, height, 1, 8, 1, size_data, 2835, 2835, 256, 0)
-    with open(path, "wb") as out, open(path + ".data", "rb") as data:
-        out.write(header + table)
-        while True:
-            block = data.read(BLOCK)
-            if not block:
-                break
-            out.write(block)
-    os.remove(path + ".data")
+            out.write(bytes(row) + b"\0\0")
+        out.write(b"\0\1")
 
 
 def main():

@@ -36,6 +36,8 @@ namespace {
 constexpr std::uint64_t kStbPlainBytes = std::uint64_t{48} << 20;
 
 struct BmpLayout {
+  std::uint32_t header = 0;  // its size: 12 for OS/2's first
+  std::uint32_t compression = 0;
   std::uint32_t pixel_offset = 0;
   int bits = 0;
 };
@@ -43,7 +45,7 @@ struct BmpLayout {
 // The header fields that decide whether stb_image is asked at all.
 std::optional<std::string> BmpHeaderRefusal(std::span<const std::uint8_t> file, BmpLayout& layout) {
   if (file.size() < 30) return "Damaged BMP picture: the file ends inside its header.";
-  const std::uint32_t header = Le(file, 14, 4);
+  const std::uint32_t header = layout.header = Le(file, 14, 4);
   const bool os2 = header == 12;
   if (!os2 && header != 40 && header != 56 && header != 108 && header != 124)
     return "BMP pictures with a header of " + std::to_string(header) +
@@ -51,7 +53,7 @@ std::optional<std::string> BmpHeaderRefusal(std::span<const std::uint8_t> file, 
   if (!os2 && file.size() < 34) return "Damaged BMP picture: the file ends inside its header.";
   layout.pixel_offset = Le(file, 10, 4);
   layout.bits = static_cast<int>(Le(file, os2 ? 24 : 28, 2));
-  const std::uint32_t compression = os2 ? 0 : Le(file, 30, 4);
+  const std::uint32_t compression = layout.compression = os2 ? 0 : Le(file, 30, 4);
   // none, run-length coded in 8 or 4 bits, or bit fields
   if (compression > 3)
     return std::string(
@@ -271,8 +273,8 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
                   const DecodeLimits& limits) {
   BmpLayout layout;
   if (auto refusal = BmpHeaderRefusal(head, layout)) return *refusal;
-  if (const std::uint32_t compression = Le(head, 14, 4) == 12 ? 0 : Le(head, 30, 4);
-      compression == 1 || compression == 2) {
+  const std::uint32_t header = layout.header, compression = layout.compression;
+  if (compression == 1 || compression == 2) {
     const auto width = static_cast<std::int32_t>(Le(head, 18, 4));
     const auto height = static_cast<std::int32_t>(Le(head, 22, 4));
     // Rows run-length coded come bottom first, always.
@@ -302,7 +304,6 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   // Plain: uncompressed in 1, 4, 8, 24 or 32 bits, or 32 bits with the usual
   // masks (blue, green, red and, from the fourth version of the header on,
   // alpha in the top byte).
-  const std::uint32_t header = Le(head, 14, 4), compression = header == 12 ? 0 : Le(head, 30, 4);
   const bool masks = layout.bits == 32 && compression == 3 && head.size() >= 70 &&
                      (header == 40 || header == 108 || header == 124) &&
                      Le(head, 54, 4) == 0xFF0000 && Le(head, 58, 4) == 0xFF00 &&

@@ -6,9 +6,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,11 +136,13 @@ TEST(HeldWhole, PhotographsOfTheUsualSizesAreDecoded) {
     std::string what;
     Bytes file;
     int shrink, width, height;
-    int tolerance;  // on each channel: JPEG's
+    int tolerance;                           // on each channel: JPEG's
+    std::optional<std::array<int, 3>> flat;  // its one colour, or Sample's bands
   } cases[] = {
-      {"progressive JPEG", ProgressiveJpeg(6000, 4000), 8, 750, 500, 6},
-      {"interlaced PNG", InterlacedPng(6000, 4000), 1, 6000, 4000, 0},
-      {"lossless WebP", FlatLosslessWebp(8000, 8000, 200, 30, 40), 1, 8000, 8000, 0},
+      {"progressive JPEG", ProgressiveJpeg(6000, 4000), 8, 750, 500, 6, std::nullopt},
+      {"interlaced PNG", InterlacedPng(6000, 4000), 1, 6000, 4000, 0, std::nullopt},
+      {"lossless WebP", FlatLosslessWebp(8000, 8000, 200, 30, 40), 1, 8000, 8000, 0,
+       std::array{200, 30, 40}},
   };
   for (const Case& c : cases) {
     Watch rows(c.shrink);
@@ -150,10 +154,8 @@ TEST(HeldWhole, PhotographsOfTheUsualSizesAreDecoded) {
     int wrong = 0;
     for (int y = 0; y < c.height && wrong < 5; ++y)
       for (int channel = 0; channel < 3; ++channel) {
-        const int want = c.what == "lossless WebP" ? (channel == 0   ? 200
-                                                      : channel == 1 ? 30
-                                                                     : 40)
-                                                   : Sample(0, y * c.shrink, channel);
+        const int want = c.flat ? (*c.flat)[static_cast<std::size_t>(channel)]
+                                : Sample(0, y * c.shrink, channel);
         const int got = rows.firsts[static_cast<std::size_t>(3 * y + channel)];
         // A JPEG's 8 x 8 average at a band's edge is neither band.
         if (c.shrink > 1 && (y * c.shrink) % 1000 >= 1000 - c.shrink) continue;

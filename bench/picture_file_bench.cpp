@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/backup.h"
-#include "core/bmp_writer.h"
-#include "core/cat_reader.h"
-#include "core/line_scanner.h"
-#include "core/picture_run.h"
-#include "core/picture_text.h"
+#include "core/model/backup.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/cat_reader.h"
+#include "core/model/line_scanner.h"
+#include "core/model/picture_text.h"
+#include "core/runs/picture_run.h"
 #include "tests/support/builders.h"
 #include "tests/support/picture_cells.h"
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "core/bitmap_input.h"
-#include "core/bitmap_run.h"
-#include "core/picture_text.h"
+#include "core/model/bitmap_input.h"
+#include "core/model/picture_text.h"
+#include "core/runs/bitmap_run.h"
 
 namespace pixloom {
 namespace {
@@ -23,7 +23,9 @@ class QuietServices final : public ToolkitServices, public BitmapPageView {
  public:
   int progress_calls = 0;
   void ShowMessage(MessageKind, std::string_view) override {}
-  ConfirmAnswer Confirm(ConfirmButtons, std::string_view) override { return ConfirmAnswer::kIgnore; }
+  ConfirmAnswer Confirm(ConfirmButtons, std::string_view) override {
+    return ConfirmAnswer::kIgnore;
+  }
   void Beep() override {}
   void SetProgress(int) override { ++progress_calls; }
   void ShowElapsed(std::string_view) override {}
@@ -63,9 +65,8 @@ void BM_BitmapToPictureText(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   if (page.picture_text.size() < kPictureTextFixedLength) state.SkipWithError("short text");
-  state.counters["progress_calls_per_run"] =
-      benchmark::Counter(static_cast<double>(services.progress_calls),
-                         benchmark::Counter::kAvgIterations);
+  state.counters["progress_calls_per_run"] = benchmark::Counter(
+      static_cast<double>(services.progress_calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BitmapToPictureText)->ComputeStatistics("min", Fastest);
 

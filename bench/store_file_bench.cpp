@@ -15,11 +15,11 @@
 #include <fstream>
 #include <string>
 
-#include "desktop/file_store.h"
-#include "desktop/options.h"
-#include "desktop/registry.h"
-#include "desktop/settings.h"
-#include "desktop/shell_associations.h"
+#include "os_integration/file_store.h"
+#include "os_integration/options.h"
+#include "os_integration/registry.h"
+#include "os_integration/settings.h"
+#include "os_integration/shell_associations.h"
 
 namespace pixloom {
 namespace {

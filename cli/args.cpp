@@ -5,9 +5,9 @@
 #include <string>
 #include <type_traits>
 
-#include "core/build_info.h"
-#include "core/paths.h"
-#include "tools/picture_image.h"
+#include "cli_support/picture_image.h"
+#include "core/model/paths.h"
+#include "core/system/build_info.h"
 
 namespace pixloom {
 namespace {

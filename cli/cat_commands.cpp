@@ -12,11 +12,11 @@
 #include "cli/drawing.h"
 #include "cli/json.h"
 #include "cli/visible_text.h"
-#include "core/extract_run.h"
-#include "core/picture_run.h"
-#include "core/run_context.h"
-#include "tools/cat_info.h"
-#include "tools/cat_lint.h"
+#include "cli_support/cat_info.h"
+#include "cli_support/cat_lint.h"
+#include "core/runs/extract_run.h"
+#include "core/runs/picture_run.h"
+#include "core/runs/run_context.h"
 
 namespace pixloom {
 namespace {

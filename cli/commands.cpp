@@ -15,18 +15,18 @@
 #include "cli/drawing.h"
 #include "cli/standard_streams.h"
 #include "cli/visible_text.h"
-#include "core/backup.h"
-#include "core/bitmap_run.h"
-#include "core/build_info.h"
-#include "core/cat_reader.h"
-#include "core/output_names.h"
-#include "core/overwrite_question.h"
-#include "core/paths.h"
-#include "core/picture_run.h"
-#include "core/run_context.h"
-#include "core/same_file.h"
-#include "tools/cat_info.h"
-#include "tools/cat_lint.h"
+#include "cli_support/cat_info.h"
+#include "cli_support/cat_lint.h"
+#include "core/files/same_file.h"
+#include "core/model/backup.h"
+#include "core/model/cat_reader.h"
+#include "core/model/output_names.h"
+#include "core/model/paths.h"
+#include "core/runs/bitmap_run.h"
+#include "core/runs/overwrite_question.h"
+#include "core/runs/picture_run.h"
+#include "core/runs/run_context.h"
+#include "core/system/build_info.h"
 #ifdef PIXLOOM_IMPORT
 #include "core/import/import_run.h"
 #endif
@@ -65,8 +65,8 @@ CatFileStart ReadCatFileStart(const std::string& path, FileSystem& files) {
   if (!file) return start;
   // One byte past the size tells whether the file grew since.
   start.bytes.resize(stream ? kCatFileLimit + 1
-                            : static_cast<std::size_t>(std::min<std::uint64_t>(
-                                  (*file)->Size() + 1, kLookLimit + 1)));
+                            : static_cast<std::size_t>(
+                                  std::min<std::uint64_t>((*file)->Size() + 1, kLookLimit + 1)));
   std::size_t got = 0;
   while (got < start.bytes.size()) {
     const auto chunk = (*file)->ReadAt(got, std::span(start.bytes).subspan(got));

@@ -11,7 +11,7 @@
 
 #include "cli/args.h"
 #include "cli/console_services.h"
-#include "core/files.h"
+#include "core/files/files.h"
 
 namespace pixloom {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "cli/visible_text.h"
-#include "core/bitmap_run.h"
+#include "core/runs/bitmap_run.h"
 
 namespace pixloom {
 namespace {

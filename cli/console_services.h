@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/services.h"
+#include "core/runs/services.h"
 
 namespace pixloom {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "cli/console_platform.h"
-#include "core/win32_text.h"
+#include "core/system/win32_text.h"
 
 namespace pixloom {
 

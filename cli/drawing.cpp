@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "tools/picture_image.h"
+#include "cli_support/picture_image.h"
 #ifdef PIXLOOM_IMPORT
-#include "tools/png_writer.h"
+#include "cli_support/png_writer.h"
 #endif
 
 namespace pixloom {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/args.h"
-#include "core/picture_run.h"
+#include "core/runs/picture_run.h"
 
 namespace pixloom {
 

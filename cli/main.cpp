@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_platform.h"
-#include "core/files.h"
+#include "core/files/files.h"
 
 int main(int argc, char** argv) {
   // The user's date, time and number formats, as the window uses them.

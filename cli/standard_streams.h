@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "cli/args.h"
-#include "core/files.h"
-#include "core/picture_run.h"
+#include "core/files/files.h"
+#include "core/runs/picture_run.h"
 
 namespace pixloom {
 

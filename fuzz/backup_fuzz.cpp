@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/backup.h"
-#include "core/bmp_writer.h"
-#include "core/line_scanner.h"
-#include "core/picture_run.h"
+#include "core/model/backup.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/line_scanner.h"
+#include "core/runs/picture_run.h"
 #include "fuzz/reference_lines.h"
 #include "tests/support/surface_bitmap.h"
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "core/bitmap_input.h"
-#include "core/picture.h"
-#include "core/picture_text.h"
+#include "core/model/bitmap_input.h"
+#include "core/model/picture.h"
+#include "core/model/picture_text.h"
 
 namespace {
 

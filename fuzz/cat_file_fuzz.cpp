@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/backup.h"
-#include "core/bmp_writer.h"
-#include "core/cat_reader.h"
-#include "core/line_scanner.h"
-#include "core/picture_run.h"
+#include "core/model/backup.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/cat_reader.h"
+#include "core/model/line_scanner.h"
+#include "core/runs/picture_run.h"
 #include "fuzz/reference_lines.h"
 #include "tests/support/picture_cells.h"
 #include "tests/support/surface_bitmap.h"

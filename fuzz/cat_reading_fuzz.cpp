@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/backup.h"
-#include "core/cat_reader.h"
-#include "core/picture_run.h"
+#include "cli_support/cat_info.h"
+#include "cli_support/cat_lint.h"
+#include "core/model/backup.h"
+#include "core/model/cat_reader.h"
+#include "core/runs/picture_run.h"
 #include "fuzz/memory_host.h"
 #include "fuzz/reference_lines.h"
-#include "tools/cat_info.h"
-#include "tools/cat_lint.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // line, the bytes before a bad pair, a too-big image whole.
     const auto temp = run.files.files.find("in.tmp");
     Check(temp != run.files.files.end());
-    Check(temp->second == (reading.backup.found_start ? reading.backup.image
-                                                      : std::vector<std::uint8_t>{}));
+    Check(temp->second ==
+          (reading.backup.found_start ? reading.backup.image : std::vector<std::uint8_t>{}));
     Check(reading.memories.size() == (reading.refusal ? 0u : 6u));
     if (!reading.refusal) {
       Check(run.result.written.size() == 6);

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/files.h"
-#include "core/services.h"
+#include "core/files/files.h"
+#include "core/runs/services.h"
 
 namespace pixloom::fuzzing {
 
@@ -95,7 +95,9 @@ class QuietServices final : public ToolkitServices, public NoPageViews {
   std::vector<std::string> messages;
 
   void ShowMessage(MessageKind, std::string_view text) override { messages.emplace_back(text); }
-  ConfirmAnswer Confirm(ConfirmButtons, std::string_view) override { return ConfirmAnswer::kClosed; }
+  ConfirmAnswer Confirm(ConfirmButtons, std::string_view) override {
+    return ConfirmAnswer::kClosed;
+  }
   void Beep() override {}
   LocalDateTime Now() override { return LocalDateTime{2026, 12, 16, 12, 0, 0, 0}; }
   std::string FormatShortDate(const LocalDateTime&) override { return "16.12.2026"; }

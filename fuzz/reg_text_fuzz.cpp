@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/key_tree.h"
-#include "desktop/reg_text.h"
 #include "fuzz/reference_lines.h"
+#include "os_integration/key_tree.h"
+#include "os_integration/reg_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/reg_text.h"
-#include "desktop/text.h"
 #include "fuzz/reference_lines.h"
+#include "os_integration/reg_text.h"
+#include "os_integration/text.h"
 
 namespace {
 

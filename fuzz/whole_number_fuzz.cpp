@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/command_line.h"
 #include "fuzz/reference_lines.h"
+#include "os_integration/command_line.h"
 
 namespace {
 

@@ -41,13 +41,13 @@ mkdir -p "$work/linux" "$work/windows"
 
 # The store file's format against regedit's.
 key='HKEY_LOCAL_MACHINE\Software\PixloomSample'
-"$build/tests/desktop/pixloom_registry_dump" --sample "$work/registry.reg"
-"$build/tests/desktop/pixloom_registry_dump" "$work/registry.reg" "$key" >"$work/linux.keys"
+"$build/tests/os_integration/pixloom_registry_dump" --sample "$work/registry.reg"
+"$build/tests/os_integration/pixloom_registry_dump" "$work/registry.reg" "$key" >"$work/linux.keys"
 { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/registry.reg"; } >"$work/import.reg"
 # From a key that is not there yet, even in a prefix used before.
 timeout 300 "$wine" reg delete "$key" /f >"$work/reg.log" 2>&1 </dev/null || true
 timeout 300 "$wine" regedit /S "Z:${work//\//\\}\\import.reg" >"$work/regedit.log" 2>&1 </dev/null
-timeout 300 "$wine" "$win/tests/desktop/pixloom_registry_dump.exe" - "$key" \
+timeout 300 "$wine" "$win/tests/os_integration/pixloom_registry_dump.exe" - "$key" \
   >"$work/windows.keys" 2>"$work/dump.log" </dev/null
 if ! diff "$work/linux.keys" <(tr -d '\r' <"$work/windows.keys"); then
   echo "windows: regedit read the store file otherwise" >&2

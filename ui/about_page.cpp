@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 
-#include "core/build_info.h"
+#include "core/system/build_info.h"
 #include "ui/bevel_panel.h"
 #include "ui/credits_scroller.h"
 #include "ui/form.h"

@@ -3,7 +3,7 @@
 // mail program on the message.
 #pragma once
 
-#include "desktop/feedback_mail.h"
+#include "os_integration/feedback_mail.h"
 
 namespace pixloom {
 

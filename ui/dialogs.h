@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "core/services.h"
+#include "core/runs/services.h"
 
 class QFileDialog;
 class QMessageBox;

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <utility>
 
-#include "core/files.h"
+#include "core/files/files.h"
 #include "ui/main_window.h"
 #include "ui/startup_hooks.h"
 

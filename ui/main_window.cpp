@@ -18,13 +18,13 @@
 #include <QTabWidget>
 #include <QUrl>
 
-#include "core/build_info.h"
-#include "core/output_names.h"
-#include "core/paths.h"
-#include "desktop/drop_rule.h"
-#include "desktop/program_path.h"
-#include "desktop/shell_associations.h"
-#include "desktop/system_registry.h"
+#include "core/model/output_names.h"
+#include "core/model/paths.h"
+#include "core/system/build_info.h"
+#include "os_integration/drop_rule.h"
+#include "os_integration/program_path.h"
+#include "os_integration/shell_associations.h"
+#include "os_integration/system_registry.h"
 #include "ui/about_page.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/bitmap_page.h"

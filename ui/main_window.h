@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/bitmap_run.h"
-#include "core/files.h"
-#include "core/picture_run.h"
-#include "core/services.h"
-#include "desktop/command_line.h"
-#include "desktop/feedback_mail.h"
-#include "desktop/file_manager_actions.h"
-#include "desktop/registry.h"
-#include "desktop/settings.h"
+#include "core/files/files.h"
+#include "core/runs/bitmap_run.h"
+#include "core/runs/picture_run.h"
+#include "core/runs/services.h"
+#include "os_integration/command_line.h"
+#include "os_integration/feedback_mail.h"
+#include "os_integration/file_manager_actions.h"
+#include "os_integration/registry.h"
+#include "os_integration/settings.h"
 #include "ui/dialogs.h"
 
 class QFileDialog;

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "core/surface.h"
+#include "core/model/surface.h"
 
 namespace pixloom {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/build_info.h"
+#include "core/system/build_info.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 

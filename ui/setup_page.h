@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "desktop/settings.h"
+#include "os_integration/settings.h"
 
 class QCheckBox;
 class QGroupBox;

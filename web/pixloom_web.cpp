@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "core/bitmap_input.h"
-#include "core/bitmap_run.h"
-#include "core/bmp_writer.h"
 #include "core/import/decode.h"
 #include "core/import/decoder.h"
 #include "core/import/fit.h"
 #include "core/import/import_run.h"
 #include "core/import/reduce.h"
-#include "core/look_palette.h"
-#include "core/output_names.h"
-#include "core/paths.h"
-#include "core/picture_run.h"
+#include "core/model/bitmap_input.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/look_palette.h"
+#include "core/model/output_names.h"
+#include "core/model/paths.h"
+#include "core/runs/bitmap_run.h"
+#include "core/runs/picture_run.h"
 #include "web/browser_formats.h"
 
 namespace pixloom::web {
@@ -131,9 +131,8 @@ class PageServices : public ToolkitServices, public NoPageViews {
   std::string question;
 
   void ShowMessage(MessageKind kind, std::string_view text) override {
-    messages.push_back({static_cast<int>(kind), kind == MessageKind::kError
-                                                    ? ErrorBoxText(text)
-                                                    : std::string(text)});
+    messages.push_back({static_cast<int>(kind),
+                        kind == MessageKind::kError ? ErrorBoxText(text) : std::string(text)});
   }
   ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override {
     question = PageQuestion(text);
@@ -268,14 +267,14 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
   options.display_progress = false;
   std::vector<std::vector<std::uint8_t>> colours;
   // The output bitmap file's own bytes; the pictures' colours kept beside.
-  options.encoding = PictureEncoding{".bmp", [&colours](const CalcPicture& picture) {
-                                       colours.push_back(ColoursOf(picture));
-                                       std::vector<std::uint8_t> bytes(kOutputBitmapSize);
-                                       EncodePictureInto(
-                                           picture, std::span<std::uint8_t, kOutputBitmapSize>(
-                                                        bytes.data(), kOutputBitmapSize));
-                                       return bytes;
-                                     }};
+  options.encoding = PictureEncoding{
+      ".bmp", [&colours](const CalcPicture& picture) {
+        colours.push_back(ColoursOf(picture));
+        std::vector<std::uint8_t> bytes(kOutputBitmapSize);
+        EncodePictureInto(
+            picture, std::span<std::uint8_t, kOutputBitmapSize>(bytes.data(), kOutputBitmapSize));
+        return bytes;
+      }};
   RunContext run{services, files, services, services};
   const RunResult result = ConvertPictureFile(page, options, run);
   EndCall(result, files);

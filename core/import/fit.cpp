@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/picture.h"
+#include "core/model/picture.h"
 
 namespace pixloom {
 namespace {

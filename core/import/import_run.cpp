@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "core/bitmap_input.h"
-#include "core/bmp_writer.h"
 #include "core/import/decode.h"
-#include "core/picture.h"
+#include "core/model/bitmap_input.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/picture.h"
 
 namespace pixloom {
 namespace {
@@ -136,10 +136,10 @@ ImportOutcome ImportPictureFile(const std::string& path, const ImportOptions& op
 std::vector<std::uint8_t> EncodeColourBitmap(std::span<const std::uint8_t> colours) {
   std::vector<std::uint8_t> out(kBitmapMinimumSize, 0);
   PutBitmapHeaders(out.data(), {.bits_per_pixel = 4,
-                                 .pixel_offset = kBitmapPixelOffset,
-                                 .pixel_bytes = kBitmapPixelBytes,
-                                 .resolution = 3'780,  // 96 dots an inch
-                                 .colours_used = 16});
+                                .pixel_offset = kBitmapPixelOffset,
+                                .pixel_bytes = kBitmapPixelBytes,
+                                .resolution = 3'780,  // 96 dots an inch
+                                .colours_used = 16});
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c)
       out[54 + 4 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] =

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/files.h"
+#include "core/files/files.h"
 #include "core/import/fit.h"
 #include "core/import/reduce.h"
 #include "core/result.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/look_palette.h"
+#include "core/model/look_palette.h"
 
 namespace pixloom {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/import/fit.h"
-#include "core/look_palette.h"
-#include "core/picture.h"
+#include "core/model/look_palette.h"
+#include "core/model/picture.h"
 
 namespace pixloom {
 

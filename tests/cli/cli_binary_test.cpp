@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/args.h"
-#include "core/picture.h"
+#include "core/model/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/test_files.h"

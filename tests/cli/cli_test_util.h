@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/picture.h"
+#include "core/model/picture.h"
 #include "tests/support/builders.h"
 #include "tests/support/run_program.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win32_text.h"
+#include "core/system/win32_text.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/test_files.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/picture.h"
+#include "cli_support/picture_image.h"
+#include "core/model/picture.h"
 #include "tests/cli/cli_test_util.h"
 #include "tests/support/builders.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
-#include "tools/picture_image.h"
 
 namespace pixloom::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Backups: the start line, the hexadecimal data lines, the picture table and
 // the pictures it places in the image.
-#include "core/backup.h"
+#include "core/model/backup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/line_scanner.h"
+#include "core/model/line_scanner.h"
 
 namespace pixloom {
 namespace {

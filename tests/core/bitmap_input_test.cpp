@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bitmap_input.h"
-#include "core/picture.h"
+#include "core/model/bitmap_input.h"
+#include "core/model/picture.h"
 #include "tests/support/builders.h"
 #include "tests/support/picture_cells.h"
 
@@ -54,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Valid", Bitmap16().bytes(), std::nullopt, ""},
         RefusalCase{"LongerThanNeeded", Bitmap16().Size(50'000).bytes(), std::nullopt, ""},
         // Only the low bytes of the depth and compression fields count.
-        RefusalCase{"HighBytesOfDepthAndCompression",
-                    Bitmap16().Byte(29, 1).Byte(31, 1).bytes(), std::nullopt, ""},
+        RefusalCase{"HighBytesOfDepthAndCompression", Bitmap16().Byte(29, 1).Byte(31, 1).bytes(),
+                    std::nullopt, ""},
         RefusalCase{"Empty", {}, BitmapRefusal::kNotABitmap, kNotBitmapMessage},
         RefusalCase{"OnlyB", {'B'}, BitmapRefusal::kNotABitmap, kNotBitmapMessage},
-        RefusalCase{"WrongSignature", Bitmap16().Byte(1, 'A').bytes(),
-                    BitmapRefusal::kNotABitmap, kNotBitmapMessage},
+        RefusalCase{"WrongSignature", Bitmap16().Byte(1, 'A').bytes(), BitmapRefusal::kNotABitmap,
+                    kNotBitmapMessage},
         RefusalCase{"SignatureBeforeEverything",
                     Bitmap16().Width(9).BitsPerPixel(8).Compression(2).Byte(0, 'b').bytes(),
                     BitmapRefusal::kNotABitmap, kNotBitmapMessage},
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BitmapRefusal::kCompressed, kCompressedMessage},
         RefusalCase{"TwoHundredFiftySixColours", Bitmap16().BitsPerPixel(8).bytes(),
                     BitmapRefusal::kWrongDepth, kDepthMessage},
-        RefusalCase{"Monochrome", Bitmap16().BitsPerPixel(1).bytes(),
-                    BitmapRefusal::kWrongDepth, kDepthMessage},
+        RefusalCase{"Monochrome", Bitmap16().BitsPerPixel(1).bytes(), BitmapRefusal::kWrongDepth,
+                    kDepthMessage},
         RefusalCase{"TooWide", Bitmap16().Width(284).bytes(), BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 284 X 64."},
@@ -87,11 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: -2147483648 X 2147483647."},
         // Bytes past the end count as zero: a bare signature has size 0 X 0.
-        RefusalCase{"BareSignature", {'B', 'M'}, BitmapRefusal::kWrongSize,
+        RefusalCase{"BareSignature",
+                    {'B', 'M'},
+                    BitmapRefusal::kWrongSize,
                     "InputFile has not the right image size.\rSize must be 128 X 64.\r"
                     "Current size: 0 X 0."},
-        RefusalCase{"HeaderWithoutPixels", Bitmap16().Size(118).bytes(),
-                    BitmapRefusal::kTooShort, kTooShortMessage},
+        RefusalCase{"HeaderWithoutPixels", Bitmap16().Size(118).bytes(), BitmapRefusal::kTooShort,
+                    kTooShortMessage},
         RefusalCase{"OneByteShort", Bitmap16().Size(4'213).bytes(), BitmapRefusal::kTooShort,
                     kTooShortMessage},
         // The depth is checked before the length.
@@ -152,7 +154,8 @@ TEST_P(PaletteTables, MapperAgreesWithTheTableForEveryPixelByte) {
         const int colour = c.colours[static_cast<std::size_t>(index)];
         const int bit = 7 - pixel;
         for (int plane = 1; plane <= 3; ++plane)
-          ASSERT_EQ((octet.planes[static_cast<std::size_t>(plane - 1)] >> bit) & 1, colour == plane ? 1 : 0)
+          ASSERT_EQ((octet.planes[static_cast<std::size_t>(plane - 1)] >> bit) & 1,
+                    colour == plane ? 1 : 0)
               << "byte " << byte << " pixel " << pixel << " plane " << plane;
         ASSERT_EQ((octet.invalid >> bit) & 1, colour == kInvalidColour ? 1 : 0);
       }
@@ -165,11 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         //                                     0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15
         PaletteCase{"Windows", false, false, {{4, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 2, 4, 4, 0}}},
-        PaletteCase{"WindowsBlackToBlue", false, true,
-                    {{2, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 2, 4, 4, 0}}},
+        PaletteCase{
+            "WindowsBlackToBlue", false, true, {{2, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 2, 4, 4, 0}}},
         PaletteCase{"Casio", true, false, {{0, 2, 3, 4, 1, 4, 4, 4, 4, 2, 3, 4, 1, 4, 4, 4}}},
-        PaletteCase{"CasioBlackToBlue", true, true,
-                    {{0, 2, 3, 4, 1, 4, 4, 4, 2, 2, 3, 4, 1, 4, 4, 2}}}),
+        PaletteCase{
+            "CasioBlackToBlue", true, true, {{0, 2, 3, 4, 1, 4, 4, 4, 2, 2, 3, 4, 1, 4, 4, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FirstInvalidCase {
@@ -194,14 +197,14 @@ TEST_P(MapPixelsFirstInvalid, NamesTheFirstPixelByteWithAnInvalidPixel) {
   EXPECT_EQ(picture, CalcPicture{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, MapPixelsFirstInvalid,
-    ::testing::Values(FirstInvalidCase{"None", {}, std::nullopt},
-                      FirstInvalidCase{"FirstHighNibble", {{0, 0x1F}}, 0},
-                      FirstInvalidCase{"FirstLowNibble", {{0, 0xF1}}, 0},
-                      FirstInvalidCase{"ThirdOfAGroup", {{6, 0xF1}, {3000, 0x11}}, 6},
-                      FirstInvalidCase{"LastByte", {{4095, 0xF3}}, 4095}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, MapPixelsFirstInvalid,
+                         ::testing::Values(FirstInvalidCase{"None", {}, std::nullopt},
+                                           FirstInvalidCase{"FirstHighNibble", {{0, 0x1F}}, 0},
+                                           FirstInvalidCase{"FirstLowNibble", {{0, 0xF1}}, 0},
+                                           FirstInvalidCase{
+                                               "ThirdOfAGroup", {{6, 0xF1}, {3000, 0x11}}, 6},
+                                           FirstInvalidCase{"LastByte", {{4095, 0xF3}}, 4095}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pixloom

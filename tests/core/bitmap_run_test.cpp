@@ -1,7 +1,7 @@
 // The bitmap page's runs, told as the user's stories: a bitmap is loaded or
 // refused, the questions are answered, the progress bar moves, and a picture
 // file is written, kept or left alone.
-#include "core/bitmap_run.h"
+#include "core/runs/bitmap_run.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bitmap_input.h"
-#include "core/build_info.h"
-#include "core/picture_text.h"
+#include "core/model/bitmap_input.h"
+#include "core/model/picture_text.h"
+#include "core/system/build_info.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/picture_cells.h"

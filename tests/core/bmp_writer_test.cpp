@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "core/bmp_writer.h"
-#include "core/picture_run.h"
+#include "core/model/bmp_writer.h"
+#include "core/runs/picture_run.h"
 #include "tests/support/picture_cells.h"
 #include "tests/support/surface_bitmap.h"
 

@@ -1,6 +1,6 @@
 // Reading ".cat" files: the lines, the scan for
 // "Color:1" and the decoding of a picture from its three plane windows.
-#include "core/cat_reader.h"
+#include "core/model/cat_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/line_scanner.h"
-#include "core/picture_text.h"
+#include "core/model/line_scanner.h"
+#include "core/model/picture_text.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"
 

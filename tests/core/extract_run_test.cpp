@@ -1,6 +1,6 @@
 // The extract run: a backup's picture memories written as files, never over
 // the backup, asking before a file is replaced.
-#include "core/extract_run.h"
+#include "core/runs/extract_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bmp_writer.h"
-#include "core/build_info.h"
+#include "core/model/bmp_writer.h"
+#include "core/system/build_info.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_pictures.h"

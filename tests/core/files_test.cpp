@@ -2,7 +2,7 @@
 // paths written in place (FIFOs, devices, files in locked folders), that a
 // failed or given-up output leaves everything as it was, and reading whole
 // files up to a limit.
-#include "core/files.h"
+#include "core/files/files.h"
 
 #include <fcntl.h>
 #include <grp.h>

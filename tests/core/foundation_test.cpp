@@ -2,9 +2,9 @@
 // helpers everything else builds on.
 #include <gtest/gtest.h>
 
-#include "core/paths.h"
-#include "core/picture.h"
-#include "core/services.h"
+#include "core/model/paths.h"
+#include "core/model/picture.h"
+#include "core/runs/services.h"
 #include "tests/support/picture_cells.h"
 
 namespace pixloom {
@@ -23,14 +23,17 @@ TEST(ColourPlane, CellNumbersRunFromTheBottomRow) {
 }
 
 TEST(ColourPlane, OrderStartsBottomRightAndRunsUpEachColumn) {
-  struct Case { int x, y, order_byte; std::uint8_t value; };
+  struct Case {
+    int x, y, order_byte;
+    std::uint8_t value;
+  };
   const Case cases[] = {
-      {127, 63, 0, 0x01},     // bottom-right: first byte, least significant bit
-      {120, 63, 0, 0x80},     // leftmost pixel of byte column 15
-      {127, 0, 63, 0x01},     // top of byte column 15
-      {119, 63, 64, 0x01},    // byte column 14 starts again at the bottom
-      {0, 0, 1023, 0x80},     // top-left ends the order
-      {0, 63, 960, 0x80},     // bottom of byte column 0
+      {127, 63, 0, 0x01},   // bottom-right: first byte, least significant bit
+      {120, 63, 0, 0x80},   // leftmost pixel of byte column 15
+      {127, 0, 63, 0x01},   // top of byte column 15
+      {119, 63, 64, 0x01},  // byte column 14 starts again at the bottom
+      {0, 0, 1023, 0x80},   // top-left ends the order
+      {0, 63, 960, 0x80},   // bottom of byte column 0
   };
   for (const auto& c : cases) {
     ColourPlane plane;
@@ -44,7 +47,8 @@ TEST(ColourPlane, OrderStartsBottomRightAndRunsUpEachColumn) {
 TEST(ColourPlane, OrderBytesRoundTrip) {
   ColourPlane plane;
   for (int n = 0; n < kPlaneBytes; ++n) plane.SetOrderByte(n, static_cast<std::uint8_t>(n * 7));
-  for (int n = 0; n < kPlaneBytes; ++n) EXPECT_EQ(plane.OrderByte(n), static_cast<std::uint8_t>(n * 7));
+  for (int n = 0; n < kPlaneBytes; ++n)
+    EXPECT_EQ(plane.OrderByte(n), static_cast<std::uint8_t>(n * 7));
 }
 
 TEST(CalcPicture, AColourNumberSetsOnePlaneAndClearsTheOthers) {
@@ -106,15 +110,14 @@ TEST_P(PathRules, ExtensionReplacementAndDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathRules,
-    ::testing::Values(
-        PathCase{R"(C:\pics\logo.bmp)", ".bmp", R"(C:\pics\logo.Cat)", R"(C:\pics\)"},
-        PathCase{R"(C:\my.pics\logo)", "", R"(C:\my.pics\logo.Cat)", R"(C:\my.pics\)"},
-        PathCase{"C:logo.bmp", ".bmp", "C:logo.Cat", "C:"},
-        PathCase{"/home/u/sky.tar.bmp", ".bmp", "/home/u/sky.tar.Cat", "/home/u/"},
-        PathCase{"/home/u.v/sky", "", "/home/u.v/sky.Cat", "/home/u.v/"},
-        PathCase{"sky.", ".", "sky.Cat", ""},
-        PathCase{".hidden", ".hidden", ".Cat", ""},
-        PathCase{"", "", ".Cat", ""}));
+    ::testing::Values(PathCase{R"(C:\pics\logo.bmp)", ".bmp", R"(C:\pics\logo.Cat)", R"(C:\pics\)"},
+                      PathCase{R"(C:\my.pics\logo)", "", R"(C:\my.pics\logo.Cat)",
+                               R"(C:\my.pics\)"},
+                      PathCase{"C:logo.bmp", ".bmp", "C:logo.Cat", "C:"},
+                      PathCase{"/home/u/sky.tar.bmp", ".bmp", "/home/u/sky.tar.Cat", "/home/u/"},
+                      PathCase{"/home/u.v/sky", "", "/home/u.v/sky.Cat", "/home/u.v/"},
+                      PathCase{"sky.", ".", "sky.Cat", ""},
+                      PathCase{".hidden", ".hidden", ".Cat", ""}, PathCase{"", "", ".Cat", ""}));
 
 TEST(PathRules, ExtensionsCompareIgnoringAsciiCaseOnly) {
   EXPECT_TRUE(HasExtension("a.BMP", ".bmp"));
@@ -134,10 +137,19 @@ TEST(Clock, MillisecondsAcrossMidnightAndMonthEnds) {
 }
 
 TEST(Clock, SecondsInTheGeneralFormat) {
-  struct Case { std::int64_t ms; char sep; const char* text; };
+  struct Case {
+    std::int64_t ms;
+    char sep;
+    const char* text;
+  };
   const Case cases[] = {
-      {1250, '.', "1.25"}, {47, '.', "0.047"}, {2000, '.', "2"}, {0, '.', "0"},
-      {1250, ',', "1,25"}, {1, ',', "0,001"}, {86'400'123, '.', "86400.123"},
+      {1250, '.', "1.25"},
+      {47, '.', "0.047"},
+      {2000, '.', "2"},
+      {0, '.', "0"},
+      {1250, ',', "1,25"},
+      {1, ',', "0,001"},
+      {86'400'123, '.', "86400.123"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatSeconds(c.ms, c.sep), c.text) << c.ms;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/picture_run.h"
-#include "core/picture_text.h"
+#include "core/model/picture_text.h"
+#include "core/runs/picture_run.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/picture_cells.h"

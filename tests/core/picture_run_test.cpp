@@ -1,6 +1,6 @@
 // The picture page's run, told as the user's stories: a picture file or a
 // backup becomes bitmaps, or is refused, and the files on disk show it.
-#include "core/picture_run.h"
+#include "core/runs/picture_run.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cat_reader.h"
-#include "core/picture_text.h"
+#include "core/model/cat_reader.h"
+#include "core/model/picture_text.h"
 #include "tests/support/builders.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/picture.h"
-#include "core/picture_text.h"
+#include "core/model/picture.h"
+#include "core/model/picture_text.h"
 #include "tests/support/picture_cells.h"
 #include "tests/support/test_pictures.h"
 
@@ -59,13 +59,27 @@ std::string ReferenceDataLine(const ColourPlane& plane, int data_line) {
 TEST(PictureText, FixedLinesInTheirOrder) {
   const auto lines = Lines(PictureText(CalcPicture{}, 3, kTrailer));
   ASSERT_EQ(lines.size(), 287u);
-  const std::vector<std::string> header = {
-      "%Header Record {info at end of document.}",
-      "Format:IMG", "Communication SW:0", "Data Type:PC", "Height:64", "Width:128",
-      "Data Name:Picture3", "Group Name:", "Start Position:DR", "Direction:U",
-      "Byte Direction:W", "Bit Weight:F", "Colors:4", "Sheets:1", "Option1:", "Option2:",
-      "Option3:", "Option4:", "%Data Record"};
-  for (std::size_t i = 0; i < header.size(); ++i) EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
+  const std::vector<std::string> header = {"%Header Record {info at end of document.}",
+                                           "Format:IMG",
+                                           "Communication SW:0",
+                                           "Data Type:PC",
+                                           "Height:64",
+                                           "Width:128",
+                                           "Data Name:Picture3",
+                                           "Group Name:",
+                                           "Start Position:DR",
+                                           "Direction:U",
+                                           "Byte Direction:W",
+                                           "Bit Weight:F",
+                                           "Colors:4",
+                                           "Sheets:1",
+                                           "Option1:",
+                                           "Option2:",
+                                           "Option3:",
+                                           "Option4:",
+                                           "%Data Record"};
+  for (std::size_t i = 0; i < header.size(); ++i)
+    EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
   for (int block = 1; block <= 4; ++block) {
     EXPECT_EQ(lines[static_cast<std::size_t>(FileLine(block, 1) - 3)], "Sheet:1");
     EXPECT_EQ(lines[static_cast<std::size_t>(FileLine(block, 1) - 2)],
@@ -121,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{FileLine(3, 4), std::string(30, '0') + "01"},
                    {FileLine(3, 61), "80" + std::string(30, '0')}}},
         // Second byte column from the right, row 62: line 5's second byte.
-        PixelCase{"ColumnFourteen", {{112, 62, kRed}, {119, 62, kRed}},
+        PixelCase{"ColumnFourteen",
+                  {{112, 62, kRed}, {119, 62, kRed}},
                   {{FileLine(1, 5), "0081" + std::string(28, '0')}}},
         // The invalid colour is stored like white.
         PixelCase{"InvalidIsWhite", {{5, 5, kInvalidColour}}, {}}),

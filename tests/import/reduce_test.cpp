@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/import/fit.h"
-#include "core/picture.h"
+#include "core/model/picture.h"
 
 namespace pixloom {
 namespace {

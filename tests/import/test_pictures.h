@@ -16,7 +16,7 @@
 
 #include "core/import/fit.h"
 #include "core/import/image.h"
-#include "core/look_palette.h"
+#include "core/model/look_palette.h"
 
 namespace pixloom::testing {
 

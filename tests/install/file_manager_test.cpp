@@ -20,10 +20,10 @@
 #include <tuple>
 #include <vector>
 
-#include "desktop/file_manager_actions.h"
-#include "desktop/registry.h"
-#include "desktop/shell_associations.h"
-#include "tests/desktop/fake_registry.h"
+#include "os_integration/file_manager_actions.h"
+#include "os_integration/registry.h"
+#include "os_integration/shell_associations.h"
+#include "tests/os_integration/fake_registry.h"
 #include "tests/support/builders.h"
 #include "tests/support/environment.h"
 #include "tests/support/run_program.h"

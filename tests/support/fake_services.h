@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/services.h"
+#include "core/runs/services.h"
 
 namespace pixloom::testing {
 
@@ -37,9 +37,9 @@ class FakeServices : public ToolkitServices, public BitmapPageView, public Pictu
 
   std::vector<ShownMessage> messages;
   std::vector<AskedQuestion> questions;
-  std::vector<int> progress;          // every value set, in order
-  std::vector<std::string> elapsed;   // every label text shown
-  std::vector<bool> cat_button;       // every enabled state set
+  std::vector<int> progress;         // every value set, in order
+  std::vector<std::string> elapsed;  // every label text shown
+  std::vector<bool> cat_button;      // every enabled state set
   int beeps = 0;
   int repaints = 0;
   std::string input_bitmap_box, output_picture_box, preview;

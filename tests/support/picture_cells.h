@@ -3,7 +3,7 @@
 // product's packed planes against these plain rules.
 #pragma once
 
-#include "core/picture.h"
+#include "core/model/picture.h"
 
 namespace pixloom::testing {
 

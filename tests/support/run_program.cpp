@@ -19,7 +19,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/posix_io.h"
+#include "core/files/posix_io.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;

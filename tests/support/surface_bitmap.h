@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "core/bmp_writer.h"
-#include "core/picture.h"
-#include "core/surface.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/picture.h"
+#include "core/model/surface.h"
 
 namespace pixloom::testing {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/files.h"
+#include "core/files/files.h"
 
 namespace pixloom::testing {
 

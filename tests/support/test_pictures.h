@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "core/picture.h"
-#include "core/picture_text.h"
+#include "core/model/picture.h"
+#include "core/model/picture_text.h"
 #include "tests/support/picture_cells.h"
 
 namespace pixloom::testing {

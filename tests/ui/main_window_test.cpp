@@ -48,12 +48,12 @@
 #include <string>
 #include <vector>
 
-#include "core/build_info.h"
-#include "desktop/feedback_mail.h"
-#include "desktop/file_manager_actions.h"
-#include "desktop/file_store.h"
-#include "desktop/program_path.h"
-#include "tests/desktop/fake_action_files.h"
+#include "core/system/build_info.h"
+#include "os_integration/feedback_mail.h"
+#include "os_integration/file_manager_actions.h"
+#include "os_integration/file_store.h"
+#include "os_integration/program_path.h"
+#include "tests/os_integration/fake_action_files.h"
 #include "tests/support/builders.h"
 #include "ui/credits_scroller.h"
 #include "ui/dialogs.h"

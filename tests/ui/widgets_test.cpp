@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "core/services.h"
+#include "core/runs/services.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/credits_scroller.h"
 #include "ui/dialogs.h"
@@ -312,8 +312,9 @@ void WidgetsTest::messageBoxes_data() {
                                   << "Can't open file:\rIt exeeds buffer.\r(File to big)"
                                   << "Pixloom Converter" << int(QMessageBox::NoIcon)
                                   << "Can't open file:\nIt exeeds buffer.\n(File to big)";
-  QTest::newRow("plain with CR LF") << MessageKind::kPlain << "one\r\ntwo" << "Pixloom Converter"
-                                    << int(QMessageBox::NoIcon) << "one\ntwo";
+  QTest::newRow("plain with CR LF")
+      << MessageKind::kPlain << "one\r\ntwo"
+      << "Pixloom Converter" << int(QMessageBox::NoIcon) << "one\ntwo";
   QTest::newRow("plain, markup shown as it stands")
       << MessageKind::kPlain << "Input File:\r<b>x</b>.cat\rDoesn't Exist."
       << "Pixloom Converter" << int(QMessageBox::NoIcon)
@@ -326,17 +327,17 @@ void WidgetsTest::messageBoxes_data() {
       << "Pixloom Converter" << int(QMessageBox::Critical)
       << "Cannot create file \"/x/a.bmp\": No such file or directory.";
   QTest::newRow("error ending in a digit gets a full stop")
-      << MessageKind::kError << "MAPI: failure. ErrorCode = 2" << "Pixloom Converter"
-      << int(QMessageBox::Critical) << "MAPI: failure. ErrorCode = 2.";
+      << MessageKind::kError << "MAPI: failure. ErrorCode = 2"
+      << "Pixloom Converter" << int(QMessageBox::Critical) << "MAPI: failure. ErrorCode = 2.";
   QTest::newRow("error ending in a full stop keeps it")
-      << MessageKind::kError << "Disk full." << "Pixloom Converter" << int(QMessageBox::Critical)
-      << "Disk full.";
+      << MessageKind::kError << "Disk full."
+      << "Pixloom Converter" << int(QMessageBox::Critical) << "Disk full.";
   QTest::newRow("error ending in a quote keeps it")
-      << MessageKind::kError << "'$G1' is not a valid integer value" << "Pixloom Converter"
-      << int(QMessageBox::Critical) << "'$G1' is not a valid integer value.";
+      << MessageKind::kError << "'$G1' is not a valid integer value"
+      << "Pixloom Converter" << int(QMessageBox::Critical) << "'$G1' is not a valid integer value.";
   QTest::newRow("error ending in a bracket")
-      << MessageKind::kError << "failed (5)" << "Pixloom Converter" << int(QMessageBox::Critical)
-      << "failed (5)";
+      << MessageKind::kError << "failed (5)"
+      << "Pixloom Converter" << int(QMessageBox::Critical) << "failed (5)";
 }
 
 void WidgetsTest::messageBoxes() {
@@ -361,8 +362,9 @@ void WidgetsTest::confirmBoxes_data() {
 
   QTest::newRow("Yes and No") << ConfirmButtons::kYesNo << QStringList{"Yes", "No"} << "Yes"
                               << "No";
-  QTest::newRow("Abort and Ignore") << ConfirmButtons::kAbortIgnore
-                                    << QStringList{"Abort", "Ignore"} << "Abort" << "Ignore";
+  QTest::newRow("Abort and Ignore")
+      << ConfirmButtons::kAbortIgnore << QStringList{"Abort", "Ignore"} << "Abort"
+      << "Ignore";
 }
 
 // The buttons stand in the order the question names them, whatever order the
@@ -402,10 +404,10 @@ void WidgetsTest::confirmAnswers_data() {
 
   QTest::newRow("Yes") << ConfirmButtons::kYesNo << "Yes" << ConfirmAnswer::kYes;
   QTest::newRow("No") << ConfirmButtons::kYesNo << "No" << ConfirmAnswer::kNo;
-  QTest::newRow("Escape to Yes/No declines") << ConfirmButtons::kYesNo << "Escape"
-                                             << ConfirmAnswer::kNo;
-  QTest::newRow("closing Yes/No declines") << ConfirmButtons::kYesNo << "Close"
-                                           << ConfirmAnswer::kNo;
+  QTest::newRow("Escape to Yes/No declines")
+      << ConfirmButtons::kYesNo << "Escape" << ConfirmAnswer::kNo;
+  QTest::newRow("closing Yes/No declines")
+      << ConfirmButtons::kYesNo << "Close" << ConfirmAnswer::kNo;
   QTest::newRow("Abort") << ConfirmButtons::kAbortIgnore << "Abort" << ConfirmAnswer::kAbort;
   QTest::newRow("Ignore") << ConfirmButtons::kAbortIgnore << "Ignore" << ConfirmAnswer::kIgnore;
   QTest::newRow("Escape to Abort/Ignore goes on")
@@ -700,12 +702,18 @@ void WidgetsTest::timeFormatWithoutZone_data() {
   QTest::addColumn<QString>("format");
   QTest::addColumn<QString>("expected");
 
-  QTest::newRow("zone last") << "HH:mm:ss t" << "HH:mm:ss";
-  QTest::newRow("zone after AM/PM") << "h:mm:ss AP t" << "h:mm:ss AP";
-  QTest::newRow("zone first") << "t HH:mm:ss" << "HH:mm:ss";
-  QTest::newRow("no zone") << "HH.mm.ss" << "HH.mm.ss";
-  QTest::newRow("quoted t kept") << "H 'het' mm:ss t" << "H 'het' mm:ss";
-  QTest::newRow("zone between parts") << "HH:mm:ss t 'Uhr'" << "HH:mm:ss 'Uhr'";
+  QTest::newRow("zone last") << "HH:mm:ss t"
+                             << "HH:mm:ss";
+  QTest::newRow("zone after AM/PM") << "h:mm:ss AP t"
+                                    << "h:mm:ss AP";
+  QTest::newRow("zone first") << "t HH:mm:ss"
+                              << "HH:mm:ss";
+  QTest::newRow("no zone") << "HH.mm.ss"
+                           << "HH.mm.ss";
+  QTest::newRow("quoted t kept") << "H 'het' mm:ss t"
+                                 << "H 'het' mm:ss";
+  QTest::newRow("zone between parts") << "HH:mm:ss t 'Uhr'"
+                                      << "HH:mm:ss 'Uhr'";
 }
 
 void WidgetsTest::timeFormatWithoutZone() {

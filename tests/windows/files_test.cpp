@@ -1,6 +1,6 @@
 // The Windows file layer: wide-character names, an output written whole or
 // not at all, a read-only file refused, a folder refused.
-#include "core/files.h"
+#include "core/files/files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win32_text.h"
+#include "core/system/win32_text.h"
 
 namespace pixloom {
 namespace {
@@ -188,11 +188,11 @@ bool MakeJunction(const fs::path& link, const fs::path& target) {
   };
   const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
   std::memcpy(data.data(), &tag, 4);
-  put16(4, 8 + names);                                           // the data's length
-  put16(8, 0);                                                   // substitute name: offset
-  put16(10, substitute.size() * sizeof(wchar_t));                // and length
-  put16(12, (substitute.size() + 1) * sizeof(wchar_t));          // print name: offset
-  put16(14, print.size() * sizeof(wchar_t));                     // and length
+  put16(4, 8 + names);                                   // the data's length
+  put16(8, 0);                                           // substitute name: offset
+  put16(10, substitute.size() * sizeof(wchar_t));        // and length
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));  // print name: offset
+  put16(14, print.size() * sizeof(wchar_t));             // and length
   std::memcpy(data.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
   std::memcpy(data.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
               (print.size() + 1) * sizeof(wchar_t));
@@ -200,9 +200,9 @@ bool MakeJunction(const fs::path& link, const fs::path& target) {
                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return false;
   DWORD returned = 0;
-  const BOOL made = ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
-                                      static_cast<DWORD>(data.size()), nullptr, 0, &returned,
-                                      nullptr);
+  const BOOL made =
+      ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
+                        static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
   const DWORD error = ::GetLastError();
   ::CloseHandle(folder);
   ::SetLastError(error);
@@ -223,16 +223,15 @@ TEST_F(Win32FilesTest, AnOwnFileReplacesALinkOfItsNameNotItsTarget) {
   const auto made = [&](const wchar_t* name, bool ok) {
     links.push_back({name, ok, ok ? 0 : ::GetLastError()});
   };
-  made(L"file.tmp", ::CreateSymbolicLinkW(Path(L"file.tmp").c_str(),
-                                          Path(L"home\\bashrc").c_str(),
+  made(L"file.tmp", ::CreateSymbolicLinkW(Path(L"file.tmp").c_str(), Path(L"home\\bashrc").c_str(),
                                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
-  made(L"dangling.tmp", ::CreateSymbolicLinkW(Path(L"dangling.tmp").c_str(),
-                                              Path(L"home\\new").c_str(),
-                                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
+  made(L"dangling.tmp",
+       ::CreateSymbolicLinkW(Path(L"dangling.tmp").c_str(), Path(L"home\\new").c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
   made(L"folder.tmp",
-       ::CreateSymbolicLinkW(Path(L"folder.tmp").c_str(), Path(L"home\\folder").c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
+       ::CreateSymbolicLinkW(
+           Path(L"folder.tmp").c_str(), Path(L"home\\folder").c_str(),
+           SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0);
   made(L"junction.tmp", MakeJunction(Path(L"junction.tmp"), Path(L"home\\folder")));
 
   int tried = 0;

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/files.h"
-#include "core/system_text.h"
-#include "core/win32_text.h"
-#include "desktop/command_line.h"
-#include "desktop/program_path.h"
+#include "core/files/files.h"
+#include "core/system/system_text.h"
+#include "core/system/win32_text.h"
+#include "os_integration/command_line.h"
+#include "os_integration/program_path.h"
 
 namespace pixloom {
 namespace {

@@ -1,7 +1,7 @@
 // The registry store over Windows' own registry (Wine's, in the tests): the
 // store's contract, then the options and the file-manager verbs written and
 // read there as the window writes and reads them.
-#include "desktop/registry.h"
+#include "os_integration/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/settings.h"
-#include "desktop/shell_associations.h"
-#include "desktop/win32_registry.h"
-#include "tests/desktop/writer_values.h"
+#include "os_integration/settings.h"
+#include "os_integration/shell_associations.h"
+#include "os_integration/win32_registry.h"
+#include "tests/os_integration/writer_values.h"
 #include "tests/support/run_program.h"
 
 namespace pixloom {

@@ -1,0 +1,399 @@
+#include "core/runs/picture_run.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "core/model/backup.h"
+#include "core/model/bmp_writer.h"
+#include "core/model/cat_reader.h"
+#include "core/model/line_scanner.h"
+#include "core/model/output_names.h"
+#include "core/model/paths.h"
+#include "core/runs/overwrite_question.h"
+
+namespace pixloom {
+namespace {
+
+// A refusal's message is `head`, then the detail (the input path or the bad
+// pair) when the refusal has one, then `tail`.
+struct RefusalText {
+  MessageKind kind;
+  std::string_view head;
+  std::string_view tail;
+};
+
+// In the order of PictureRefusal.
+constexpr RefusalText kRefusalTexts[] = {
+    {MessageKind::kPlain, "Input File:\r", "\rDoesn't Exist."},
+    {MessageKind::kPlain, "Can't open file:\rIt exeeds buffer.\r(File to big)", {}},
+    {MessageKind::kPlain, "File doesn't contain a .Cat picture.", {}},
+    {MessageKind::kPlain, "This is not a valid backup.", {}},
+    // A number the platform could not parse; the error box adds the ".".
+    {MessageKind::kError, "'$", "' is not a valid integer value"},
+    {MessageKind::kPlain, "File exeeds buffer. procedure stopped.", {}},
+};
+static_assert(std::size(kRefusalTexts) == static_cast<std::size_t>(PictureRefusal::kCount),
+              "one text for each refusal");
+
+const RefusalText& TextOf(PictureRefusal refusal) {
+  return kRefusalTexts[static_cast<std::size_t>(refusal)];
+}
+
+bool HasDetail(PictureRefusal refusal) {
+  return refusal == PictureRefusal::kInputMissing || refusal == PictureRefusal::kBadPair;
+}
+
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
+
+// "Convert .Cat to .Bmp" is disabled while a run lasts and enabled again on
+// every way out of it.
+class ConvertButtonHold {
+ public:
+  explicit ConvertButtonHold(PicturePageView& view) : view_(view) {
+    view_.SetCatButtonEnabled(false);
+  }
+  ConvertButtonHold(const ConvertButtonHold&) = delete;
+  ConvertButtonHold& operator=(const ConvertButtonHold&) = delete;
+  ~ConvertButtonHold() { view_.SetCatButtonEnabled(true); }
+
+ private:
+  PicturePageView& view_;
+};
+
+// One run: its result, how it tells the user why it stopped, and its buffers.
+class Run {
+ public:
+  Run(PicturePageState& page, const PictureOptions& options, RunContext& context)
+      : page(page),
+        options(options),
+        services(context.services),
+        view(context.picture_page),
+        files(context.files) {}
+
+  RunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
+    services.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
+    result.refusal = refusal;
+    result.outcome =
+        refusal == PictureRefusal::kNoPicture ? RunOutcome::kNoPicture : RunOutcome::kRefused;
+    return result;
+  }
+
+  RunResult& Fail(const FileError& error) {
+    services.ShowMessage(MessageKind::kError, error.Message());
+    result.error = error;
+    result.outcome = RunOutcome::kFailed;
+    return result;
+  }
+
+  // Hands the bytes from `from` up to `to` to consume(bytes) a chunk at a
+  // time, until it returns false or the file ends. False when a read failed;
+  // the error box has been shown.
+  template <typename Consume>
+  bool ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to, Consume&& consume) {
+    if (chunk_.empty()) chunk_.resize(kReadChunk);
+    while (from < to) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kReadChunk));
+      const Result<std::size_t, FileError> got = file.ReadAt(from, std::span(chunk_).first(want));
+      if (!got) {
+        Fail(got.error());
+        return false;
+      }
+      if (*got == 0) break;
+      from += *got;
+      if (!consume(std::span<const std::uint8_t>(chunk_.data(), *got))) break;
+    }
+    return true;
+  }
+
+  // Fills `out` from `offset` on, as far as the file goes; the bytes read.
+  // Nullopt when a read failed; the error box has been shown.
+  std::optional<std::size_t> ReadAt(InputFile& file, std::uint64_t offset,
+                                    std::span<std::uint8_t> out) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const Result<std::size_t, FileError> chunk = file.ReadAt(offset + got, out.subspan(got));
+      if (!chunk) {
+        Fail(chunk.error());
+        return std::nullopt;
+      }
+      if (*chunk == 0) break;
+      got += *chunk;
+    }
+    return got;
+  }
+
+  // Where the file's last line begins, searched from its end a window at a
+  // time: a long last line is read once, backwards, and nothing before it.
+  bool FindLastLine(InputFile& file, std::uint64_t& begin) {
+    if (chunk_.empty()) chunk_.resize(kReadChunk);
+    const std::uint64_t size = file.Size();
+    std::array<std::uint8_t, 2> tail{};
+    bool crlf = false;
+    if (size >= 2) {
+      const std::optional<std::size_t> got = ReadAt(file, size - 2, tail);
+      if (!got) return false;
+      crlf = *got == 2 && tail[0] == '\r' && tail[1] == '\n';
+    }
+    begin = 0;
+    // Windows overlap by one character, so that no CR LF is split between two.
+    for (std::uint64_t end = LastBreakSearchEnd(size, crlf); end >= 2;) {
+      const std::uint64_t from = end > kReadChunk ? end - kReadChunk : 0;
+      const auto want = static_cast<std::size_t>(end - from);
+      const std::optional<std::size_t> got = ReadAt(file, from, std::span(chunk_).first(want));
+      if (!got) return false;
+      if (const std::size_t after = LastBreakEnd(std::span(chunk_).first(*got))) {
+        begin = from + after;
+        return true;
+      }
+      if (from == 0) break;
+      end = from + 1;
+    }
+    return true;
+  }
+
+  // Every line of `file`, in order, to on_line(line) until it returns false.
+  template <typename OnLine>
+  bool ScanLines(InputFile& file, OnLine&& on_line) {
+    LineScanner scanner;
+    if (!ReadRange(file, 0, file.Size(), [&](std::span<const std::uint8_t> bytes) {
+          return scanner.Feed(bytes, on_line);
+        }))
+      return false;
+    scanner.Finish(on_line);
+    return true;
+  }
+
+  // Draws the picture on the view when the host has one, then writes its
+  // bitmap file under `name`. False when the file could not be written; the
+  // error box has been shown.
+  bool Save(const CalcPicture& picture, const std::string& name, bool repaint) {
+    if (view.HasPictureView()) {
+      RenderPicture(page, picture);
+      if (repaint) view.RepaintPictureView(*page.surface);
+    }
+    std::span<const std::uint8_t> bytes = bitmap_;
+    if (options.encoding) {
+      encoded_ = options.encoding->encode(picture);
+      bytes = encoded_;
+    } else {
+      // The view's bitmap file, encoded from the planes it was drawn from
+      // rather than read back from it: the same bytes, in a quarter of the time.
+      EncodePictureInto(picture, bitmap_);
+    }
+    if (auto written = files.WriteFile(name, bytes); !written) {
+      Fail(written.error());
+      return false;
+    }
+    result.written.push_back(name);
+    return true;
+  }
+
+  // The ending of the output names after a picture file's first.
+  std::string_view Extension() const {
+    return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
+  }
+
+  PicturePageState& page;
+  const PictureOptions& options;
+  ToolkitServices& services;
+  PicturePageView& view;
+  FileSystem& files;
+  RunResult result;
+
+ private:
+  std::vector<std::uint8_t> chunk_;
+  std::array<std::uint8_t, kOutputBitmapSize> bitmap_{};
+  std::vector<std::uint8_t> encoded_;
+};
+
+// A backup names itself on one of its first 21 lines. Nullopt when the file
+// could not be read; the error box has been shown.
+std::optional<bool> IsBackup(Run& run, InputFile& file) {
+  BackupMarker marker;
+  const bool read =
+      run.ScanLines(file, [&marker](const ScannedLine& line) { return marker.Take(line); });
+  if (!read) return std::nullopt;
+  return marker.found();
+}
+
+// Every "Color:1" of the file starts one picture; each becomes a bitmap.
+RunResult ConvertCatPictures(Run& run, InputFile& input) {
+  const std::string& output = run.page.output_bitmap_path;
+  // Only the first name is asked about; later pictures replace their files.
+  if (run.files.IsFile(output) &&
+      run.services.Confirm(ConfirmButtons::kYesNo,
+                           OverwriteQuestion(OverwriteTarget::kBitmap, output)) ==
+          ConfirmAnswer::kNo) {
+    run.result.outcome = RunOutcome::kCancelled;
+    return run.result;
+  }
+  if (input.Size() > kCatFileLimit) return run.Refuse(PictureRefusal::kFileTooBig);
+
+  // Up to one byte past the limit, for a file that grew since it was opened.
+  std::vector<std::uint8_t> file;
+  file.reserve(static_cast<std::size_t>(input.Size()));
+  if (!run.ReadRange(input, 0, kCatFileLimit + 1, [&file](std::span<const std::uint8_t> bytes) {
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        return true;
+      }))
+    return run.result;
+  if (file.size() > kCatFileLimit) return run.Refuse(PictureRefusal::kFileTooBig);
+
+  CalcPicture picture;
+  int count = 0;
+  for (std::size_t c = FindPicture(file, 1); c != std::string_view::npos;
+       c = FindPicture(file, c + 1)) {
+    ++count;
+    DecodePicture(file, c, picture);
+    if (!run.Save(picture, PictureFileOutputName(output, count, run.Extension()), false))
+      return run.result;
+  }
+  if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
+  run.services.Beep();
+  return run.result;
+}
+
+// The temporary backup file, made anew before anything is decoded: beside
+// the input, or, where the input's folder refuses it and the options say so,
+// under the same name beside the outputs. Its name is the program's own
+// choice: whatever holds it is replaced, and a link there is never followed.
+Result<std::unique_ptr<OutputFile>, FileError> MakeTemporaryBackupFile(Run& run,
+                                                                       std::string& temp) {
+  temp = TemporaryBackupPath(run.page.input_picture_path);
+  Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(temp);
+  if (made || !run.options.temp_backup_beside_outputs) return made;
+  std::string beside(DirectoryPart(run.page.output_bitmap_path));
+  beside += std::string_view(temp).substr(DirectoryPart(temp).size());
+  if (beside == temp) return made;
+  temp = std::move(beside);
+  return run.files.CreateOwnFile(temp);
+}
+
+// The backup decoded into `out`, which then holds what was decoded, up to a
+// bad pair if any, and a too-big image whole; then the six bitmaps.
+// `committed` tells whether `out` became the temporary file on disk.
+RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& committed) {
+  const auto commit = [&]() -> Result<void, FileError> {
+    Result<void, FileError> done = out.Commit();
+    committed = done.ok();
+    return done;
+  };
+
+  // The start line from the top; where the last line begins from the end.
+  BackupDataLines data;
+  if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
+    return run.result;
+  if (!data.found()) {
+    if (auto done = commit(); !done) return run.Fail(done.error());
+    return run.Refuse(PictureRefusal::kNotABackup);
+  }
+  std::uint64_t last_line = 0;
+  if (!run.FindLastLine(input, last_line)) return run.result;
+
+  // Decoded a chunk at a time straight into the temporary file; only the
+  // part that can be an image is kept.
+  BackupDataDecoder decoder;
+  std::vector<std::uint8_t> decoded, image;
+  std::uint64_t size = 0;
+  Result<void, FileError> written;
+  const auto decode = [&](std::span<const std::uint8_t> text) {
+    const bool go_on = decoder.Feed(text, decoded);
+    size += decoded.size();
+    const std::size_t room = kBackupImageLimit - image.size();
+    image.insert(image.end(), decoded.begin(),
+                 decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
+    written = out.Write(decoded);
+    decoded.clear();
+    return go_on && written.ok();
+  };
+  if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
+  if (!written) return run.Fail(written.error());
+  if (auto done = commit(); !done) return run.Fail(done.error());
+  if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());
+  if (size > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
+
+  CalcPicture picture;
+  for (int k = 1; k <= kBackupPictures; ++k) {
+    DecodeBackupPicture(image, PicturePosition(image, k), picture);
+    // Display Progress is read as each picture is drawn.
+    if (!run.Save(picture, BackupOutputName(run.page.output_bitmap_path, k, run.Extension()),
+                  run.options.display_progress))
+      return run.result;
+    run.services.Beep();
+  }
+  return run.result;
+}
+
+RunResult ConvertBackup(Run& run, InputFile& input) {
+  std::string temp;
+  Result<std::unique_ptr<OutputFile>, FileError> made = MakeTemporaryBackupFile(run, temp);
+  if (!made) return run.Fail(made.error());
+  bool committed = false;
+  DecodeBackup(run, input, **made, committed);
+  made->reset();  // closed on every way the run ends
+
+  // A run that did not get that far left nothing of its own under the name.
+  const bool done = run.result.done();
+  if (!committed ||
+      !(done ? run.options.delete_temp_backup : run.options.delete_temp_backup_on_failure))
+    return run.result;
+  if (auto removed = run.files.RemoveFile(temp); !removed) {
+    if (done) return run.Fail(removed.error());
+    // The run's own failure stays its result; the user learns the file stayed.
+    run.services.ShowMessage(MessageKind::kError, removed.error().Message());
+  }
+  return run.result;
+}
+
+// From the existence check to handing the file to its conversion.
+RunResult ConvertInputFile(Run& run) {
+  const std::string& input = run.page.input_picture_path;
+  if (input.empty() || !run.files.IsFile(input))
+    return run.Refuse(PictureRefusal::kInputMissing, input);
+
+  Result<std::unique_ptr<InputFile>, FileError> file = run.files.OpenInput(input);
+  if (!file) return run.Fail(file.error());
+  const std::optional<bool> backup = IsBackup(run, **file);
+  if (!backup) return run.result;
+  return *backup ? ConvertBackup(run, **file) : ConvertCatPictures(run, **file);
+}
+
+// The surface is 8,192 tightly packed pixels, top row first, and trivially
+// copyable: a picture is drawn in that layout and copied over it whole.
+static_assert(sizeof(Rgb) == 3);
+static_assert(sizeof(RgbSurface) == sizeof(Rgb) * kPictureCells);
+static_assert(std::is_trivially_copyable_v<RgbSurface>);
+
+}  // namespace
+
+std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detail) {
+  const RefusalText& text = TextOf(refusal);
+  std::string message(text.head);
+  if (HasDetail(refusal)) message += detail;
+  message += text.tail;
+  return message;
+}
+
+MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).kind; }
+
+RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
+                             RunContext& context) {
+  ConvertButtonHold hold(context.picture_page);
+  Run run(page, options, context);
+  return ConvertInputFile(run);
+}
+
+void RenderPicture(PicturePageState& page, const CalcPicture& picture) {
+  if (!page.surface) page.surface.emplace();
+  std::array<std::uint8_t, kOutputPixelBytes> pixels;
+  DrawPicture(picture, PixelLayout::kView, pixels);
+  std::memcpy(&*page.surface, pixels.data(), sizeof(RgbSurface));
+}
+
+}  // namespace pixloom

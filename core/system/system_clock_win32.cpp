@@ -1,0 +1,11 @@
+#include "core/system/system_clock.h"
+
+namespace pixloom {
+
+std::tm LocalCalendarTime(std::time_t seconds) {
+  std::tm tm{};
+  localtime_s(&tm, &seconds);
+  return tm;
+}
+
+}  // namespace pixloom

@@ -1,7 +1,0 @@
-#include "core/system_text.h"
-
-namespace pixloom {
-
-std::string SystemEightBitText(std::string_view utf8) { return std::string(utf8); }
-
-}  // namespace pixloom

@@ -1,0 +1,82 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/files/posix_io.h"
+#include "os_integration/file_manager_actions.h"
+#include "os_integration/posix_files.h"
+
+namespace pixloom {
+namespace {
+
+class UserActionFiles final : public ActionFiles {
+ public:
+  Read ReadFile(const std::string& path, std::string& bytes) override {
+    reg::FileText text;
+    switch (ReadWhole(path, text)) {
+      case ReadResult::kMissing:
+        return Read::kMissing;
+      case ReadResult::kFailed:
+        return Read::kFailed;
+      case ReadResult::kRead:
+        break;
+    }
+    bytes.assign(text.data(), text.size());
+    return Read::kRead;
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+  }
+
+  bool IsFolder(const std::string& path) override {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  bool SameFolder(const std::string& one, const std::string& other) override {
+    struct stat first {
+    }, second{};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
+  bool ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+    // A file kept as a link (into a folder of dotfiles, say) stays one.
+    std::string target = path;
+    struct stat info {};
+    const int err = FollowLinks(target, info);
+    if (err == 0 && !S_ISREG(info.st_mode)) return false;
+    if (err != 0 && err != ENOENT) return false;
+    const mode_t kept = err == 0 ? info.st_mode & 07777 : static_cast<mode_t>(mode);
+    return pixloom::ReplaceFile(target, bytes, kept);
+  }
+
+  bool RemoveFile(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ActionFiles> OpenUserActionFiles() { return std::make_unique<UserActionFiles>(); }
+
+ActionPlaces UserActionPlaces(const std::string& program) {
+  ActionPlaces places;
+  if (program.empty()) return places;
+  // The program's folder, then the way from it to the data folder.
+  std::string folder = FolderName(program);
+  std::string_view way = PIXLOOM_DATA_FROM_PROGRAM;
+  while (way.starts_with("../")) {
+    folder = FolderName(folder);
+    way.remove_prefix(3);
+  }
+  places.installed = (folder == "/" ? "" : folder) + "/" + std::string(way);
+  places.config_home = XdgFolder("XDG_CONFIG_HOME", ".config");
+  places.data_home = XdgFolder("XDG_DATA_HOME", ".local/share");
+  return places;
+}
+
+}  // namespace pixloom

@@ -1,0 +1,185 @@
+#include "os_integration/registry.h"
+
+#include <array>
+#include <utility>
+
+#include "core/model/paths.h"
+#include "os_integration/text.h"
+
+namespace pixloom {
+namespace {
+
+constexpr std::array<std::pair<RegistryRoot, std::string_view>, 5> kRoots{{
+    {RegistryRoot::kClassesRoot, "HKEY_CLASSES_ROOT"},
+    {RegistryRoot::kCurrentUser, "HKEY_CURRENT_USER"},
+    {RegistryRoot::kLocalMachine, "HKEY_LOCAL_MACHINE"},
+    {RegistryRoot::kUsers, "HKEY_USERS"},
+    {RegistryRoot::kCurrentConfig, "HKEY_CURRENT_CONFIG"},
+}};
+
+void AppendUtf16(std::vector<std::uint8_t>& out, char16_t unit) {
+  out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(unit >> 8));
+}
+
+// The path a key name stands for: from the root when it begins with "\",
+// else from the current key, or from the root when none is open.
+std::string KeyPathOf(std::string_view name, const std::optional<std::string>& current) {
+  if (!name.empty() && name.front() == '\\') return NormalisedKeyPath(name.substr(1));
+  if (current) return NormalisedKeyPath(*current + "\\" + std::string(name));
+  return NormalisedKeyPath(name);
+}
+
+std::string Child(const std::string& path, const std::string& name) {
+  return path.empty() ? name : path + "\\" + name;
+}
+
+// Deletes the key after everything below it, the last subkey first.
+void DeleteTree(RegistryStore& store, RegistryRoot root, const std::string& path) {
+  const std::vector<std::string> subkeys = store.SubKeys(root, path);
+  for (auto name = subkeys.rbegin(); name != subkeys.rend(); ++name)
+    DeleteTree(store, root, Child(path, *name));
+  store.DeleteKey(root, path);
+}
+
+// Makes `to` and copies the values and subkeys of `from` into it. A source
+// key that is `top`, the copy being made, is passed over, so that a copy
+// into the source's own tree ends.
+bool CopyTree(RegistryStore& store, RegistryRoot root, const std::string& from,
+              const std::string& to, const std::string& top) {
+  if (store.OpenKey(root, to, true) != RegistryStore::Open::kOk) return false;
+  const std::vector<std::pair<std::string, RegistryValue>> values = store.Values(root, from);
+  // The default value first, then the others as the store keeps them.
+  for (const bool default_pass : {true, false}) {
+    for (const auto& [name, value] : values) {
+      if (name.empty() != default_pass || value.data.empty()) continue;
+      if (!store.WriteValue(root, to, name, value)) return false;
+    }
+  }
+  for (const std::string& name : store.SubKeys(root, from)) {
+    const std::string source = Child(from, name);
+    if (EqualsIgnoringAsciiCase(source, top)) continue;
+    if (!CopyTree(store, root, source, Child(to, name), top)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view RootName(RegistryRoot root) {
+  for (const auto& [each, name] : kRoots)
+    if (each == root) return name;
+  return {};
+}
+
+std::optional<RegistryRoot> RootNamed(std::string_view name) {
+  for (const auto& [root, each] : kRoots)
+    if (EqualsIgnoringAsciiCase(each, name)) return root;
+  return std::nullopt;
+}
+
+RegistryValue DwordValue(std::uint32_t number) {
+  RegistryValue value;
+  value.kind = kRegDword;
+  for (int shift = 0; shift < 32; shift += 8)
+    value.data.push_back(static_cast<std::uint8_t>((number >> shift) & 0xFF));
+  return value;
+}
+
+RegistryValue TextValue(std::string_view utf8, std::uint32_t kind) {
+  RegistryValue value;
+  value.kind = kind;
+  value.data.reserve(utf8.size() * 2 + 2);
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (const auto byte = static_cast<unsigned char>(utf8[at]); byte < 0x80) {
+      AppendUtf16(value.data, byte);
+      ++at;
+      continue;
+    }
+    // A byte that starts no well-formed sequence is one U+FFFD.
+    const char32_t c = NextUtf8(utf8, at).value_or(kReplacementCharacter);
+    if (c < 0x10000) {
+      AppendUtf16(value.data, static_cast<char16_t>(c));
+    } else {
+      const char32_t rest = c - 0x10000;
+      AppendUtf16(value.data, static_cast<char16_t>(0xD800 + (rest >> 10)));
+      AppendUtf16(value.data, static_cast<char16_t>(0xDC00 + (rest & 0x3FF)));
+    }
+  }
+  AppendUtf16(value.data, 0);
+  return value;
+}
+
+std::optional<std::string> TextOf(const RegistryValue& value) {
+  if (value.kind != kRegSz && value.kind != kRegExpandSz) return std::nullopt;
+  return Utf16leToUtf8(
+      std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()),
+      Utf16Errors::kReplace);
+}
+
+void RegistryAccess::SetRoot(RegistryRoot root) {
+  if (root == root_) return;
+  root_ = root;
+  current_.reset();
+}
+
+bool RegistryAccess::OpenKey(std::string_view name, bool create) {
+  std::string path = KeyPathOf(name, current_);
+  if (store_.OpenKey(root_, path, create) != RegistryStore::Open::kOk) return false;
+  current_ = std::move(path);
+  return true;
+}
+
+void RegistryAccess::CloseKey() { current_.reset(); }
+
+std::optional<bool> RegistryAccess::ReadBool(std::string_view name) {
+  if (!current_) return std::nullopt;
+  const std::optional<RegistryValue> value = store_.ReadValue(root_, *current_, name);
+  if (!value || value->kind != kRegDword || value->data.size() != 4) return std::nullopt;
+  for (std::uint8_t byte : value->data)
+    if (byte != 0) return true;
+  return false;
+}
+
+std::optional<std::string> RegistryAccess::ReadString(std::string_view name) {
+  if (!current_) return std::nullopt;
+  const std::optional<RegistryValue> value = store_.ReadValue(root_, *current_, name);
+  if (!value || value->data.empty()) return std::string();
+  return TextOf(*value);
+}
+
+bool RegistryAccess::WriteBool(std::string_view name, bool value) {
+  return current_ && store_.WriteValue(root_, *current_, name, DwordValue(value ? 1 : 0));
+}
+
+bool RegistryAccess::WriteString(std::string_view name, std::string_view text) {
+  return current_ && store_.WriteValue(root_, *current_, name, TextValue(text));
+}
+
+bool RegistryAccess::KeyExists(std::string_view name) {
+  return store_.OpenKey(root_, KeyPathOf(name, current_), false) == RegistryStore::Open::kOk;
+}
+
+void RegistryAccess::DeleteKey(std::string_view name) {
+  const std::string path = KeyPathOf(name, current_);
+  // The root itself is never emptied this way.
+  if (path.empty()) return;
+  DeleteTree(store_, root_, path);
+}
+
+bool RegistryAccess::CopyKey(std::string_view from, std::string_view to) {
+  const auto from_root = [](std::string_view name) {
+    if (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+    return NormalisedKeyPath(name);
+  };
+  const std::string source = from_root(from);
+  const std::string target = from_root(to);
+  bool copied = true;
+  if (store_.OpenKey(root_, source, false) == RegistryStore::Open::kOk &&
+      store_.OpenKey(root_, target, false) != RegistryStore::Open::kOk)
+    copied = CopyTree(store_, root_, source, target, target);
+  CloseKey();
+  return copied;
+}
+
+}  // namespace pixloom

@@ -19,7 +19,7 @@ namespace {
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // A host that shows nothing, so that only the passes are measured.
-class QuietServices final : public ToolkitServices, public BitmapPageView {
+class QuietServices final : public HostPrompts, public LocalClock, public BitmapPageView {
  public:
   int progress_calls = 0;
   void ShowMessage(MessageKind, std::string_view) override {}

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/runs/host_prompts.h"
 #include "core/runs/services.h"
+#include "core/system/local_time.h"
 
 namespace pixloom {
 
@@ -27,7 +29,7 @@ struct ConsoleOptions {
 };
 
 // It has no pages to show a run on (NoPageViews).
-class ConsoleServices final : public ToolkitServices, public NoPageViews {
+class ConsoleServices final : public HostPrompts, public LocalClock, public NoPageViews {
  public:
   ConsoleServices(std::istream& in, std::ostream& err, ConsoleOptions options);
 

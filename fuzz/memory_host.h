@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/files/files.h"
+#include "core/runs/host_prompts.h"
 #include "core/runs/services.h"
+#include "core/system/local_time.h"
 
 namespace pixloom::fuzzing {
 
@@ -90,7 +92,7 @@ class MemoryFiles final : public FileSystem {
 };
 
 // Shows nothing, has no pages; any question is answered by closing its box.
-class QuietServices final : public ToolkitServices, public NoPageViews {
+class QuietServices final : public HostPrompts, public LocalClock, public NoPageViews {
  public:
   std::vector<std::string> messages;
 

@@ -310,7 +310,7 @@ void MainWindow::OnConvertBitmapClicked() {
   if (running_) return;
   running_ = true;
   bitmap_page_.picture_memory = bitmap_tab_->PictureMemory();
-  RunContext run{*this, files_, *this, *this};
+  RunContext run{*this, *this, files_, *this, *this};
   pixloom::ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
   running_ = false;
 }
@@ -321,7 +321,7 @@ void MainWindow::OnConvertPictureFileClicked() {
   // the command line the window is not shown yet, and the run goes ahead.
   if (isVisible() && picture_tab_->InputBoxEmpty()) return;
   running_ = true;
-  RunContext run{*this, files_, *this, *this};
+  RunContext run{*this, *this, files_, *this, *this};
   pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
   ShowPictureSurface();
   running_ = false;
@@ -462,7 +462,7 @@ bool MainWindow::FileExists(const std::string& path) { return files_.IsFile(path
 
 bool MainWindow::LoadBitmap(const std::string& path) {
   bitmap_page_.input_bitmap_path = path;
-  RunContext run{*this, files_, *this, *this};
+  RunContext run{*this, *this, files_, *this, *this};
   return pixloom::LoadBitmap(bitmap_page_, run).done();
 }
 

@@ -12,8 +12,10 @@
 
 #include "core/files/files.h"
 #include "core/runs/bitmap_run.h"
+#include "core/runs/host_prompts.h"
 #include "core/runs/picture_run.h"
 #include "core/runs/services.h"
+#include "core/system/local_time.h"
 #include "os_integration/command_line.h"
 #include "os_integration/feedback_mail.h"
 #include "os_integration/file_manager_actions.h"
@@ -48,7 +50,8 @@ struct WindowStartup {
 };
 
 class MainWindow : public QWidget,
-                   private ToolkitServices,
+                   private HostPrompts,
+                   private LocalClock,
                    private BitmapPageView,
                    private PicturePageView,
                    private OptionHolders,
@@ -120,10 +123,12 @@ class MainWindow : public QWidget,
   PictureOptions CurrentPictureOptions();
   void ShowPictureSurface();
 
-  // ToolkitServices
+  // HostPrompts
   void ShowMessage(MessageKind kind, std::string_view text) override;
   ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override;
   void Beep() override;
+
+  // LocalClock
   LocalDateTime Now() override;
   std::string FormatShortDate(const LocalDateTime& t) override;
   std::string FormatLongTime(const LocalDateTime& t) override;

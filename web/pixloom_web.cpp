@@ -117,7 +117,7 @@ std::string PageQuestion(std::string_view text) {
 // The page's clock and regional formats, handed in before a run, and the
 // answer to the invalid-colour question. The messages and the question a run
 // gives are kept for the page to show.
-class PageServices : public ToolkitServices, public NoPageViews {
+class PageServices : public HostPrompts, public LocalClock, public NoPageViews {
  public:
   struct Message {
     int kind;
@@ -196,7 +196,7 @@ void EndCall(const RunResult& result, MemoryFiles& files) {
 // The bitmap page's run over a loaded or made buffer, into NAME.Cat.
 RunResult WritePicture(BitmapPageState& page, const BitmapOptions& options, MemoryFiles& files,
                        int memory) {
-  RunContext run{services, files, services, services};
+  RunContext run{services, files};
   page.picture_memory = memory;
   return ConvertBitmap(page, options, run);
 }
@@ -247,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_cat(const char* name, int memory, int casio_
   options.creator = creator;
   BitmapPageState page;
   page.input_bitmap_path = name;
-  RunContext run{services, files, services, services};
+  RunContext run{services, files};
   RunResult result = LoadBitmap(page, run);
   if (result.done()) result = WritePicture(page, options, files, memory);
   EndCall(result, files);
@@ -275,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
             picture, std::span<std::uint8_t, kOutputBitmapSize>(bytes.data(), kOutputBitmapSize));
         return bytes;
       }};
-  RunContext run{services, files, services, services};
+  RunContext run{services, files};
   const RunResult result = ConvertPictureFile(page, options, run);
   EndCall(result, files);
   for (std::size_t i = 0; i < last.outputs.size() && i < colours.size(); ++i)

@@ -33,7 +33,7 @@ void EnsureBufferSize(BitmapPageState& page) {
 
 RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal,
                  std::string_view message) {
-  run.services.ShowMessage(MessageKind::kPlain, message);
+  run.prompts.ShowMessage(MessageKind::kPlain, message);
   ResetBitmapPage(page, run);
   return RunResult::Refused(refusal);
 }
@@ -43,19 +43,18 @@ RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal) 
 }
 
 void ShowElapsed(BitmapPageState& page, RunContext& run) {
-  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, run.services.Now()),
-                               run.services.DecimalSeparator());
+  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, run.clock.Now()),
+                               run.clock.DecimalSeparator());
   run.bitmap_page.ShowElapsed(page.elapsed);
 }
 
 // Mapping pass, writing pass, the write in one piece, the beep.
 RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
-  ToolkitServices& services = run.services;
-  page.start_moment = services.Now();
-  if (!MapBitmapPixels(page, options, services, run.bitmap_page))
+  page.start_moment = run.clock.Now();
+  if (!MapBitmapPixels(page, options, run.prompts, run.bitmap_page))
     return RunResult::Ended(RunOutcome::kAborted);
 
-  const std::string date_time = FormatDateTime(services, services.Now());
+  const std::string date_time = FormatDateTime(run.clock, run.clock.Now());
   BuildBitmapPictureText(page, options, run.bitmap_page, date_time);
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(page.picture_text.data());
@@ -64,10 +63,10 @@ RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, 
       !written) {
     // The next run starts from empty, so that it writes exactly one picture.
     page.picture_text.clear();
-    services.ShowMessage(MessageKind::kError, written.error().Message());
+    run.prompts.ShowMessage(MessageKind::kError, written.error().Message());
     return RunResult::Failed(written.error());
   }
-  services.Beep();
+  run.prompts.Beep();
   ShowElapsed(page, run);
   return RunResult::Wrote(page.output_picture_path);
 }
@@ -83,7 +82,7 @@ RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
   const Result<FileContents, FileError> read = run.files.ReadFile(path, kBitmapBufferSize);
   if (read && read->too_big) return Refuse(page, run, BitmapRefusal::kTooBig);
   if (!read) {
-    run.services.ShowMessage(MessageKind::kError, read.error().Message());
+    run.prompts.ShowMessage(MessageKind::kError, read.error().Message());
     ResetBitmapPage(page, run);
     return RunResult::Failed(read.error());
   }
@@ -110,7 +109,7 @@ RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
 }
 
 RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
-  ToolkitServices& services = run.services;
+  HostPrompts& prompts = run.prompts;
   if (page.input_bitmap_path.empty()) {
     std::optional<std::string> chosen = run.bitmap_page.RequestBitmapFile();
     if (!chosen) return RunResult::Ended(RunOutcome::kCancelled);
@@ -120,14 +119,14 @@ RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, Run
 
   if (run.files.IsFile(page.output_picture_path)) {
     // Only No declines; any other way of closing the box counts as Yes.
-    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kPictureFile,
-                                                                   page.output_picture_path)) ==
+    if (prompts.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kPictureFile,
+                                                                  page.output_picture_path)) ==
         ConfirmAnswer::kNo)
       return RunResult::Ended(RunOutcome::kCancelled);
     // Learn whether the file can be replaced without touching it: the old
     // file stays as it is until the new text replaces it whole.
     if (auto probed = run.files.ProbeWritable(page.output_picture_path); !probed) {
-      services.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
+      prompts.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
       return RunResult::Failed(probed.error());
     }
   }
@@ -152,7 +151,7 @@ void ResetBitmapPage(BitmapPageState& page, RunContext& run) {
   view.ClearBitmapPreview();
 }
 
-bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, ToolkitServices& services,
+bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, HostPrompts& prompts,
                      BitmapPageView& view) {
   EnsureBufferSize(page);
   const std::optional<std::size_t> first_invalid =
@@ -169,7 +168,7 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, Toolki
   };
   if (first_invalid) {
     advance_to(MappingPercent(kBitmapPixelOffset + *first_invalid));
-    if (services.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
+    if (prompts.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
         ConfirmAnswer::kAbort)
       return false;
   }

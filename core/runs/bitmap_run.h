@@ -17,7 +17,7 @@ namespace pixloom {
 inline constexpr std::size_t kBitmapBufferSize = 50'000;
 
 // The invalid-colour question as the window asks it. A host without the
-// setup page may put it in words of its own (ToolkitServices::Confirm gets
+// setup page may put it in words of its own (HostPrompts::Confirm gets
 // this very text).
 inline constexpr std::string_view kInvalidColourQuestion =
     "This bitmap contains one or more invalid colors.\r"
@@ -55,7 +55,7 @@ RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
 
 // The "Convert .Bmp to .Cat" run.
 //
-// It asks the clock (services.Now()) in this order:
+// It asks the clock (run.clock.Now()) in this order:
 //   1. the start moment, as the mapping pass begins;
 //   2. the date and time of the trailer's line 286, once the mapping pass is
 //      through;
@@ -79,7 +79,7 @@ void ResetBitmapPage(BitmapPageState& page, RunContext& run);
 // The mapping pass: every pixel of the loaded bitmap into page.picture,
 // progress 1 to 51, the invalid-colour question at most once. False when the
 // user answered Abort (the page is then left for the caller to reset).
-bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, ToolkitServices& services,
+bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, HostPrompts& prompts,
                      BitmapPageView& view);
 // The writing pass: page.picture as the whole picture text in
 // page.picture_text, progress 52 to 99, one step before each byte column;

@@ -72,12 +72,12 @@ class Run {
   Run(PicturePageState& page, const PictureOptions& options, RunContext& context)
       : page(page),
         options(options),
-        services(context.services),
+        prompts(context.prompts),
         view(context.picture_page),
         files(context.files) {}
 
   RunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
-    services.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
+    prompts.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
     result.refusal = refusal;
     result.outcome =
         refusal == PictureRefusal::kNoPicture ? RunOutcome::kNoPicture : RunOutcome::kRefused;
@@ -85,7 +85,7 @@ class Run {
   }
 
   RunResult& Fail(const FileError& error) {
-    services.ShowMessage(MessageKind::kError, error.Message());
+    prompts.ShowMessage(MessageKind::kError, error.Message());
     result.error = error;
     result.outcome = RunOutcome::kFailed;
     return result;
@@ -201,7 +201,7 @@ class Run {
 
   PicturePageState& page;
   const PictureOptions& options;
-  ToolkitServices& services;
+  HostPrompts& prompts;
   PicturePageView& view;
   FileSystem& files;
   RunResult result;
@@ -227,8 +227,8 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
   const std::string& output = run.page.output_bitmap_path;
   // Only the first name is asked about; later pictures replace their files.
   if (run.files.IsFile(output) &&
-      run.services.Confirm(ConfirmButtons::kYesNo,
-                           OverwriteQuestion(OverwriteTarget::kBitmap, output)) ==
+      run.prompts.Confirm(ConfirmButtons::kYesNo,
+                          OverwriteQuestion(OverwriteTarget::kBitmap, output)) ==
           ConfirmAnswer::kNo) {
     run.result.outcome = RunOutcome::kCancelled;
     return run.result;
@@ -255,7 +255,7 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
       return run.result;
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
-  run.services.Beep();
+  run.prompts.Beep();
   return run.result;
 }
 
@@ -325,7 +325,7 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
     if (!run.Save(picture, BackupOutputName(run.page.output_bitmap_path, k, run.Extension()),
                   run.options.display_progress))
       return run.result;
-    run.services.Beep();
+    run.prompts.Beep();
   }
   return run.result;
 }
@@ -346,7 +346,7 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   if (auto removed = run.files.RemoveFile(temp); !removed) {
     if (done) return run.Fail(removed.error());
     // The run's own failure stays its result; the user learns the file stayed.
-    run.services.ShowMessage(MessageKind::kError, removed.error().Message());
+    run.prompts.ShowMessage(MessageKind::kError, removed.error().Message());
   }
   return run.result;
 }

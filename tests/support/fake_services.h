@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/runs/host_prompts.h"
 #include "core/runs/services.h"
+#include "core/system/local_time.h"
 
 namespace pixloom::testing {
 
@@ -22,7 +24,10 @@ struct AskedQuestion {
   ConfirmAnswer answer;
 };
 
-class FakeServices : public ToolkitServices, public BitmapPageView, public PicturePageView {
+class FakeServices : public HostPrompts,
+                     public LocalClock,
+                     public BitmapPageView,
+                     public PicturePageView {
  public:
   // Answers for the coming questions, in order. A question with no answer
   // left fails the test and is answered kClosed.

@@ -1,9 +1,10 @@
 // What a run says to the user and asks of them through its host: messages,
-// questions and the beep. The window puts them
+// questions, the beep and the choice of a bitmap file. The window puts them
 // in modal dialogs, pixloom-cli on the console, the tests in a scripted fake.
 // A run never touches a widget.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ class HostPrompts {
   virtual ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) = 0;
   // The system's default beep.
   virtual void Beep() = 0;
+  // The bitmap file to convert, chosen by the user as they last left the
+  // choice; nullopt when cancelled. A host with nothing to offer the choice
+  // in cancels it.
+  virtual std::optional<std::string> RequestBitmapFile() { return std::nullopt; }
 };
 
 }  // namespace pixloom

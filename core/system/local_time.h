@@ -38,7 +38,8 @@ std::string FormatDateTime(LocalClock& clock, const LocalDateTime& t);
 // digits, no trailing zeros, the given decimal separator ("1.25", "0.047", "2").
 std::string FormatSeconds(std::int64_t milliseconds, char decimal_separator);
 
-// The machine's clock and C-library locale, for hosts without a toolkit.
+// The machine's clock and C-library locale, for hosts without regional
+// formats of their own.
 LocalDateTime SystemNow();
 std::string SystemShortDate(const LocalDateTime& t);
 std::string SystemLongTime(const LocalDateTime& t);

@@ -93,7 +93,7 @@ std::span<const std::uint8_t> DataRange(std::span<const std::uint8_t> text,
 
 void BM_PictureFileToBitmap(benchmark::State& state) {
   const std::vector<std::uint8_t> file = PictureFileBytes();
-  PicturePageState page;
+  PictureConversion drawn;
   CalcPicture picture;
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
   const std::span<std::uint8_t, kOutputBitmapSize> out(bitmap.data(), bitmap.size());
@@ -101,7 +101,7 @@ void BM_PictureFileToBitmap(benchmark::State& state) {
     for (std::size_t c = FindPicture(file, 1); c != std::string_view::npos;
          c = FindPicture(file, c + 1)) {
       DecodePicture(file, c, picture);
-      RenderPicture(page, picture);
+      RenderPicture(drawn, picture);
       EncodePictureInto(picture, out);
     }
     benchmark::DoNotOptimize(bitmap.data());
@@ -116,7 +116,7 @@ BENCHMARK(BM_PictureFileToBitmap);
 // pictures drawn and encoded.
 void BM_BackupToSixBitmaps(benchmark::State& state) {
   const std::vector<std::uint8_t> text = BackupText();
-  PicturePageState page;
+  PictureConversion drawn;
   CalcPicture picture;
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize);
   const std::span<std::uint8_t, kOutputBitmapSize> out(bitmap.data(), bitmap.size());
@@ -135,7 +135,7 @@ void BM_BackupToSixBitmaps(benchmark::State& state) {
     if (!decoder.BadPair().empty()) state.SkipWithError("bad pair");
     for (int k = 1; k <= kBackupPictures; ++k) {
       DecodeBackupPicture(image, PicturePosition(image, k), picture);
-      RenderPicture(page, picture);
+      RenderPicture(drawn, picture);
       EncodePictureInto(picture, out);
       benchmark::DoNotOptimize(bitmap.data());
       benchmark::ClobberMemory();
@@ -171,10 +171,10 @@ BENCHMARK(BM_DecodePicture);
 
 void BM_RenderPicture(benchmark::State& state) {
   const CalcPicture picture = BusyPicture(1);
-  PicturePageState page;
+  PictureConversion drawn;
   for (auto _ : state) {
-    RenderPicture(page, picture);
-    benchmark::DoNotOptimize(&*page.surface);
+    RenderPicture(drawn, picture);
+    benchmark::DoNotOptimize(&*drawn.surface);
   }
 }
 BENCHMARK(BM_RenderPicture);

@@ -19,7 +19,7 @@ namespace {
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // A host that shows nothing, so that only the passes are measured.
-class QuietServices final : public ToolkitServices, public BitmapPageView {
+class QuietServices final : public HostPrompts, public ConversionObserver {
  public:
   int progress_calls = 0;
   void ShowMessage(MessageKind, std::string_view) override {}
@@ -27,71 +27,61 @@ class QuietServices final : public ToolkitServices, public BitmapPageView {
     return ConfirmAnswer::kIgnore;
   }
   void Beep() override {}
-  void SetProgress(int) override { ++progress_calls; }
-  void ShowElapsed(std::string_view) override {}
-  void ShowInputBitmapPath(std::string_view) override {}
-  void ShowOutputPicturePath(std::string_view) override {}
-  void ShowPictureMemory(int) override {}
-  bool ShowBitmapPreview(const std::string&) override { return true; }
-  void ClearBitmapPreview() override {}
-  std::optional<std::string> RequestBitmapFile() override { return std::nullopt; }
-  LocalDateTime Now() override { return {}; }
-  std::string FormatShortDate(const LocalDateTime&) override { return "15.12.2026"; }
-  std::string FormatLongTime(const LocalDateTime&) override { return "10:30:00"; }
-  char DecimalSeparator() override { return '.'; }
+  void OnProgress(int) override { ++progress_calls; }
 };
 
 // A loaded bitmap whose pixels use the four colours of the Windows palette.
-BitmapPageState LoadedPage() {
-  BitmapPageState page;
+BitmapConversion LoadedBitmap() {
+  BitmapConversion conversion;
   std::mt19937 random(1);
   const std::uint8_t indices[] = {2, 9, 12, 15};
   for (std::size_t p = kBitmapPixelOffset; p < kBitmapMinimumSize; ++p)
-    page.buffer[p] = static_cast<std::uint8_t>(indices[random() % 4] << 4 | indices[random() % 4]);
-  page.picture_memory = 3;
-  return page;
+    conversion.buffer[p] =
+        static_cast<std::uint8_t>(indices[random() % 4] << 4 | indices[random() % 4]);
+  conversion.picture_memory = 3;
+  return conversion;
 }
 
 void BM_BitmapToPictureText(benchmark::State& state) {
-  BitmapPageState page = LoadedPage();
+  BitmapConversion conversion = LoadedBitmap();
   const BitmapOptions options;
   QuietServices services;
   for (auto _ : state) {
-    page.progress = 0;
-    page.picture_text.clear();
-    if (!MapBitmapPixels(page, options, services, services)) state.SkipWithError("aborted");
-    BuildBitmapPictureText(page, options, services, "15.12.2026 10:30:00");
-    benchmark::DoNotOptimize(page.picture_text.data());
+    conversion.progress = 0;
+    conversion.picture_text.clear();
+    if (!MapBitmapPixels(conversion, options, services, services)) state.SkipWithError("aborted");
+    BuildBitmapPictureText(conversion, options, services, "15.12.2026 10:30:00");
+    benchmark::DoNotOptimize(conversion.picture_text.data());
     benchmark::ClobberMemory();
   }
-  if (page.picture_text.size() < kPictureTextFixedLength) state.SkipWithError("short text");
+  if (conversion.picture_text.size() < kPictureTextFixedLength) state.SkipWithError("short text");
   state.counters["progress_calls_per_run"] = benchmark::Counter(
       static_cast<double>(services.progress_calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BitmapToPictureText)->ComputeStatistics("min", Fastest);
 
 void BM_MappingPass(benchmark::State& state) {
-  BitmapPageState page = LoadedPage();
+  BitmapConversion conversion = LoadedBitmap();
   const BitmapOptions options;
   QuietServices services;
   for (auto _ : state) {
-    page.progress = 0;
-    MapBitmapPixels(page, options, services, services);
-    benchmark::DoNotOptimize(page.picture.Plane(1).bytes().data());
+    conversion.progress = 0;
+    MapBitmapPixels(conversion, options, services, services);
+    benchmark::DoNotOptimize(conversion.picture.Plane(1).bytes().data());
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_MappingPass)->ComputeStatistics("min", Fastest);
 
 void BM_WritingPass(benchmark::State& state) {
-  BitmapPageState page = LoadedPage();
+  BitmapConversion conversion = LoadedBitmap();
   const BitmapOptions options;
   QuietServices services;
-  MapBitmapPixels(page, options, services, services);
+  MapBitmapPixels(conversion, options, services, services);
   for (auto _ : state) {
-    page.progress = 51;
-    BuildBitmapPictureText(page, options, services, "15.12.2026 10:30:00");
-    benchmark::DoNotOptimize(page.picture_text.data());
+    conversion.progress = 51;
+    BuildBitmapPictureText(conversion, options, services, "15.12.2026 10:30:00");
+    benchmark::DoNotOptimize(conversion.picture_text.data());
     benchmark::ClobberMemory();
   }
 }

@@ -233,7 +233,7 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   options.black_to_blue = args.black_to_blue;
   if (args.creator) options.creator = *args.creator;
 
-  BitmapPageState page;
+  BitmapConversion conversion;
   std::size_t failed = 0;
   const std::size_t count = args.inputs.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -249,13 +249,13 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
       ++failed;
       continue;
     }
-    page.input_bitmap_path = input;
-    if (!LoadBitmap(page, run, args.output).done()) {
+    conversion.input_bitmap_path = input;
+    if (!LoadBitmap(conversion, run, args.output).done()) {
       ++failed;
       continue;
     }
-    page.picture_memory = args.memory;
-    if (!ConvertBitmap(page, options, run).done()) ++failed;
+    conversion.picture_memory = args.memory;
+    if (!ConvertBitmap(conversion, options, run).done()) ++failed;
   }
   return BatchStatus(console, failed, count);
 }
@@ -304,7 +304,7 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
   if (args.creator) options.creator = *args.creator;
   const ImportOptions import = ChosenImportOptions(args);
 
-  BitmapPageState page;
+  BitmapConversion conversion;
   std::size_t failed = 0;
   const std::size_t count = args.inputs.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -334,14 +334,14 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
       if (!WriteImportedBitmap(input, output, bitmap, console, files)) ++failed;
       continue;
     }
-    // The bitmap goes through the bitmap page's own run, as if loaded from
-    // a file: the picture file is the one to-cat writes for it.
+    // The bitmap goes through the bitmap conversion, as if loaded from a
+    // file: the picture file is the one to-cat writes for it.
     bitmap.resize(kBitmapBufferSize, 0);
-    page.buffer = std::move(bitmap);
-    page.input_bitmap_path = input;
-    page.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
-    page.picture_memory = args.memory;
-    if (!ConvertBitmap(page, options, run).done()) ++failed;
+    conversion.buffer = std::move(bitmap);
+    conversion.input_bitmap_path = input;
+    conversion.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
+    conversion.picture_memory = args.memory;
+    if (!ConvertBitmap(conversion, options, run).done()) ++failed;
   }
   return BatchStatus(console, failed, count);
 }
@@ -355,7 +355,7 @@ ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
 ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
   PictureOptions options;
-  options.display_progress = false;  // there is no picture view to repaint
+  options.display_progress = false;  // nothing shows the pictures drawn
   // A backup's temporary file is the run's own: gone however the run ends,
   // unless asked for, and made beside the outputs where the input's folder
   // refuses it.
@@ -372,7 +372,7 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
     options.encoding = DrawingEncoding(kind, args.look, args.scale);
   const std::string_view extension = ExtensionOf(kind);
 
-  PicturePageState page;
+  PictureConversion conversion;
   std::size_t failed = 0;
   const std::size_t count = args.inputs.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -382,26 +382,27 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
       ++failed;
       continue;
     }
-    page.input_picture_path = input;
-    page.output_bitmap_path = args.output                   ? *args.output
-                              : kind == OutputKind::kBitmap ? BitmapPathFor(input)
-                                                            : ReplaceExtension(input, extension);
+    conversion.input_picture_path = input;
+    conversion.output_bitmap_path = args.output ? *args.output
+                                    : kind == OutputKind::kBitmap
+                                        ? BitmapPathFor(input)
+                                        : ReplaceExtension(input, extension);
     const CatFileStart start = ReadCatFileStart(input, files);
     const ToBmpOutputs outputs = ToBmpOutputsOf(start.bytes);
     if (const auto output = ToBmpOutputThatIsInput(
-            input, outputs, page.output_bitmap_path,
+            input, outputs, conversion.output_bitmap_path,
             options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
       console.Report("'" + *output +
                      "' would replace the file it is made from; name another with -o.");
       ++failed;
       continue;
     }
-    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, outputs)) {
+    if (const auto refusal = ToBmpStreamRefusal(input, conversion.output_bitmap_path, outputs)) {
       console.Report(*refusal);
       ++failed;
       continue;
     }
-    if (!ConvertPictureFile(page, options, run).done()) {
+    if (!ConvertPictureFile(conversion, options, run).done()) {
       ++failed;
       continue;
     }

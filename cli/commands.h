@@ -1,5 +1,5 @@
 // The commands of pixloom-cli: the window's runs, one input after another,
-// over the console services. One page state serves the whole batch, as the
+// over the console services. One conversion serves the whole batch, as the
 // window reuses its own, so a batch of thousands runs in flat memory.
 #pragma once
 

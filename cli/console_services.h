@@ -1,4 +1,4 @@
-// The toolkit services on a console. Messages go to the error stream as
+// The host's prompts and clock on a console. Messages go to the error stream as
 // "pixloom-cli: FILE: text", a "\r" in a text becoming a line break and any
 // other control character written visibly (VisibleText).
 // Questions are answered from the flags, else asked on the terminal, else
@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/runs/services.h"
+#include "core/runs/host_prompts.h"
+#include "core/system/local_time.h"
 
 namespace pixloom {
 
@@ -26,8 +27,9 @@ struct ConsoleOptions {
   bool errors_is_terminal = false;
 };
 
-// It has no pages to show a run on (NoPageViews).
-class ConsoleServices final : public ToolkitServices, public NoPageViews {
+// It observes no conversion (a run shows nothing as it goes) and offers no
+// choice of a bitmap file.
+class ConsoleServices final : public HostPrompts, public LocalClock {
  public:
   ConsoleServices(std::istream& in, std::ostream& err, ConsoleOptions options);
 

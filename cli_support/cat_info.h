@@ -1,4 +1,4 @@
-// What a ".cat" file is and what it holds, as the picture page's run reads
+// What a ".cat" file is and what it holds, as the picture conversion reads
 // it: a picture file's pictures, or a backup's six picture memories. Built
 // on the run's own readers (the backup marker, the scan for "Color:1", the
 // plane windows, the backup's data lines and picture table), over the whole

@@ -1,8 +1,8 @@
 #include "cli_support/lint_text.h"
 
 #include "core/model/picture.h"
+#include "core/runs/host_prompts.h"
 #include "core/runs/picture_run.h"
-#include "core/runs/services.h"
 
 namespace pixloom::lint {
 

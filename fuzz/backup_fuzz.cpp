@@ -2,7 +2,7 @@
 // hexadecimal data decoded as it comes in chunks, the picture table and the
 // six pictures. The data range and the decoded bytes must agree with a plain
 // reference however the text is cut into chunks; the pictures must read white
-// past the image, and each must encode as the view it is drawn on.
+// past the image, and each must encode as the surface it is drawn on.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 
   const std::vector<std::uint8_t>& image = reference.image;
-  PicturePageState page;
+  PictureConversion drawn;
   CalcPicture picture;
-  std::vector<std::uint8_t> from_planes(kOutputBitmapSize), from_view(kOutputBitmapSize);
+  std::vector<std::uint8_t> from_planes(kOutputBitmapSize), from_surface(kOutputBitmapSize);
   for (int k = 1; k <= kBackupPictures; ++k) {
     const std::size_t position = PicturePosition(image, k);
     Check(position ==
@@ -129,13 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(picture.Plane(c).OrderByte(n) ==
               ByteOrZero(image, position + 1'024 * static_cast<std::size_t>(c - 1) +
                                     static_cast<std::size_t>(n)));
-    // The bitmap a run saves is encoded from the planes; it must be the view's.
-    RenderPicture(page, picture);
-    pixloom::testing::EncodeBitmapInto(*page.surface, std::span<std::uint8_t, kOutputBitmapSize>(
-                                                          from_view.data(), from_view.size()));
+    // The bitmap a run saves is encoded from the planes; it must be the surface's.
+    RenderPicture(drawn, picture);
+    pixloom::testing::EncodeBitmapInto(
+        *drawn.surface,
+        std::span<std::uint8_t, kOutputBitmapSize>(from_surface.data(), from_surface.size()));
     EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(),
                                                                           from_planes.size()));
-    Check(from_planes == from_view);
+    Check(from_planes == from_surface);
   }
   // Positions beyond any image, up to the largest, read white.
   for (const std::size_t far : {image.size(), std::numeric_limits<std::size_t>::max() - 1'000}) {

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckBackupName(file, chunk, lines);
   }
 
-  PicturePageState page;
+  PictureConversion drawn;
   CalcPicture picture, reference;
   std::vector<std::uint8_t> bitmap(kOutputBitmapSize), from_planes(kOutputBitmapSize);
   // A few pictures are enough to cover every path; a file of nothing but
@@ -141,17 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(picture == reference);
 
-    RenderPicture(page, picture);
+    RenderPicture(drawn, picture);
     pixloom::testing::EncodeBitmapInto(
-        *page.surface, std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
-    // The bitmap a run saves is encoded from the planes; it must be the view's.
+        *drawn.surface, std::span<std::uint8_t, kOutputBitmapSize>(bitmap.data(), bitmap.size()));
+    // The bitmap a run saves is encoded from the planes; it must be the surface's.
     EncodePictureInto(picture, std::span<std::uint8_t, kOutputBitmapSize>(from_planes.data(),
                                                                           from_planes.size()));
     Check(from_planes == bitmap);
     for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 0; x < kPictureWidth; ++x) {
         const Rgb colour = DisplayColour(picture.DrawnColour(x, y));
-        Check(page.surface->Pixel(x, y) == colour);
+        Check(drawn.surface->Pixel(x, y) == colour);
         const std::size_t at = kOutputPixelOffset +
                                kOutputRowSize * static_cast<std::size_t>(63 - y) +
                                3 * static_cast<std::size_t>(x);

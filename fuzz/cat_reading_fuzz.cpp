@@ -39,19 +39,19 @@ struct Conversion {
   fuzzing::MemoryFiles files;
 };
 
-// The picture page's run over `file`, with the temporary file kept.
+// The picture conversion of `file`, with the temporary file kept.
 void Convert(std::span<const std::uint8_t> file, Conversion& conversion) {
   conversion.files.files["in.cat"].assign(file.begin(), file.end());
   fuzzing::QuietServices services;
   RunContext context{services, conversion.files};
-  PicturePageState page;
-  page.input_picture_path = "in.cat";
-  page.output_bitmap_path = "out.bmp";
+  PictureConversion state;
+  state.input_picture_path = "in.cat";
+  state.output_bitmap_path = "out.bmp";
   PictureOptions options;
   options.display_progress = false;
   options.delete_temp_backup = false;
   options.encoding = PictureEncoding{".bmp", PlaneBytes};
-  conversion.result = ConvertPictureFile(page, options, context);
+  conversion.result = ConvertPictureFile(state, options, context);
 }
 
 const std::vector<std::uint8_t>& Written(const Conversion& conversion, std::size_t i) {

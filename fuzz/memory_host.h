@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "core/files/files.h"
-#include "core/runs/services.h"
+#include "core/runs/host_prompts.h"
+#include "core/system/local_time.h"
 
 namespace pixloom::fuzzing {
 
@@ -89,8 +90,8 @@ class MemoryFiles final : public FileSystem {
   };
 };
 
-// Shows nothing, has no pages; any question is answered by closing its box.
-class QuietServices final : public ToolkitServices, public NoPageViews {
+// Observes nothing; any question is answered by closing it.
+class QuietServices final : public HostPrompts, public LocalClock {
  public:
   std::vector<std::string> messages;
 

@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "core/runs/services.h"
+#include "core/runs/host_prompts.h"
 
 class QFileDialog;
 class QMessageBox;

@@ -258,10 +258,10 @@ void MainWindow::OnBrowsePictureFileClicked() {
 }
 
 void MainWindow::SetInputPicturePath(const std::string& path) {
-  picture_page_.input_picture_path = path;
+  picture_conversion_.input_picture_path = path;
   picture_tab_->ShowInputPath(ShownPath(path));
-  picture_page_.output_bitmap_path = BitmapPathFor(path);
-  picture_tab_->ShowOutputPath(ShownPath(picture_page_.output_bitmap_path));
+  picture_conversion_.output_bitmap_path = BitmapPathFor(path);
+  picture_tab_->ShowOutputPath(ShownPath(picture_conversion_.output_bitmap_path));
 }
 
 void MainWindow::OpenDroppedFile(const std::vector<std::string>& names) {
@@ -309,9 +309,9 @@ void MainWindow::OnMailLinkClicked() {
 void MainWindow::OnConvertBitmapClicked() {
   if (running_) return;
   running_ = true;
-  bitmap_page_.picture_memory = bitmap_tab_->PictureMemory();
-  RunContext run{*this, files_, *this, *this};
-  pixloom::ConvertBitmap(bitmap_page_, CurrentBitmapOptions(), run);
+  bitmap_conversion_.picture_memory = bitmap_tab_->PictureMemory();
+  RunContext run{*this, *this, files_, *this};
+  pixloom::ConvertBitmap(bitmap_conversion_, CurrentBitmapOptions(), run);
   running_ = false;
 }
 
@@ -321,18 +321,18 @@ void MainWindow::OnConvertPictureFileClicked() {
   // the command line the window is not shown yet, and the run goes ahead.
   if (isVisible() && picture_tab_->InputBoxEmpty()) return;
   running_ = true;
-  RunContext run{*this, files_, *this, *this};
-  pixloom::ConvertPictureFile(picture_page_, CurrentPictureOptions(), run);
+  RunContext run{*this, *this, files_, *this};
+  pixloom::ConvertPictureFile(picture_conversion_, CurrentPictureOptions(), run);
   ShowPictureSurface();
   running_ = false;
 }
 
 void MainWindow::OnOutputPicturePathEdited(const QString& text) {
-  bitmap_page_.output_picture_path = text.toStdString();
+  bitmap_conversion_.output_picture_path = text.toStdString();
 }
 
 void MainWindow::OnOutputBitmapPathEdited(const QString& text) {
-  picture_page_.output_bitmap_path = text.toStdString();
+  picture_conversion_.output_bitmap_path = text.toStdString();
 }
 
 void MainWindow::UpdateEnabledStates() { picture_tab_->SetConvertEnabled(cat_button_enabled_); }
@@ -367,7 +367,7 @@ QFileDialog& MainWindow::CatFileDialog() {
 }
 
 void MainWindow::ShowPictureSurface() {
-  if (picture_page_.surface) picture_tab_->ShowPicture(ImageOf(*picture_page_.surface));
+  if (picture_conversion_.surface) picture_tab_->ShowPicture(ImageOf(*picture_conversion_.surface));
 }
 
 // ---------------------------------------------------------------------------
@@ -383,39 +383,10 @@ ConfirmAnswer MainWindow::Confirm(ConfirmButtons buttons, std::string_view text)
 
 void MainWindow::Beep() { QApplication::beep(); }
 
-void MainWindow::SetProgress(int percent) { bitmap_tab_->SetProgress(percent); }
-
-void MainWindow::ShowElapsed(std::string_view seconds) { bitmap_tab_->ShowElapsed(Utf8(seconds)); }
-
-void MainWindow::ShowInputBitmapPath(std::string_view path) {
-  bitmap_tab_->ShowInputPath(ShownPath(path));
-}
-
-void MainWindow::ShowOutputPicturePath(std::string_view path) {
-  bitmap_tab_->ShowOutputPath(ShownPath(path));
-}
-
-void MainWindow::ShowPictureMemory(int number) { bitmap_tab_->SetPictureMemory(number); }
-
-bool MainWindow::ShowBitmapPreview(const std::string& path) {
-  return bitmap_tab_->ShowPreview(QString::fromStdString(path));
-}
-
-void MainWindow::ClearBitmapPreview() { bitmap_tab_->ClearPreview(); }
-
 std::optional<std::string> MainWindow::RequestBitmapFile() {
   const std::optional<QString> chosen = dialogs_->ChooseFile(BitmapDialog());
   if (!chosen) return std::nullopt;
   return chosen->toStdString();
-}
-
-void MainWindow::SetCatButtonEnabled(bool enabled) {
-  cat_button_enabled_ = enabled;
-  UpdateEnabledStates();
-}
-
-void MainWindow::RepaintPictureView(const RgbSurface& surface) {
-  picture_tab_->ShowPicture(ImageOf(surface), /*now=*/true);
 }
 
 LocalDateTime MainWindow::Now() {
@@ -443,6 +414,43 @@ std::string MainWindow::FormatLongTime(const LocalDateTime& t) {
 char MainWindow::DecimalSeparator() { return DecimalSeparatorOf(QLocale::system()); }
 
 // ---------------------------------------------------------------------------
+// The conversions as the pages show them
+
+void MainWindow::OnProgress(int percent) { bitmap_tab_->SetProgress(percent); }
+
+void MainWindow::OnElapsed(std::string_view seconds) { bitmap_tab_->ShowElapsed(Utf8(seconds)); }
+
+void MainWindow::OnInputBitmap(std::string_view path) {
+  bitmap_tab_->ShowInputPath(ShownPath(path));
+}
+
+void MainWindow::OnOutputPictureFile(std::string_view path) {
+  bitmap_tab_->ShowOutputPath(ShownPath(path));
+}
+
+void MainWindow::OnPictureMemory(int number) { bitmap_tab_->SetPictureMemory(number); }
+
+bool MainWindow::OnBitmapLoaded(const std::string& path) {
+  return bitmap_tab_->ShowPreview(QString::fromStdString(path));
+}
+
+void MainWindow::OnBitmapCleared() { bitmap_tab_->ClearPreview(); }
+
+// "Convert .Cat to .Bmp" is disabled while a picture conversion lasts.
+void MainWindow::OnPictureConversionStarted() { SetCatButtonEnabled(false); }
+
+void MainWindow::OnPictureConversionEnded() { SetCatButtonEnabled(true); }
+
+void MainWindow::SetCatButtonEnabled(bool enabled) {
+  cat_button_enabled_ = enabled;
+  UpdateEnabledStates();
+}
+
+void MainWindow::OnPictureDrawn(const RgbSurface& surface) {
+  picture_tab_->ShowPicture(ImageOf(surface), /*now=*/true);
+}
+
+// ---------------------------------------------------------------------------
 // The stored options and the command line
 
 Options MainWindow::CurrentOptions() { return setup_tab_->CurrentOptions(last_dir_); }
@@ -461,9 +469,9 @@ void MainWindow::ShowMessage(std::string_view text) { ShowMessage(MessageKind::k
 bool MainWindow::FileExists(const std::string& path) { return files_.IsFile(path); }
 
 bool MainWindow::LoadBitmap(const std::string& path) {
-  bitmap_page_.input_bitmap_path = path;
-  RunContext run{*this, files_, *this, *this};
-  return pixloom::LoadBitmap(bitmap_page_, run).done();
+  bitmap_conversion_.input_bitmap_path = path;
+  RunContext run{*this, *this, files_, *this};
+  return pixloom::LoadBitmap(bitmap_conversion_, run).done();
 }
 
 void MainWindow::SetPictureMemory(std::int32_t number) { bitmap_tab_->SetPictureMemory(number); }
@@ -473,8 +481,8 @@ void MainWindow::ConvertBitmap() { OnConvertBitmapClicked(); }
 void MainWindow::SetDisplayProgress(bool on) { setup_tab_->SetDisplayProgress(on); }
 
 void MainWindow::ConvertPictureFile(const std::string& input, const std::string& output) {
-  picture_page_.input_picture_path = input;
-  picture_page_.output_bitmap_path = output;
+  picture_conversion_.input_picture_path = input;
+  picture_conversion_.output_bitmap_path = output;
   OnConvertPictureFileClicked();
 }
 

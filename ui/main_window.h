@@ -1,7 +1,7 @@
 // The main window: the four pages (bitmap, picture, setup, about), each a
 // widget owning its controls, and all of the program's state. It hosts the
-// conversion runs: they reach the user through the toolkit services and page
-// views it implements over the pages.
+// conversions: they reach the user through the prompts and clock it
+// implements with dialogs and the locale, and it observes them on its pages.
 #pragma once
 
 #include <QWidget>
@@ -12,8 +12,10 @@
 
 #include "core/files/files.h"
 #include "core/runs/bitmap_run.h"
+#include "core/runs/conversion_observer.h"
+#include "core/runs/host_prompts.h"
 #include "core/runs/picture_run.h"
-#include "core/runs/services.h"
+#include "core/system/local_time.h"
 #include "os_integration/command_line.h"
 #include "os_integration/feedback_mail.h"
 #include "os_integration/file_manager_actions.h"
@@ -48,9 +50,9 @@ struct WindowStartup {
 };
 
 class MainWindow : public QWidget,
-                   private ToolkitServices,
-                   private BitmapPageView,
-                   private PicturePageView,
+                   private HostPrompts,
+                   private LocalClock,
+                   private ConversionObserver,
                    private OptionHolders,
                    private CommandLineHost {
   Q_OBJECT
@@ -64,11 +66,11 @@ class MainWindow : public QWidget,
   // Replaces the mail system behind the about page's link.
   void SetMailSystem(std::unique_ptr<MailSystem> mail);
 
-  // What the tests see and set of the window beyond its controls: the runs'
-  // page states, LastDir, the browse dialogs, and the picture page's input as
-  // a browse or a drop sets it.
-  const BitmapPageState& BitmapState() const { return bitmap_page_; }
-  const PicturePageState& PictureState() const { return picture_page_; }
+  // What the tests see and set of the window beyond its controls: the
+  // bitmap page's and the picture page's conversions, LastDir, the browse dialogs, and the picture
+  // page's input as a browse or a drop sets it.
+  const BitmapConversion& BitmapState() const { return bitmap_conversion_; }
+  const PictureConversion& PictureState() const { return picture_conversion_; }
   const std::string& LastDir() const { return last_dir_; }
   void SetLastDir(std::string dir) { last_dir_ = std::move(dir); }
   QFileDialog& BitmapDialog();
@@ -120,29 +122,32 @@ class MainWindow : public QWidget,
   PictureOptions CurrentPictureOptions();
   void ShowPictureSurface();
 
-  // ToolkitServices
+  // HostPrompts
   void ShowMessage(MessageKind kind, std::string_view text) override;
   ConfirmAnswer Confirm(ConfirmButtons buttons, std::string_view text) override;
   void Beep() override;
+  std::optional<std::string> RequestBitmapFile() override;
+
+  // LocalClock
   LocalDateTime Now() override;
   std::string FormatShortDate(const LocalDateTime& t) override;
   std::string FormatLongTime(const LocalDateTime& t) override;
   char DecimalSeparator() override;
 
-  // BitmapPageView
-  void SetProgress(int percent) override;
-  void ShowElapsed(std::string_view seconds) override;
-  void ShowInputBitmapPath(std::string_view path) override;
-  void ShowOutputPicturePath(std::string_view path) override;
-  void ShowPictureMemory(int number) override;
-  bool ShowBitmapPreview(const std::string& path) override;
-  void ClearBitmapPreview() override;
-  std::optional<std::string> RequestBitmapFile() override;
-
-  // PicturePageView
-  void SetCatButtonEnabled(bool enabled) override;
-  bool HasPictureView() override { return true; }
-  void RepaintPictureView(const RgbSurface& surface) override;
+  // ConversionObserver: the bitmap page's controls
+  void OnProgress(int percent) override;
+  void OnElapsed(std::string_view seconds) override;
+  void OnInputBitmap(std::string_view path) override;
+  void OnOutputPictureFile(std::string_view path) override;
+  void OnPictureMemory(int number) override;
+  bool OnBitmapLoaded(const std::string& path) override;
+  void OnBitmapCleared() override;
+  // ConversionObserver: the picture page's button and picture view
+  void OnPictureConversionStarted() override;
+  void OnPictureConversionEnded() override;
+  bool WantsPictures() override { return true; }
+  void OnPictureDrawn(const RgbSurface& surface) override;
+  void SetCatButtonEnabled(bool enabled);
 
   // OptionHolders: the setup page's controls and LastDir.
   Options CurrentOptions() override;
@@ -170,11 +175,12 @@ class MainWindow : public QWidget,
   QFileDialog* bitmap_dialog_ = nullptr;
   QFileDialog* picture_file_dialog_ = nullptr;
 
-  // The program's state. The picture text being built is the bitmap page's
-  // picture_text; the picture page's run reads its input in a small
-  // buffer of its own rather than keeping the file's lines.
-  BitmapPageState bitmap_page_;
-  PicturePageState picture_page_;
+  // The program's state: the bitmap page's conversion and the picture
+  // page's. The picture text being built is the bitmap conversion's
+  // picture_text; the picture conversion reads its input in a small buffer
+  // of its own rather than keeping the file's lines.
+  BitmapConversion bitmap_conversion_;
+  PictureConversion picture_conversion_;
   std::string last_dir_;  // LastDir
   std::unique_ptr<Dialogs> dialogs_;
   FileSystem& files_;

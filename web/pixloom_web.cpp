@@ -117,7 +117,7 @@ std::string PageQuestion(std::string_view text) {
 // The page's clock and regional formats, handed in before a run, and the
 // answer to the invalid-colour question. The messages and the question a run
 // gives are kept for the page to show.
-class PageServices : public ToolkitServices, public NoPageViews {
+class PageServices : public HostPrompts, public LocalClock {
  public:
   struct Message {
     int kind;
@@ -193,12 +193,12 @@ void EndCall(const RunResult& result, MemoryFiles& files) {
   }
 }
 
-// The bitmap page's run over a loaded or made buffer, into NAME.Cat.
-RunResult WritePicture(BitmapPageState& page, const BitmapOptions& options, MemoryFiles& files,
-                       int memory) {
-  RunContext run{services, files, services, services};
-  page.picture_memory = memory;
-  return ConvertBitmap(page, options, run);
+// The bitmap conversion over a loaded or made buffer, into NAME.Cat.
+RunResult WritePicture(BitmapConversion& conversion, const BitmapOptions& options,
+                       MemoryFiles& files, int memory) {
+  RunContext run{services, files};
+  conversion.picture_memory = memory;
+  return ConvertBitmap(conversion, options, run);
 }
 
 // The fitted picture of the page's import, kept while only the dither or
@@ -245,11 +245,11 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_cat(const char* name, int memory, int casio_
   options.casio_palette = casio_palette != 0;
   options.black_to_blue = black_to_blue != 0;
   options.creator = creator;
-  BitmapPageState page;
-  page.input_bitmap_path = name;
-  RunContext run{services, files, services, services};
-  RunResult result = LoadBitmap(page, run);
-  if (result.done()) result = WritePicture(page, options, files, memory);
+  BitmapConversion conversion;
+  conversion.input_bitmap_path = name;
+  RunContext run{services, files};
+  RunResult result = LoadBitmap(conversion, run);
+  if (result.done()) result = WritePicture(conversion, options, files, memory);
   EndCall(result, files);
   return last.outcome;
 }
@@ -260,9 +260,9 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
   MemoryFiles files;
   files.files[name] = std::move(input_bytes);
   input_bytes = {};
-  PicturePageState page;
-  page.input_picture_path = name;
-  page.output_bitmap_path = BitmapPathFor(name);
+  PictureConversion conversion;
+  conversion.input_picture_path = name;
+  conversion.output_bitmap_path = BitmapPathFor(name);
   PictureOptions options;
   options.display_progress = false;
   std::vector<std::vector<std::uint8_t>> colours;
@@ -275,8 +275,8 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
             picture, std::span<std::uint8_t, kOutputBitmapSize>(bytes.data(), kOutputBitmapSize));
         return bytes;
       }};
-  RunContext run{services, files, services, services};
-  const RunResult result = ConvertPictureFile(page, options, run);
+  RunContext run{services, files};
+  const RunResult result = ConvertPictureFile(conversion, options, run);
   EndCall(result, files);
   for (std::size_t i = 0; i < last.outputs.size() && i < colours.size(); ++i)
     last.outputs[i].colours = std::move(colours[i]);
@@ -357,19 +357,19 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* pixloom_reduce(int dither, int look) {
 }
 
 // The last reduction as a picture file, as `import` writes it: through the
-// bitmap page's run, as if the bitmap had been loaded from `name`.
+// bitmap conversion, as if the bitmap had been loaded from `name`.
 EMSCRIPTEN_KEEPALIVE int pixloom_import_to_cat(const char* name, int memory, const char* creator) {
   BeginCall(false);
   MemoryFiles files;
   BitmapOptions options;
   options.creator = creator;
-  BitmapPageState page;
+  BitmapConversion conversion;
   std::vector<std::uint8_t> bitmap = EncodeColourBitmap(imported);
   bitmap.resize(kBitmapBufferSize, 0);
-  page.buffer = std::move(bitmap);
-  page.input_bitmap_path = name;
-  page.output_picture_path = PictureFilePathFor(name);
-  const RunResult result = WritePicture(page, options, files, memory);
+  conversion.buffer = std::move(bitmap);
+  conversion.input_bitmap_path = name;
+  conversion.output_picture_path = PictureFilePathFor(name);
+  const RunResult result = WritePicture(conversion, options, files, memory);
   EndCall(result, files);
   return last.outcome;
 }

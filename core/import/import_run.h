@@ -1,6 +1,6 @@
 // Any picture in, the calculator's four colours out: read, decode, fit,
-// reduce, and the result as a 16-colour bitmap that the bitmap page's runs
-// accept, so that a picture file written from it has the very bytes to-cat
+// reduce, and the result as a 16-colour bitmap that the bitmap conversion
+// accepts, so that a picture file written from it has the very bytes to-cat
 // writes for the same picture.
 #pragma once
 

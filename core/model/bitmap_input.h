@@ -38,7 +38,7 @@ enum class BitmapRefusal {
 };
 inline constexpr int kBitmapRefusalCount = static_cast<int>(BitmapRefusal::kCount);
 
-// The message box text of a refusal, from the table in bitmap_input.cpp that
+// The message text of a refusal, from the table in bitmap_input.cpp that
 // has one text for each value. The size message ends with the file's
 // width, " X ", its height and ".".
 std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width = 0,

@@ -25,17 +25,17 @@ RunTable MakeRuns(PixelLayout layout) {
       const unsigned code = ((index >> (7 - j)) & 1u) << 1 | ((index >> (3 - j)) & 1u);
       const Rgb colour = DisplayColour(kCodeColours[code]);
       std::uint8_t* at = &table[index * kRunStride + 3 * j];
-      at[0] = layout == PixelLayout::kView ? colour.r : colour.b;
+      at[0] = layout == PixelLayout::kSurface ? colour.r : colour.b;
       at[1] = colour.g;
-      at[2] = layout == PixelLayout::kView ? colour.b : colour.r;
+      at[2] = layout == PixelLayout::kSurface ? colour.b : colour.r;
     }
   return table;
 }
 
 const RunTable& Runs(PixelLayout layout) {
-  static const RunTable view = MakeRuns(PixelLayout::kView);
+  static const RunTable surface = MakeRuns(PixelLayout::kSurface);
   static const RunTable file = MakeRuns(PixelLayout::kFile);
-  return layout == PixelLayout::kView ? view : file;
+  return layout == PixelLayout::kSurface ? surface : file;
 }
 
 }  // namespace

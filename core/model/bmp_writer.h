@@ -2,7 +2,7 @@
 // Windows bitmap. The 14-byte file header starting "BM", the 40-byte
 // information header, then 64 rows of 128 pixels, bottom row first, each
 // pixel blue, green, red. A row is 384 bytes, already a multiple of four, so
-// rows carry no padding. The same drawing fills the picture view's surface.
+// rows carry no padding. The same drawing fills a picture's RGB surface.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,8 @@ void PutBitmapHeaders(std::uint8_t* at, const BitmapHeaders& headers);
 
 // How drawn pixels are laid out, three bytes each.
 enum class PixelLayout {
-  kView,  // red, green, blue; top row first: the picture view's surface
-  kFile,  // blue, green, red; bottom row first: a bitmap file's pixels
+  kSurface,  // red, green, blue; top row first: an RgbSurface
+  kFile,     // blue, green, red; bottom row first: a bitmap file's pixels
 };
 
 // Draws `picture` as 8,192 pixels: white where no plane is set, elsewhere the
@@ -48,7 +48,7 @@ void DrawPicture(const CalcPicture& picture, PixelLayout layout,
                  std::span<std::uint8_t, kOutputPixelBytes> out);
 
 // Writes the whole bitmap file of `picture` as drawn into `out`, straight
-// from its planes: pixel for pixel the view the picture is drawn on.
+// from its planes: pixel for pixel the surface the picture is drawn on.
 void EncodePictureInto(const CalcPicture& picture, std::span<std::uint8_t, kOutputBitmapSize> out);
 
 }  // namespace pixloom

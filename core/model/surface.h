@@ -1,5 +1,5 @@
-// The picture view's drawing surface: 128 x 64 RGB pixels, top row first.
-// The window shows it; the runs draw on it and save it as a bitmap file.
+// A drawn picture's surface: 128 x 64 RGB pixels, top row first. The runs
+// draw on it for an observer that shows the pictures (the window does).
 #pragma once
 
 #include <array>

@@ -15,11 +15,11 @@ namespace {
 constexpr std::string_view kCannotCreateOutput =
     "Can't create outputfile,\rpossible cause:\rThe Folder doesn't exist";
 
-// The bar repaints at every change, so it is only told about changes.
-void SetProgress(BitmapPageState& page, BitmapPageView& view, int percent) {
-  if (page.progress == percent) return;
-  page.progress = percent;
-  view.SetProgress(percent);
+// The observer is told of changes only: a progress bar repaints at each.
+void SetProgress(BitmapConversion& conversion, ConversionObserver& observer, int percent) {
+  if (conversion.progress == percent) return;
+  conversion.progress = percent;
+  observer.OnProgress(percent);
 }
 
 // The mapping pass's progress at bitmap byte p: 1 at byte 118, 51 at 4,213.
@@ -27,149 +27,150 @@ constexpr int MappingPercent(std::size_t p) { return static_cast<int>(100 * p / 
 
 // The bitmap buffer is 50,000 bytes; a host that hands a smaller one gets it
 // grown with zeros, so that no check or pass reads past its end.
-void EnsureBufferSize(BitmapPageState& page) {
-  if (page.buffer.size() < kBitmapBufferSize) page.buffer.resize(kBitmapBufferSize, 0);
+void EnsureBufferSize(BitmapConversion& conversion) {
+  if (conversion.buffer.size() < kBitmapBufferSize) conversion.buffer.resize(kBitmapBufferSize, 0);
 }
 
-RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal,
+RunResult Refuse(BitmapConversion& conversion, RunContext& run, BitmapRefusal refusal,
                  std::string_view message) {
-  run.services.ShowMessage(MessageKind::kPlain, message);
-  ResetBitmapPage(page, run);
+  run.prompts.ShowMessage(MessageKind::kPlain, message);
+  ResetBitmapConversion(conversion, run);
   return RunResult::Refused(refusal);
 }
 
-RunResult Refuse(BitmapPageState& page, RunContext& run, BitmapRefusal refusal) {
-  return Refuse(page, run, refusal, BitmapRefusalMessage(refusal));
+RunResult Refuse(BitmapConversion& conversion, RunContext& run, BitmapRefusal refusal) {
+  return Refuse(conversion, run, refusal, BitmapRefusalMessage(refusal));
 }
 
-void ShowElapsed(BitmapPageState& page, RunContext& run) {
-  page.elapsed = FormatSeconds(MillisecondsBetween(page.start_moment, run.services.Now()),
-                               run.services.DecimalSeparator());
-  run.bitmap_page.ShowElapsed(page.elapsed);
+void ShowElapsed(BitmapConversion& conversion, RunContext& run) {
+  conversion.elapsed = FormatSeconds(MillisecondsBetween(conversion.start_moment, run.clock.Now()),
+                                     run.clock.DecimalSeparator());
+  run.observer.OnElapsed(conversion.elapsed);
 }
 
 // Mapping pass, writing pass, the write in one piece, the beep.
-RunResult WritePictureFile(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
-  ToolkitServices& services = run.services;
-  page.start_moment = services.Now();
-  if (!MapBitmapPixels(page, options, services, run.bitmap_page))
+RunResult WritePictureFile(BitmapConversion& conversion, const BitmapOptions& options,
+                           RunContext& run) {
+  conversion.start_moment = run.clock.Now();
+  if (!MapBitmapPixels(conversion, options, run.prompts, run.observer))
     return RunResult::Ended(RunOutcome::kAborted);
 
-  const std::string date_time = FormatDateTime(services, services.Now());
-  BuildBitmapPictureText(page, options, run.bitmap_page, date_time);
+  const std::string date_time = FormatDateTime(run.clock, run.clock.Now());
+  BuildBitmapPictureText(conversion, options, run.observer, date_time);
 
-  const auto* data = reinterpret_cast<const std::uint8_t*>(page.picture_text.data());
-  if (auto written =
-          run.files.WriteFile(page.output_picture_path, std::span(data, page.picture_text.size()));
+  const auto* data = reinterpret_cast<const std::uint8_t*>(conversion.picture_text.data());
+  if (auto written = run.files.WriteFile(conversion.output_picture_path,
+                                         std::span(data, conversion.picture_text.size()));
       !written) {
     // The next run starts from empty, so that it writes exactly one picture.
-    page.picture_text.clear();
-    services.ShowMessage(MessageKind::kError, written.error().Message());
+    conversion.picture_text.clear();
+    run.prompts.ShowMessage(MessageKind::kError, written.error().Message());
     return RunResult::Failed(written.error());
   }
-  services.Beep();
-  ShowElapsed(page, run);
-  return RunResult::Wrote(page.output_picture_path);
+  run.prompts.Beep();
+  ShowElapsed(conversion, run);
+  return RunResult::Wrote(conversion.output_picture_path);
 }
 
 }  // namespace
 
-RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
+RunResult LoadBitmap(BitmapConversion& conversion, RunContext& run,
                      std::optional<std::string_view> output) {
-  EnsureBufferSize(page);
-  const std::string& path = page.input_bitmap_path;
-  if (!run.files.IsFile(path)) return Refuse(page, run, BitmapRefusal::kNoFile);
+  EnsureBufferSize(conversion);
+  const std::string& path = conversion.input_bitmap_path;
+  if (!run.files.IsFile(path)) return Refuse(conversion, run, BitmapRefusal::kNoFile);
 
   const Result<FileContents, FileError> read = run.files.ReadFile(path, kBitmapBufferSize);
-  if (read && read->too_big) return Refuse(page, run, BitmapRefusal::kTooBig);
+  if (read && read->too_big) return Refuse(conversion, run, BitmapRefusal::kTooBig);
   if (!read) {
-    run.services.ShowMessage(MessageKind::kError, read.error().Message());
-    ResetBitmapPage(page, run);
+    run.prompts.ShowMessage(MessageKind::kError, read.error().Message());
+    ResetBitmapConversion(conversion, run);
     return RunResult::Failed(read.error());
   }
 
   // The buffer keeps earlier files' bytes beyond the end of a shorter one:
   // zero them, so that neither the checks nor the mapping ever see them.
-  const std::size_t size = std::min(read->bytes.size(), page.buffer.size());
-  std::copy_n(read->bytes.begin(), size, page.buffer.begin());
-  std::fill(page.buffer.begin() + static_cast<std::ptrdiff_t>(size), page.buffer.end(),
+  const std::size_t size = std::min(read->bytes.size(), conversion.buffer.size());
+  std::copy_n(read->bytes.begin(), size, conversion.buffer.begin());
+  std::fill(conversion.buffer.begin() + static_cast<std::ptrdiff_t>(size), conversion.buffer.end(),
             std::uint8_t{0});
 
-  const BitmapCheck check = CheckBitmap(std::span(page.buffer).first(size));
+  const BitmapCheck check = CheckBitmap(std::span(conversion.buffer).first(size));
   if (check.refusal)
-    return Refuse(page, run, *check.refusal,
+    return Refuse(conversion, run, *check.refusal,
                   BitmapRefusalMessage(*check.refusal, check.width, check.height));
 
-  BitmapPageView& view = run.bitmap_page;
-  view.ShowInputBitmapPath(path);
-  // A file the toolkit cannot show is still converted; the preview stays blank.
-  if (!view.ShowBitmapPreview(path)) view.ClearBitmapPreview();
-  page.output_picture_path = output ? std::string(*output) : PictureFilePathFor(path);
-  view.ShowOutputPicturePath(page.output_picture_path);
+  ConversionObserver& observer = run.observer;
+  observer.OnInputBitmap(path);
+  // A file that cannot be shown is still converted.
+  if (!observer.OnBitmapLoaded(path)) observer.OnBitmapCleared();
+  conversion.output_picture_path = output ? std::string(*output) : PictureFilePathFor(path);
+  observer.OnOutputPictureFile(conversion.output_picture_path);
   return RunResult{};
 }
 
-RunResult ConvertBitmap(BitmapPageState& page, const BitmapOptions& options, RunContext& run) {
-  ToolkitServices& services = run.services;
-  if (page.input_bitmap_path.empty()) {
-    std::optional<std::string> chosen = run.bitmap_page.RequestBitmapFile();
+RunResult ConvertBitmap(BitmapConversion& conversion, const BitmapOptions& options,
+                        RunContext& run) {
+  HostPrompts& prompts = run.prompts;
+  if (conversion.input_bitmap_path.empty()) {
+    std::optional<std::string> chosen = run.prompts.RequestBitmapFile();
     if (!chosen) return RunResult::Ended(RunOutcome::kCancelled);
-    page.input_bitmap_path = std::move(*chosen);
-    if (RunResult load = LoadBitmap(page, run); !load.done()) return load;
+    conversion.input_bitmap_path = std::move(*chosen);
+    if (RunResult load = LoadBitmap(conversion, run); !load.done()) return load;
   }
 
-  if (run.files.IsFile(page.output_picture_path)) {
-    // Only No declines; any other way of closing the box counts as Yes.
-    if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(OverwriteTarget::kPictureFile,
-                                                                   page.output_picture_path)) ==
-        ConfirmAnswer::kNo)
+  if (run.files.IsFile(conversion.output_picture_path)) {
+    // Only No declines; any other way of closing the question counts as Yes.
+    if (prompts.Confirm(ConfirmButtons::kYesNo,
+                        OverwriteQuestion(OverwriteTarget::kPictureFile,
+                                          conversion.output_picture_path)) == ConfirmAnswer::kNo)
       return RunResult::Ended(RunOutcome::kCancelled);
     // Learn whether the file can be replaced without touching it: the old
     // file stays as it is until the new text replaces it whole.
-    if (auto probed = run.files.ProbeWritable(page.output_picture_path); !probed) {
-      services.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
+    if (auto probed = run.files.ProbeWritable(conversion.output_picture_path); !probed) {
+      prompts.ShowMessage(MessageKind::kPlain, kCannotCreateOutput);
       return RunResult::Failed(probed.error());
     }
   }
 
-  RunResult result = WritePictureFile(page, options, run);
+  RunResult result = WritePictureFile(conversion, options, run);
   if (result.outcome == RunOutcome::kFailed) return result;
-  ResetBitmapPage(page, run);
-  ShowElapsed(page, run);
+  ResetBitmapConversion(conversion, run);
+  ShowElapsed(conversion, run);
   return result;
 }
 
-void ResetBitmapPage(BitmapPageState& page, RunContext& run) {
-  BitmapPageView& view = run.bitmap_page;
-  page.picture_text.clear();
-  view.ShowInputBitmapPath("");
-  view.ShowOutputPicturePath("");
-  page.input_bitmap_path.clear();
-  page.output_picture_path.clear();
-  page.picture_memory = 1;
-  view.ShowPictureMemory(1);
-  SetProgress(page, view, 0);
-  view.ClearBitmapPreview();
+void ResetBitmapConversion(BitmapConversion& conversion, RunContext& run) {
+  ConversionObserver& observer = run.observer;
+  conversion.picture_text.clear();
+  observer.OnInputBitmap("");
+  observer.OnOutputPictureFile("");
+  conversion.input_bitmap_path.clear();
+  conversion.output_picture_path.clear();
+  conversion.picture_memory = 1;
+  observer.OnPictureMemory(1);
+  SetProgress(conversion, observer, 0);
+  observer.OnBitmapCleared();
 }
 
-bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, ToolkitServices& services,
-                     BitmapPageView& view) {
-  EnsureBufferSize(page);
+bool MapBitmapPixels(BitmapConversion& conversion, const BitmapOptions& options,
+                     HostPrompts& prompts, ConversionObserver& observer) {
+  EnsureBufferSize(conversion);
   const std::optional<std::size_t> first_invalid =
-      MapPixels(std::span(page.buffer).subspan<kBitmapPixelOffset, kBitmapPixelBytes>(),
-                PixelMapperFor(options.casio_palette, options.black_to_blue), page.picture);
+      MapPixels(std::span(conversion.buffer).subspan<kBitmapPixelOffset, kBitmapPixelBytes>(),
+                PixelMapperFor(options.casio_palette, options.black_to_blue), conversion.picture);
 
-  // The bar shows the percentage of the byte being mapped, from 1 at the
+  // The progress is the percentage of the byte being mapped, from 1 at the
   // first pixel byte to 51 at the last, and the question comes at the first
-  // invalid pixel's byte. The pixels are mapped in one sweep; the bar's steps
-  // and the question then follow in the order the bytes gave them.
+  // invalid pixel's byte. The pixels are mapped in one sweep; the progress
+  // steps and the question then follow in the order the bytes gave them.
   int next = MappingPercent(kBitmapPixelOffset);
   auto advance_to = [&](int percent) {
-    for (; next <= percent; ++next) SetProgress(page, view, next);
+    for (; next <= percent; ++next) SetProgress(conversion, observer, next);
   };
   if (first_invalid) {
     advance_to(MappingPercent(kBitmapPixelOffset + *first_invalid));
-    if (services.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
+    if (prompts.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
         ConfirmAnswer::kAbort)
       return false;
   }
@@ -177,13 +178,14 @@ bool MapBitmapPixels(BitmapPageState& page, const BitmapOptions& options, Toolki
   return true;
 }
 
-void BuildBitmapPictureText(BitmapPageState& page, const BitmapOptions& options,
-                            BitmapPageView& view, std::string_view date_time) {
+void BuildBitmapPictureText(BitmapConversion& conversion, const BitmapOptions& options,
+                            ConversionObserver& observer, std::string_view date_time) {
   // Picture files are text in the system's own 8-bit encoding.
   const std::string creator = SystemEightBitText(options.creator);
   const PictureTrailer trailer{FeedbackAddress(), date_time, creator};
-  BuildPictureText(page.picture_text, page.picture, page.picture_memory, trailer,
-                   [&page, &view] { SetProgress(page, view, page.progress + 1); });
+  BuildPictureText(
+      conversion.picture_text, conversion.picture, conversion.picture_memory, trailer,
+      [&conversion, &observer] { SetProgress(conversion, observer, conversion.progress + 1); });
 }
 
 }  // namespace pixloom

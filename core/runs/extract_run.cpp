@@ -46,7 +46,7 @@ std::string ExtractRefusalMessage(ExtractRefusal refusal, std::string_view name)
 
 RunResult ExtractPictures(const std::string& input, std::span<const ExtractedPicture> pictures,
                           const std::string& base, const ExtractOptions& options, RunContext& run) {
-  ToolkitServices& services = run.services;
+  HostPrompts& prompts = run.prompts;
   const std::string_view extension = !options.bitmaps ? std::string_view(".Cat")
                                      : options.encoding
                                          ? std::string_view(options.encoding->extension)
@@ -54,7 +54,7 @@ RunResult ExtractPictures(const std::string& input, std::span<const ExtractedPic
   const OverwriteTarget target =
       options.bitmaps ? OverwriteTarget::kBitmap : OverwriteTarget::kPictureFile;
   // Picture files as the bitmap run writes them, with its default creator text.
-  const std::string date_time = FormatDateTime(services, services.Now());
+  const std::string date_time = FormatDateTime(run.clock, run.clock.Now());
   const std::string creator = SystemEightBitText(DefaultCreator());
 
   RunResult result;
@@ -65,13 +65,13 @@ RunResult ExtractPictures(const std::string& input, std::span<const ExtractedPic
     const std::string name = BackupOutputName(base, picture.memory, extension);
     if (run.files.IsFile(name)) {
       if (SameFile(input, name)) {
-        services.ShowMessage(MessageKind::kPlain,
-                             ExtractRefusalMessage(ExtractRefusal::kOutputIsInput, name));
+        prompts.ShowMessage(MessageKind::kPlain,
+                            ExtractRefusalMessage(ExtractRefusal::kOutputIsInput, name));
         if (result.done()) result.refusal = ExtractRefusal::kOutputIsInput;
         FallShort(result, RunOutcome::kRefused);
         continue;
       }
-      if (services.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(target, name)) ==
+      if (prompts.Confirm(ConfirmButtons::kYesNo, OverwriteQuestion(target, name)) ==
           ConfirmAnswer::kNo) {
         FallShort(result, RunOutcome::kCancelled);
         continue;
@@ -92,7 +92,7 @@ RunResult ExtractPictures(const std::string& input, std::span<const ExtractedPic
       bytes = bitmap;
     }
     if (const auto written = run.files.WriteFile(name, bytes); !written) {
-      services.ShowMessage(MessageKind::kError, written.error().Message());
+      prompts.ShowMessage(MessageKind::kError, written.error().Message());
       result.outcome = RunOutcome::kFailed;
       result.error = written.error();
       return result;

@@ -34,7 +34,7 @@ constexpr RefusalText kRefusalTexts[] = {
     {MessageKind::kPlain, "Can't open file:\rIt exeeds buffer.\r(File to big)", {}},
     {MessageKind::kPlain, "File doesn't contain a .Cat picture.", {}},
     {MessageKind::kPlain, "This is not a valid backup.", {}},
-    // A number the platform could not parse; the error box adds the ".".
+    // A number the platform could not parse; ErrorBoxText adds the ".".
     {MessageKind::kError, "'$", "' is not a valid integer value"},
     {MessageKind::kPlain, "File exeeds buffer. procedure stopped.", {}},
 };
@@ -51,33 +51,33 @@ bool HasDetail(PictureRefusal refusal) {
 
 constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 
-// "Convert .Cat to .Bmp" is disabled while a run lasts and enabled again on
-// every way out of it.
-class ConvertButtonHold {
+// The observer learns that a conversion started, and that it ended on every
+// way out of it.
+class ConversionSpan {
  public:
-  explicit ConvertButtonHold(PicturePageView& view) : view_(view) {
-    view_.SetCatButtonEnabled(false);
+  explicit ConversionSpan(ConversionObserver& observer) : observer_(observer) {
+    observer_.OnPictureConversionStarted();
   }
-  ConvertButtonHold(const ConvertButtonHold&) = delete;
-  ConvertButtonHold& operator=(const ConvertButtonHold&) = delete;
-  ~ConvertButtonHold() { view_.SetCatButtonEnabled(true); }
+  ConversionSpan(const ConversionSpan&) = delete;
+  ConversionSpan& operator=(const ConversionSpan&) = delete;
+  ~ConversionSpan() { observer_.OnPictureConversionEnded(); }
 
  private:
-  PicturePageView& view_;
+  ConversionObserver& observer_;
 };
 
 // One run: its result, how it tells the user why it stopped, and its buffers.
 class Run {
  public:
-  Run(PicturePageState& page, const PictureOptions& options, RunContext& context)
-      : page(page),
+  Run(PictureConversion& conversion, const PictureOptions& options, RunContext& context)
+      : conversion(conversion),
         options(options),
-        services(context.services),
-        view(context.picture_page),
+        prompts(context.prompts),
+        observer(context.observer),
         files(context.files) {}
 
   RunResult& Refuse(PictureRefusal refusal, std::string_view detail = {}) {
-    services.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
+    prompts.ShowMessage(PictureRefusalKind(refusal), PictureRefusalMessage(refusal, detail));
     result.refusal = refusal;
     result.outcome =
         refusal == PictureRefusal::kNoPicture ? RunOutcome::kNoPicture : RunOutcome::kRefused;
@@ -85,7 +85,7 @@ class Run {
   }
 
   RunResult& Fail(const FileError& error) {
-    services.ShowMessage(MessageKind::kError, error.Message());
+    prompts.ShowMessage(MessageKind::kError, error.Message());
     result.error = error;
     result.outcome = RunOutcome::kFailed;
     return result;
@@ -93,7 +93,7 @@ class Run {
 
   // Hands the bytes from `from` up to `to` to consume(bytes) a chunk at a
   // time, until it returns false or the file ends. False when a read failed;
-  // the error box has been shown.
+  // the error has been shown.
   template <typename Consume>
   bool ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to, Consume&& consume) {
     if (chunk_.empty()) chunk_.resize(kReadChunk);
@@ -112,7 +112,7 @@ class Run {
   }
 
   // Fills `out` from `offset` on, as far as the file goes; the bytes read.
-  // Nullopt when a read failed; the error box has been shown.
+  // Nullopt when a read failed; the error has been shown.
   std::optional<std::size_t> ReadAt(InputFile& file, std::uint64_t offset,
                                     std::span<std::uint8_t> out) {
     std::size_t got = 0;
@@ -169,21 +169,22 @@ class Run {
     return true;
   }
 
-  // Draws the picture on the view when the host has one, then writes its
-  // bitmap file under `name`. False when the file could not be written; the
-  // error box has been shown.
-  bool Save(const CalcPicture& picture, const std::string& name, bool repaint) {
-    if (view.HasPictureView()) {
-      RenderPicture(page, picture);
-      if (repaint) view.RepaintPictureView(*page.surface);
+  // Draws the picture when the observer wants it, then writes its bitmap
+  // file under `name`. False when the file could not be written; the error
+  // has been shown.
+  bool Save(const CalcPicture& picture, const std::string& name, bool show_now) {
+    if (observer.WantsPictures()) {
+      RenderPicture(conversion, picture);
+      if (show_now) observer.OnPictureDrawn(*conversion.surface);
     }
     std::span<const std::uint8_t> bytes = bitmap_;
     if (options.encoding) {
       encoded_ = options.encoding->encode(picture);
       bytes = encoded_;
     } else {
-      // The view's bitmap file, encoded from the planes it was drawn from
-      // rather than read back from it: the same bytes, in a quarter of the time.
+      // The bitmap file of the picture drawn, encoded from its planes rather
+      // than read back from the drawing: the same bytes, in a quarter of the
+      // time.
       EncodePictureInto(picture, bitmap_);
     }
     if (auto written = files.WriteFile(name, bytes); !written) {
@@ -199,10 +200,10 @@ class Run {
     return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
   }
 
-  PicturePageState& page;
+  PictureConversion& conversion;
   const PictureOptions& options;
-  ToolkitServices& services;
-  PicturePageView& view;
+  HostPrompts& prompts;
+  ConversionObserver& observer;
   FileSystem& files;
   RunResult result;
 
@@ -213,7 +214,7 @@ class Run {
 };
 
 // A backup names itself on one of its first 21 lines. Nullopt when the file
-// could not be read; the error box has been shown.
+// could not be read; the error has been shown.
 std::optional<bool> IsBackup(Run& run, InputFile& file) {
   BackupMarker marker;
   const bool read =
@@ -224,11 +225,11 @@ std::optional<bool> IsBackup(Run& run, InputFile& file) {
 
 // Every "Color:1" of the file starts one picture; each becomes a bitmap.
 RunResult ConvertCatPictures(Run& run, InputFile& input) {
-  const std::string& output = run.page.output_bitmap_path;
+  const std::string& output = run.conversion.output_bitmap_path;
   // Only the first name is asked about; later pictures replace their files.
   if (run.files.IsFile(output) &&
-      run.services.Confirm(ConfirmButtons::kYesNo,
-                           OverwriteQuestion(OverwriteTarget::kBitmap, output)) ==
+      run.prompts.Confirm(ConfirmButtons::kYesNo,
+                          OverwriteQuestion(OverwriteTarget::kBitmap, output)) ==
           ConfirmAnswer::kNo) {
     run.result.outcome = RunOutcome::kCancelled;
     return run.result;
@@ -255,7 +256,7 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
       return run.result;
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
-  run.services.Beep();
+  run.prompts.Beep();
   return run.result;
 }
 
@@ -265,10 +266,10 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
 // choice: whatever holds it is replaced, and a link there is never followed.
 Result<std::unique_ptr<OutputFile>, FileError> MakeTemporaryBackupFile(Run& run,
                                                                        std::string& temp) {
-  temp = TemporaryBackupPath(run.page.input_picture_path);
+  temp = TemporaryBackupPath(run.conversion.input_picture_path);
   Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(temp);
   if (made || !run.options.temp_backup_beside_outputs) return made;
-  std::string beside(DirectoryPart(run.page.output_bitmap_path));
+  std::string beside(DirectoryPart(run.conversion.output_bitmap_path));
   beside += std::string_view(temp).substr(DirectoryPart(temp).size());
   if (beside == temp) return made;
   temp = std::move(beside);
@@ -322,10 +323,10 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
   for (int k = 1; k <= kBackupPictures; ++k) {
     DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.Save(picture, BackupOutputName(run.page.output_bitmap_path, k, run.Extension()),
+    if (!run.Save(picture, BackupOutputName(run.conversion.output_bitmap_path, k, run.Extension()),
                   run.options.display_progress))
       return run.result;
-    run.services.Beep();
+    run.prompts.Beep();
   }
   return run.result;
 }
@@ -346,14 +347,14 @@ RunResult ConvertBackup(Run& run, InputFile& input) {
   if (auto removed = run.files.RemoveFile(temp); !removed) {
     if (done) return run.Fail(removed.error());
     // The run's own failure stays its result; the user learns the file stayed.
-    run.services.ShowMessage(MessageKind::kError, removed.error().Message());
+    run.prompts.ShowMessage(MessageKind::kError, removed.error().Message());
   }
   return run.result;
 }
 
 // From the existence check to handing the file to its conversion.
 RunResult ConvertInputFile(Run& run) {
-  const std::string& input = run.page.input_picture_path;
+  const std::string& input = run.conversion.input_picture_path;
   if (input.empty() || !run.files.IsFile(input))
     return run.Refuse(PictureRefusal::kInputMissing, input);
 
@@ -382,18 +383,18 @@ std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detai
 
 MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).kind; }
 
-RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
+RunResult ConvertPictureFile(PictureConversion& conversion, const PictureOptions& options,
                              RunContext& context) {
-  ConvertButtonHold hold(context.picture_page);
-  Run run(page, options, context);
+  ConversionSpan span(context.observer);
+  Run run(conversion, options, context);
   return ConvertInputFile(run);
 }
 
-void RenderPicture(PicturePageState& page, const CalcPicture& picture) {
-  if (!page.surface) page.surface.emplace();
+void RenderPicture(PictureConversion& conversion, const CalcPicture& picture) {
+  if (!conversion.surface) conversion.surface.emplace();
   std::array<std::uint8_t, kOutputPixelBytes> pixels;
-  DrawPicture(picture, PixelLayout::kView, pixels);
-  std::memcpy(&*page.surface, pixels.data(), sizeof(RgbSurface));
+  DrawPicture(picture, PixelLayout::kSurface, pixels);
+  std::memcpy(&*conversion.surface, pixels.data(), sizeof(RgbSurface));
 }
 
 }  // namespace pixloom

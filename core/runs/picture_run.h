@@ -1,4 +1,4 @@
-// Picture files and backups to bitmaps: the picture page's run.
+// Picture files and backups to bitmaps: the picture conversion.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace pixloom {
 // The most a picture file, and a backup's image, may hold.
 inline constexpr std::size_t kCatFileLimit = 130'000;
 
-// Why the picture page's run refused its input.
+// Why the picture conversion refused its input.
 enum class PictureRefusal {
   kInputMissing,  // no input picture path, or no file there
   kFileTooBig,    // a picture file over 130,000 bytes
@@ -29,11 +29,11 @@ enum class PictureRefusal {
   kCount,         // the number of refusals, not one of them
 };
 
-// The message box text of a refusal, from the table in picture_run.cpp that
+// The message text of a refusal, from the table in picture_run.cpp that
 // has one text for each value. `detail` is the input picture path for
 // kInputMissing and the offending pair for kBadPair; the others ignore it.
 std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detail = {});
-// The bad pair is shown in an error box, the other refusals in plain boxes.
+// The bad pair is shown as an error, the other refusals as plain messages.
 MessageKind PictureRefusalKind(PictureRefusal refusal);
 
 // Pictures written as files of another kind than the output bitmap file
@@ -45,7 +45,7 @@ struct PictureEncoding {
   std::function<std::vector<std::uint8_t>(const CalcPicture&)> encode;
 };
 
-// The options the picture page's runs read (the setup page's controls).
+// The options a picture conversion reads, as the window's setup names them.
 struct PictureOptions {
   bool display_progress = true;    // "Display Progress"
   bool delete_temp_backup = true;  // "Delete Temporary Backup File"
@@ -59,21 +59,23 @@ struct PictureOptions {
   std::optional<PictureEncoding> encoding = std::nullopt;
 };
 
-struct PicturePageState {
+// A picture conversion: the picture file or backup it reads, the bitmap file
+// its outputs are named after (its inputs), and the last picture drawn.
+struct PictureConversion {
   std::string input_picture_path;
   std::string output_bitmap_path;
-  // The picture view, made on the first picture drawn; only for a host that
-  // shows one (PicturePageView::HasPictureView).
+  // Made on the first picture drawn; drawn only for an observer that wants
+  // the pictures (ConversionObserver::WantsPictures).
   std::optional<RgbSurface> surface;
 };
 
 // The "Convert .Cat to .Bmp" run: a picture file or a backup to bitmaps. The
 // input is read in a small buffer, whatever its size: a backup's image goes
 // to the temporary backup file as it is decoded.
-RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
+RunResult ConvertPictureFile(PictureConversion& conversion, const PictureOptions& options,
                              RunContext& run);
 
-// Draws a picture on the picture view's surface: white, then planes 1, 2, 3.
-void RenderPicture(PicturePageState& page, const CalcPicture& picture);
+// Draws a picture on the conversion's surface: white, then planes 1, 2, 3.
+void RenderPicture(PictureConversion& conversion, const CalcPicture& picture);
 
 }  // namespace pixloom

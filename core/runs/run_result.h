@@ -14,7 +14,7 @@
 
 namespace pixloom {
 
-// Why the picture page's run refused its input; its values and texts are in
+// Why the picture conversion refused its input; its values and texts are in
 // core/runs/picture_run.h.
 enum class PictureRefusal;
 // Why the extract run left a file unwritten; its values and texts are in

@@ -136,13 +136,13 @@ TEST_P(RunAgrees, OnKindRefusalAndEveryPicture) {
   const std::string input = dir.File("in.cat");
   WriteText(input, text);
   FakeServices services;
-  services.has_picture_view = false;
+  services.wants_pictures = false;
   testing::FaultyFileSystem files;
   RunContext context{services, files};
-  PicturePageState page;
-  page.input_picture_path = input;
-  page.output_bitmap_path = dir.File("out.bmp");
-  const RunResult result = ConvertPictureFile(page, PictureOptions{}, context);
+  PictureConversion conversion;
+  conversion.input_picture_path = input;
+  conversion.output_bitmap_path = dir.File("out.bmp");
+  const RunResult result = ConvertPictureFile(conversion, PictureOptions{}, context);
 
   const CatReading reading = ReadCat(Bytes(text));
   EXPECT_EQ(reading.kind, GetParam().backup ? CatKind::kBackup : CatKind::kPictureFile);

@@ -1,5 +1,5 @@
-// The bitmap page's runs, told as the user's stories: a bitmap is loaded or
-// refused, the questions are answered, the progress bar moves, and a picture
+// The bitmap conversion, told as the user's stories: a bitmap is loaded or
+// refused, the questions are answered, the progress moves, and a picture
 // file is written, kept or left alone.
 #include "core/runs/bitmap_run.h"
 
@@ -71,7 +71,7 @@ class BitmapRunTest : public ::testing::Test {
   FaultyFileSystem faulty;  // the real file system, failing where told
   RunContext run{services, RealFileSystem()};
   RunContext faulty_run{services, faulty};
-  BitmapPageState page;
+  BitmapConversion conversion;
   BitmapOptions options;
 
   std::string Save(const std::string& name, const Bitmap16& bitmap) {
@@ -80,18 +80,18 @@ class BitmapRunTest : public ::testing::Test {
     return path;
   }
 
-  // Loads `path` as the browse button does, expecting it accepted.
+  // Loads `path` as a user's choice, expecting it accepted.
   void Load(const std::string& path, RunContext& context) {
-    page.input_bitmap_path = path;
-    ASSERT_TRUE(LoadBitmap(page, context).done())
+    conversion.input_bitmap_path = path;
+    ASSERT_TRUE(LoadBitmap(conversion, context).done())
         << ::testing::PrintToString(services.MessageTexts());
   }
   void Load(const std::string& path) { Load(path, run); }
 
-  // The spin box set to `memory` by the user.
+  // Picture memory `memory` chosen by the user.
   void SetMemory(int memory) {
-    page.picture_memory = memory;
-    services.picture_memory = memory;
+    conversion.picture_memory = memory;
+    services.shown_memory = memory;
   }
 
   std::string ExpectedText(const CalcPicture& picture, int memory,
@@ -102,24 +102,24 @@ class BitmapRunTest : public ::testing::Test {
     return ExpectedText(ReferencePicture(bitmap, options), memory);
   }
 
-  void ExpectPageReset() {
-    EXPECT_EQ(page.input_bitmap_path, "");
-    EXPECT_EQ(page.output_picture_path, "");
-    EXPECT_EQ(services.input_bitmap_box, "");
-    EXPECT_EQ(services.output_picture_box, "");
-    EXPECT_EQ(services.preview, "");
-    EXPECT_EQ(page.picture_memory, 1);
-    EXPECT_EQ(services.picture_memory, 1);
-    EXPECT_EQ(page.progress, 0);
-    EXPECT_EQ(page.picture_text, "");
+  void ExpectConversionReset() {
+    EXPECT_EQ(conversion.input_bitmap_path, "");
+    EXPECT_EQ(conversion.output_picture_path, "");
+    EXPECT_EQ(services.shown_input, "");
+    EXPECT_EQ(services.shown_output, "");
+    EXPECT_EQ(services.shown_bitmap, "");
+    EXPECT_EQ(conversion.picture_memory, 1);
+    EXPECT_EQ(services.shown_memory, 1);
+    EXPECT_EQ(conversion.progress, 0);
+    EXPECT_EQ(conversion.picture_text, "");
   }
 
   void ExpectBitmapStillLoaded(const std::string& bitmap, const std::string& output) {
-    EXPECT_EQ(page.input_bitmap_path, bitmap);
-    EXPECT_EQ(page.output_picture_path, output);
-    EXPECT_EQ(services.input_bitmap_box, bitmap);
-    EXPECT_EQ(services.output_picture_box, output);
-    EXPECT_EQ(services.preview, bitmap);
+    EXPECT_EQ(conversion.input_bitmap_path, bitmap);
+    EXPECT_EQ(conversion.output_picture_path, output);
+    EXPECT_EQ(services.shown_input, bitmap);
+    EXPECT_EQ(services.shown_output, output);
+    EXPECT_EQ(services.shown_bitmap, bitmap);
   }
 
   std::size_t FilesInDir() const {
@@ -151,22 +151,22 @@ const char kSizePrefix[] =
 
 class BitmapRefusals : public BitmapRunTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(BitmapRefusals, ShowTheMessageAndClearThePage) {
-  // A good bitmap is on the page and the spin box shows 4 when the next
+TEST_P(BitmapRefusals, ShowTheMessageAndResetTheConversion) {
+  // A good bitmap is loaded and picture memory 4 chosen when the next
   // file is chosen.
   Load(Save("good.bmp", Bitmap16().Pixel(0, 0, 9)));
   SetMemory(4);
   const std::string path = GetParam().make(dir);
-  page.input_bitmap_path = path;
+  conversion.input_bitmap_path = path;
 
-  const RunResult result = LoadBitmap(page, run);
+  const RunResult result = LoadBitmap(conversion, run);
 
   EXPECT_EQ(result.outcome, RunOutcome::kRefused);
   EXPECT_EQ(result.refusal, Refusal(GetParam().refusal));
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kPlain);
   EXPECT_EQ(services.messages[0].text, GetParam().message);
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,14 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Current size: 0 X 0."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BitmapRunTest, UnreadableFileShowsAnErrorNamingItAndClearsThePage) {
+TEST_F(BitmapRunTest, UnreadableFileShowsAnErrorNamingItAndResetsTheConversion) {
   const std::string good = Save("good.bmp", Bitmap16());
   Load(good);
   const std::string locked = Save("locked.bmp", Bitmap16());
   faulty.unreadable = {locked};
-  page.input_bitmap_path = locked;
+  conversion.input_bitmap_path = locked;
 
-  const RunResult result = LoadBitmap(page, faulty_run);
+  const RunResult result = LoadBitmap(conversion, faulty_run);
 
   EXPECT_EQ(result.outcome, RunOutcome::kFailed);
   ASSERT_TRUE(result.error.has_value());
@@ -237,14 +237,14 @@ TEST_F(BitmapRunTest, UnreadableFileShowsAnErrorNamingItAndClearsThePage) {
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
   EXPECT_NE(services.messages[0].text.find(locked), std::string::npos);
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
-TEST_F(BitmapRunTest, AcceptedBitmapFillsTheBoxesAndThePreview) {
+TEST_F(BitmapRunTest, AcceptedBitmapIsShownWithItsPictureFile) {
   const std::string path = Save("logo.bmp", Bitmap16().Size(50'000));
-  page.input_bitmap_path = path;
+  conversion.input_bitmap_path = path;
 
-  EXPECT_TRUE(LoadBitmap(page, run).done());
+  EXPECT_TRUE(LoadBitmap(conversion, run).done());
 
   EXPECT_TRUE(services.messages.empty());
   ExpectBitmapStillLoaded(path, dir.File("logo.Cat"));
@@ -256,19 +256,19 @@ TEST_F(BitmapRunTest, BitmapWithoutExtensionGetsCatAppended) {
   const std::string inner = dir.File("my.pics.d/logo");
   WriteBytes(inner, Bitmap16().bytes());
   Load(inner);
-  EXPECT_EQ(page.output_picture_path, dir.File("my.pics.d/logo.Cat"));
+  EXPECT_EQ(conversion.output_picture_path, dir.File("my.pics.d/logo.Cat"));
   Load(path);
-  EXPECT_EQ(page.output_picture_path, dir.File("my.Cat"));
+  EXPECT_EQ(conversion.output_picture_path, dir.File("my.Cat"));
 }
 
 TEST_F(BitmapRunTest, AGivenOutputPathIsWrittenAndReported) {
   const Bitmap16 bitmap = Bitmap16().Pixel(1, 2, 12);
-  page.input_bitmap_path = Save("logo.bmp", bitmap);
+  conversion.input_bitmap_path = Save("logo.bmp", bitmap);
   const std::string out = dir.File("elsewhere.cat");
 
-  ASSERT_TRUE(LoadBitmap(page, run, out).done());
-  EXPECT_EQ(services.output_picture_box, out);
-  const RunResult result = ConvertBitmap(page, options, run);
+  ASSERT_TRUE(LoadBitmap(conversion, run, out).done());
+  EXPECT_EQ(services.shown_output, out);
+  const RunResult result = ConvertBitmap(conversion, options, run);
 
   EXPECT_EQ(result.outcome, RunOutcome::kDone);
   EXPECT_EQ(result.written, std::vector<std::string>{out});
@@ -279,24 +279,24 @@ TEST_F(BitmapRunTest, AGivenOutputPathIsWrittenAndReported) {
 TEST_F(BitmapRunTest, ShortFileLeavesNoBytesOfTheEarlierOneInTheBuffer) {
   Load(Save("red.bmp", Bitmap16(9)));
   const std::string shorter = Save("short.bmp", Bitmap16(9).Size(300));
-  page.input_bitmap_path = shorter;
+  conversion.input_bitmap_path = shorter;
 
-  EXPECT_EQ(LoadBitmap(page, run).refusal, Refusal(BitmapRefusal::kTooShort));
+  EXPECT_EQ(LoadBitmap(conversion, run).refusal, Refusal(BitmapRefusal::kTooShort));
 
-  EXPECT_TRUE(std::all_of(page.buffer.begin() + 300, page.buffer.end(),
+  EXPECT_TRUE(std::all_of(conversion.buffer.begin() + 300, conversion.buffer.end(),
                           [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST_F(BitmapRunTest, PreviewThatCannotShowTheFileStaysBlankAndTheFileConverts) {
-  services.preview = "earlier.bmp";
-  services.preview_works = false;
+TEST_F(BitmapRunTest, ABitmapThatCannotBeShownIsClearedAndStillConverts) {
+  services.shown_bitmap = "earlier.bmp";
+  services.bitmap_shows = false;
   const Bitmap16 bitmap = Bitmap16().Pixel(3, 3, 9);
   const std::string path = Save("odd.bmp", bitmap);
   Load(path);
-  EXPECT_EQ(services.preview, "");
-  EXPECT_EQ(services.input_bitmap_box, path);
+  EXPECT_EQ(services.shown_bitmap, "");
+  EXPECT_EQ(services.shown_input, path);
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadText(dir.File("odd.Cat")), ExpectedText(bitmap));
 }
 
@@ -306,18 +306,18 @@ TEST_F(BitmapRunTest, NewFileIsWrittenWithoutAQuestion) {
   const Bitmap16 bitmap = Bitmap16().Pixel(127, 63, 9).Pixel(0, 0, 12).Pixel(5, 40, 2);
   Load(Save("pic.bmp", bitmap));
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
 
   EXPECT_TRUE(services.questions.empty());
   EXPECT_TRUE(services.messages.empty());
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(bitmap));
   EXPECT_EQ(services.beeps, 1);
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
 TEST_F(BitmapRunTest, BeepComesAfterTheWriteAndTheLastElapsedTimeAfterTheReset) {
   Load(Save("pic.bmp", Bitmap16()));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   // ... progress 99, beep, elapsed, reset (progress 0), elapsed.
   const std::vector<std::string> tail = {"progress", "beep", "elapsed", "progress", "elapsed"};
   ASSERT_GE(services.events.size(), tail.size());
@@ -326,14 +326,14 @@ TEST_F(BitmapRunTest, BeepComesAfterTheWriteAndTheLastElapsedTimeAfterTheReset) 
   EXPECT_EQ(services.elapsed.size(), 2u);
 }
 
-TEST_F(BitmapRunTest, ExistingFileAnswerNoLeavesItAndThePage) {
+TEST_F(BitmapRunTest, ExistingFileAnswerNoLeavesItAndTheConversion) {
   const std::string bitmap = Save("pic.bmp", Bitmap16());
   Load(bitmap);
   const std::string out = dir.File("pic.Cat");
   WriteText(out, "old picture");
   services.answers = {ConfirmAnswer::kNo};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kCancelled);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kCancelled);
 
   ASSERT_EQ(services.questions.size(), 1u);
   EXPECT_EQ(services.questions[0].buttons, ConfirmButtons::kYesNo);
@@ -343,13 +343,13 @@ TEST_F(BitmapRunTest, ExistingFileAnswerNoLeavesItAndThePage) {
   EXPECT_EQ(services.beeps, 0);
   EXPECT_TRUE(services.progress.empty());
   EXPECT_TRUE(services.elapsed.empty());
-  EXPECT_EQ(page.elapsed, "?");
+  EXPECT_EQ(conversion.elapsed, "?");
 }
 
 class OverwriteAnswers : public BitmapRunTest,
                          public ::testing::WithParamInterface<ConfirmAnswer> {};
 
-// Only No declines: any other way of closing the box replaces the file.
+// Only No declines: any other way of closing the question replaces the file.
 TEST_P(OverwriteAnswers, ReplaceTheFileWithOnePicture) {
   const Bitmap16 bitmap = Bitmap16().Pixel(1, 1, 2);
   Load(Save("pic.bmp", bitmap));
@@ -357,11 +357,11 @@ TEST_P(OverwriteAnswers, ReplaceTheFileWithOnePicture) {
   WriteText(out, "old picture that is longer than nothing");
   services.answers = {GetParam()};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
 
   EXPECT_EQ(ReadText(out), ExpectedText(bitmap));
   EXPECT_EQ(FilesInDir(), 2u);  // no temporary file left beside it
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
 INSTANTIATE_TEST_SUITE_P(YesOrClosed, OverwriteAnswers,
@@ -373,22 +373,22 @@ TEST_F(BitmapRunTest, AnswersYesThenAbortTheOldFileIsUnchanged) {
   WriteText(out, "old picture");
   services.answers = {ConfirmAnswer::kYes, ConfirmAnswer::kAbort};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kAborted);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kAborted);
 
   EXPECT_EQ(ReadText(out), "old picture");
   EXPECT_EQ(FilesInDir(), 2u);
   EXPECT_EQ(services.beeps, 0);
   ASSERT_EQ(services.elapsed.size(), 1u);
-  EXPECT_EQ(page.elapsed, services.elapsed[0]);
-  ExpectPageReset();
+  EXPECT_EQ(conversion.elapsed, services.elapsed[0]);
+  ExpectConversionReset();
 }
 
 TEST_F(BitmapRunTest, AbortWithoutAnOldFileWritesNothing) {
   Load(Save("pic.bmp", Bitmap16(3)));
   services.answers = {ConfirmAnswer::kAbort};
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kAborted);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kAborted);
   EXPECT_FALSE(std::filesystem::exists(dir.File("pic.Cat")));
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
 TEST_F(BitmapRunTest, OutputThatCannotBeReplacedKeepsTheBitmapAndThePaths) {
@@ -399,7 +399,7 @@ TEST_F(BitmapRunTest, OutputThatCannotBeReplacedKeepsTheBitmapAndThePaths) {
   faulty.unwritable = {out};
   services.answers = {ConfirmAnswer::kYes};
 
-  EXPECT_EQ(ConvertBitmap(page, options, faulty_run).outcome, RunOutcome::kFailed);
+  EXPECT_EQ(ConvertBitmap(conversion, options, faulty_run).outcome, RunOutcome::kFailed);
 
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kPlain);
@@ -408,33 +408,33 @@ TEST_F(BitmapRunTest, OutputThatCannotBeReplacedKeepsTheBitmapAndThePaths) {
   EXPECT_TRUE(faulty.writes.empty());
   ExpectBitmapStillLoaded(bitmap, out);
   EXPECT_TRUE(services.progress.empty());
-  EXPECT_EQ(page.elapsed, "?");
+  EXPECT_EQ(conversion.elapsed, "?");
 }
 
-TEST_F(BitmapRunTest, FinalWriteFailingNamesTheFileAndKeepsThePage) {
+TEST_F(BitmapRunTest, FinalWriteFailingNamesTheFileAndKeepsTheConversion) {
   const Bitmap16 bitmap = Bitmap16().Pixel(9, 9, 12);
   const std::string path = Save("pic.bmp", bitmap);
   Load(path);
   const std::string nowhere = dir.File("no such folder/pic.Cat");
-  page.output_picture_path = nowhere;  // edited in the output box
-  services.output_picture_box = nowhere;
+  conversion.output_picture_path = nowhere;  // edited by the user
+  services.shown_output = nowhere;
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kFailed);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kFailed);
 
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
   EXPECT_NE(services.messages[0].text.find(nowhere), std::string::npos);
   EXPECT_EQ(services.beeps, 0);
   EXPECT_TRUE(services.elapsed.empty());
-  EXPECT_EQ(page.elapsed, "?");
+  EXPECT_EQ(conversion.elapsed, "?");
   ExpectBitmapStillLoaded(path, nowhere);
-  EXPECT_EQ(page.picture_text, "");
-  EXPECT_EQ(page.progress, 99);
+  EXPECT_EQ(conversion.picture_text, "");
+  EXPECT_EQ(conversion.progress, 99);
   EXPECT_EQ(services.progress.back(), 99);
 
   // The user corrects the path: the next run writes exactly one picture.
-  page.output_picture_path = dir.File("pic.Cat");
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  conversion.output_picture_path = dir.File("pic.Cat");
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(bitmap));
 }
 
@@ -447,7 +447,7 @@ TEST_F(BitmapRunTest, FinalWriteFailingLeavesTheOldFileUnchanged) {
   faulty.full_after[out] = 4'000;
   services.answers = {ConfirmAnswer::kYes};
 
-  const RunResult result = ConvertBitmap(page, options, faulty_run);
+  const RunResult result = ConvertBitmap(conversion, options, faulty_run);
 
   EXPECT_EQ(result.outcome, RunOutcome::kFailed);
   EXPECT_TRUE(result.written.empty());
@@ -458,25 +458,25 @@ TEST_F(BitmapRunTest, FinalWriteFailingLeavesTheOldFileUnchanged) {
             "Cannot write file \"" + out + "\": No space left on device");
 }
 
-TEST_F(BitmapRunTest, MemoryNumberIsLineSevenAndTheSpinBoxReturnsToOne) {
+TEST_F(BitmapRunTest, MemoryNumberIsLineSevenAndReturnsToOne) {
   Load(Save("pic.bmp", Bitmap16()));
   SetMemory(4);
 
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
 
   const std::string text = ReadText(dir.File("pic.Cat"));
   EXPECT_EQ(text.substr(111, 20), "Data Name:Picture4\r\n");
   EXPECT_EQ(text, ExpectedText(Bitmap16(), 4));
-  EXPECT_EQ(services.picture_memory, 1);
-  EXPECT_EQ(page.picture_memory, 1);
+  EXPECT_EQ(services.shown_memory, 1);
+  EXPECT_EQ(conversion.picture_memory, 1);
 }
 
 TEST_F(BitmapRunTest, TwoRunsWriteTwoFilesOfOnePictureEach) {
   const Bitmap16 red(9), green(2);
   Load(Save("red.bmp", red));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   Load(Save("green.bmp", green));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
 
   const std::string first = ReadText(dir.File("red.Cat"));
   const std::string second = ReadText(dir.File("green.Cat"));
@@ -491,12 +491,12 @@ TEST_F(BitmapRunTest, TwoRunsWriteTwoFilesOfOnePictureEach) {
 TEST_F(BitmapRunTest, CreatorTextEndsTheFile) {
   options.creator = "";
   Load(Save("pic.bmp", Bitmap16()));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   const std::string text = ReadText(dir.File("pic.Cat"));
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
   options.creator = "Made by me";
   Load(Save("mine.bmp", Bitmap16()));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   EXPECT_EQ(ReadText(dir.File("mine.Cat")), ExpectedText(Bitmap16()));
 }
 
@@ -505,7 +505,7 @@ TEST_F(BitmapRunTest, CreatorTextEndsTheFile) {
 TEST_F(BitmapRunTest, CreatorTextIsWrittenInTheSystemEncoding) {
   options.creator = "M\xC3\xBCller";
   Load(Save("pic.bmp", Bitmap16()));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   const std::string text = ReadText(dir.File("pic.Cat"));
 #ifdef _WIN32
   const std::string written = "\r\nM\xFCller\r\n";
@@ -522,9 +522,9 @@ TEST_F(BitmapRunTest, PaletteEntriesDoNotCountOnlyIndices) {
   for (std::size_t at = 54; at < 118; ++at) repainted.Byte(at, static_cast<std::uint8_t>(random()));
 
   Load(Save("standard.bmp", standard));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   Load(Save("repainted.bmp", repainted));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
 
   EXPECT_EQ(ReadText(dir.File("repainted.Cat")), ReadText(dir.File("standard.Cat")));
   EXPECT_EQ(ReadText(dir.File("standard.Cat")), ExpectedText(standard));
@@ -553,7 +553,7 @@ TEST_P(PaletteRuns, IndexBecomesItsColourOrRaisesTheQuestion) {
   Load(Save("pic.bmp", bitmap));
   if (c.asks) services.answers = {ConfirmAnswer::kIgnore};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
 
   EXPECT_EQ(services.questions.size(), c.asks ? 1u : 0u);
   CalcPicture expected;
@@ -584,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class IgnoreAnswers : public BitmapRunTest, public ::testing::WithParamInterface<ConfirmAnswer> {};
 
-// Ignore, or closing the box: asked once, every invalid pixel white.
+// Ignore, or closing the question: asked once, every invalid pixel white.
 TEST_P(IgnoreAnswers, SeveralInvalidIndicesAskOnceAndComeOutWhite) {
   Bitmap16 bitmap;
   bitmap.Pixel(0, 63, 1).Pixel(1, 63, 3).Pixel(64, 30, 5).Pixel(127, 0, 7).Pixel(10, 10, 9).Pixel(
@@ -592,7 +592,7 @@ TEST_P(IgnoreAnswers, SeveralInvalidIndicesAskOnceAndComeOutWhite) {
   Load(Save("pic.bmp", bitmap));
   services.answers = {GetParam()};
 
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
 
   ASSERT_EQ(services.questions.size(), 1u);
   EXPECT_EQ(services.questions[0].buttons, ConfirmButtons::kAbortIgnore);
@@ -610,7 +610,7 @@ TEST_F(BitmapRunTest, QuestionIsAskedAgainInTheNextRun) {
   for (const char* name : {"first.bmp", "second.bmp"}) {
     Load(Save(name, Bitmap16().Pixel(5, 5, 1).Pixel(6, 5, 1)));
     services.answers.push_back(ConfirmAnswer::kIgnore);
-    ConvertBitmap(page, options, run);
+    ConvertBitmap(conversion, options, run);
   }
   EXPECT_EQ(services.questions.size(), 2u);
 }
@@ -619,9 +619,9 @@ TEST_F(BitmapRunTest, QuestionIsAskedAgainInTheNextRun) {
 
 TEST_F(BitmapRunTest, ProgressRunsThroughMappingThenWritingThenBackToZero) {
   Load(Save("pic.bmp", Bitmap16()));
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
   EXPECT_EQ(services.progress, FullProgress());
-  EXPECT_EQ(page.progress, 0);
+  EXPECT_EQ(conversion.progress, 0);
 }
 
 struct QuestionAt {
@@ -639,7 +639,7 @@ TEST_P(QuestionProgress, BarStandsAtTheInvalidPixelsByte) {
   Load(Save("pic.bmp", Bitmap16().Pixel(c.x, c.y, 4)));
   services.answers = {ConfirmAnswer::kAbort};
 
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
 
   const auto confirm = std::find(services.events.begin(), services.events.end(), "confirm");
   ASSERT_NE(confirm, services.events.end());
@@ -671,10 +671,10 @@ TEST_F(BitmapRunTest, ElapsedTimeAcrossMidnight) {
   };
   Load(Save("pic.bmp", Bitmap16()));
 
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
 
   EXPECT_EQ(services.elapsed, (std::vector<std::string>{"1.25", "1.5"}));
-  EXPECT_EQ(page.elapsed, "1.5");
+  EXPECT_EQ(conversion.elapsed, "1.5");
   // Midnight to the second: the date alone.
   EXPECT_EQ(ReadText(dir.File("pic.Cat")), ExpectedText(CalcPicture{}, 1, "01.01.2027"));
 }
@@ -686,46 +686,46 @@ TEST_F(BitmapRunTest, ElapsedTimeUsesTheDecimalSeparator) {
   Load(Save("pic.bmp", Bitmap16(6)));
   services.answers = {ConfirmAnswer::kAbort};
 
-  ConvertBitmap(page, options, run);
+  ConvertBitmap(conversion, options, run);
 
   EXPECT_EQ(services.elapsed, std::vector<std::string>{"0,047"});
 }
 
 // ----------------------------------------------------- no bitmap loaded yet
 
-TEST_F(BitmapRunTest, NoBitmapCancellingTheDialogChangesNothing) {
+TEST_F(BitmapRunTest, NoBitmapCancellingTheChoiceChangesNothing) {
   services.file_choices = {std::nullopt};
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kCancelled);
-  EXPECT_EQ(services.events, std::vector<std::string>{"open-dialog"});
-  EXPECT_EQ(page.input_bitmap_path, "");
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kCancelled);
+  EXPECT_EQ(services.events, std::vector<std::string>{"bitmap-request"});
+  EXPECT_EQ(conversion.input_bitmap_path, "");
   EXPECT_EQ(FilesInDir(), 0u);
 }
 
 TEST_F(BitmapRunTest, NoBitmapChoosingOneConvertsItAtOnce) {
   const Bitmap16 bitmap = Bitmap16().Pixel(8, 8, 12);
   services.file_choices = {Save("chosen.bmp", bitmap)};
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kDone);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kDone);
   EXPECT_EQ(ReadText(dir.File("chosen.Cat")), ExpectedText(bitmap));
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
 TEST_F(BitmapRunTest, NoBitmapChoosingOneAsksBeforeReplacingItsPicture) {
   services.file_choices = {Save("chosen.bmp", Bitmap16())};
   WriteText(dir.File("chosen.Cat"), "old");
   services.answers = {ConfirmAnswer::kNo};
-  EXPECT_EQ(ConvertBitmap(page, options, run).outcome, RunOutcome::kCancelled);
+  EXPECT_EQ(ConvertBitmap(conversion, options, run).outcome, RunOutcome::kCancelled);
   EXPECT_EQ(ReadText(dir.File("chosen.Cat")), "old");
 }
 
 TEST_F(BitmapRunTest, NoBitmapChoosingARefusedOneEndsTheRun) {
   services.file_choices = {Save("wide.bmp", Bitmap16().Width(256))};
-  const RunResult result = ConvertBitmap(page, options, run);
+  const RunResult result = ConvertBitmap(conversion, options, run);
   EXPECT_EQ(result.outcome, RunOutcome::kRefused);
   EXPECT_EQ(result.refusal, Refusal(BitmapRefusal::kWrongSize));
   EXPECT_EQ(services.MessageTexts(),
             std::vector<std::string>{std::string(kSizePrefix) + "256 X 64."});
   EXPECT_FALSE(std::filesystem::exists(dir.File("wide.Cat")));
-  ExpectPageReset();
+  ExpectConversionReset();
 }
 
 }  // namespace

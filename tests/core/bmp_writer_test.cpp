@@ -116,40 +116,40 @@ std::vector<CalcPicture> TestPictures() {
       pictures[2].Plane(c).SetOrderByte(n, 0xFF);
     }
   pictures[3].Plane(kRed).bytes().fill(0xFF);
-  SetPixelColour(pictures[4], 127, 0, kBlue);    // the last run of the view
+  SetPixelColour(pictures[4], 127, 0, kBlue);    // the last run of the surface
   SetPixelColour(pictures[4], 127, 63, kGreen);  // the last run of the file
   return pictures;
 }
 
-TEST(PictureDrawing, TheViewShowsTheHighestPlaneOfEveryCell) {
+TEST(PictureDrawing, TheSurfaceShowsTheHighestPlaneOfEveryCell) {
   for (const CalcPicture& picture : TestPictures()) {
-    PicturePageState page;
-    RenderPicture(page, picture);
-    ASSERT_TRUE(page.surface.has_value());
+    PictureConversion conversion;
+    RenderPicture(conversion, picture);
+    ASSERT_TRUE(conversion.surface.has_value());
     for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 0; x < kPictureWidth; ++x)
-        ASSERT_TRUE(page.surface->Pixel(x, y) == DisplayColour(picture.DrawnColour(x, y)))
+        ASSERT_TRUE(conversion.surface->Pixel(x, y) == DisplayColour(picture.DrawnColour(x, y)))
             << "pixel (" << x << ", " << y << ")";
   }
 }
 
-TEST(PictureDrawing, APictureEncodesAsTheViewItWasDrawnOn) {
+TEST(PictureDrawing, APictureEncodesAsTheSurfaceItWasDrawnOn) {
   for (const CalcPicture& picture : TestPictures()) {
-    PicturePageState page;
-    RenderPicture(page, picture);
+    PictureConversion conversion;
+    RenderPicture(conversion, picture);
     std::vector<std::uint8_t> file(kOutputBitmapSize, 0xEE);
     EncodePictureInto(picture,
                       std::span<std::uint8_t, kOutputBitmapSize>(file.data(), file.size()));
-    EXPECT_EQ(file, EncodeBitmap(*page.surface));
+    EXPECT_EQ(file, EncodeBitmap(*conversion.surface));
   }
 }
 
-TEST(PictureDrawing, ANewPictureReplacesEveryPixelOfTheView) {
-  PicturePageState page;
+TEST(PictureDrawing, ANewPictureReplacesEveryPixelOfTheSurface) {
+  PictureConversion conversion;
   const std::vector<CalcPicture> pictures = TestPictures();
-  RenderPicture(page, pictures[2]);
-  RenderPicture(page, pictures[0]);
-  for (const Rgb& pixel : page.surface->pixels()) ASSERT_TRUE(pixel == (Rgb{255, 255, 255}));
+  RenderPicture(conversion, pictures[2]);
+  RenderPicture(conversion, pictures[0]);
+  for (const Rgb& pixel : conversion.surface->pixels()) ASSERT_TRUE(pixel == (Rgb{255, 255, 255}));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include "core/model/paths.h"
 #include "core/model/picture.h"
-#include "core/runs/services.h"
+#include "core/runs/host_prompts.h"
+#include "core/system/local_time.h"
 #include "tests/support/picture_cells.h"
 
 namespace pixloom {

@@ -1,4 +1,4 @@
-// The bitmaps the picture page writes, opened by an independent reader:
+// The bitmaps the picture conversion writes, opened by an independent reader:
 // Python's imaging library. Skipped where python3 or PIL is missing.
 #include <gtest/gtest.h>
 
@@ -69,13 +69,13 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   SetPixelColour(picture, 0, 63, kGreen);  // bottom-left
   picture.Plane(kRed).SetPixel(64, 32, true);
   picture.Plane(kBlue).SetPixel(64, 32, true);  // red and blue: blue
-  PicturePageState page;
-  page.input_picture_path = dir_.File("in.cat");
-  page.output_bitmap_path = dir_.File("out.bmp");
-  WriteText(page.input_picture_path, PictureFileText(picture));
-  ASSERT_EQ(ConvertPictureFile(page, {}, context_).outcome, RunOutcome::kDone);
+  PictureConversion conversion;
+  conversion.input_picture_path = dir_.File("in.cat");
+  conversion.output_bitmap_path = dir_.File("out.bmp");
+  WriteText(conversion.input_picture_path, PictureFileText(picture));
+  ASSERT_EQ(ConvertPictureFile(conversion, {}, context_).outcome, RunOutcome::kDone);
 
-  const PilImage decoded = OpenWithPil(python_, {page.output_bitmap_path}).front();
+  const PilImage decoded = OpenWithPil(python_, {conversion.output_bitmap_path}).front();
   ASSERT_EQ(decoded.pixels.size(), static_cast<std::size_t>(kPictureCells));
   ASSERT_EQ(decoded.width, kPictureWidth);
   struct Case {
@@ -88,7 +88,7 @@ TEST_F(IndependentReader, ReadsTheFourColoursWhereThePictureHasThem) {
   };
   for (const auto& c : cases)
     EXPECT_TRUE(decoded.At(c.x, c.y) == c.colour) << "pixel (" << c.x << ", " << c.y << ")";
-  ExpectPicture(decoded, page.output_bitmap_path, picture);
+  ExpectPicture(decoded, conversion.output_bitmap_path, picture);
 }
 
 TEST_F(IndependentReader, ReadsEveryPixelOfEachBackupPicture) {
@@ -98,11 +98,11 @@ TEST_F(IndependentReader, ReadsEveryPixelOfEachBackupPicture) {
     for (int c = 1; c <= 3; ++c)
       for (int n = 0; n < kPlaneBytes; ++n)
         picture.Plane(c).SetOrderByte(n, static_cast<std::uint8_t>(random()));
-  PicturePageState page;
-  page.input_picture_path = dir_.File("backup.cat");
-  page.output_bitmap_path = dir_.File("backup.bmp");
-  WriteText(page.input_picture_path, BackupText(BackupImage(pictures)));
-  const RunResult result = ConvertPictureFile(page, {}, context_);
+  PictureConversion conversion;
+  conversion.input_picture_path = dir_.File("backup.cat");
+  conversion.output_bitmap_path = dir_.File("backup.bmp");
+  WriteText(conversion.input_picture_path, BackupText(BackupImage(pictures)));
+  const RunResult result = ConvertPictureFile(conversion, {}, context_);
   ASSERT_EQ(result.outcome, RunOutcome::kDone);
   ASSERT_EQ(result.written.size(), 6u);
   const std::vector<PilImage> decoded = OpenWithPil(python_, result.written);

@@ -1,4 +1,4 @@
-// The picture page's run, told as the user's stories: a picture file or a
+// The picture conversion, told as the user's stories: a picture file or a
 // backup becomes bitmaps, or is refused, and the files on disk show it.
 #include "core/runs/picture_run.h"
 
@@ -74,19 +74,19 @@ void ExpectShows(const std::string& path, const CalcPicture& picture) {
 
 class PictureRun : public ::testing::Test {
  public:
-  // Writes the input file and chooses it, as the browse button would.
+  // Writes the input file and chooses it, as the user would.
   std::string Input(const std::string& name, std::string_view text) {
     const std::string path = dir.File(name);
     WriteText(path, std::string(text));
     Choose(path);
     return path;
   }
-  void Choose(const std::string& path) { page.input_picture_path = path; }
+  void Choose(const std::string& path) { conversion.input_picture_path = path; }
   std::string Output(const std::string& name) {
-    page.output_bitmap_path = dir.File(name);
-    return page.output_bitmap_path;
+    conversion.output_bitmap_path = dir.File(name);
+    return conversion.output_bitmap_path;
   }
-  RunResult Convert() { return ConvertPictureFile(page, options, context); }
+  RunResult Convert() { return ConvertPictureFile(conversion, options, context); }
 
   // Every file in the folder, by name.
   Strings FilesInDir() const {
@@ -102,7 +102,7 @@ class PictureRun : public ::testing::Test {
   FakeServices services;
   FaultyFileSystem files;
   RunContext context{services, files};
-  PicturePageState page;
+  PictureConversion conversion;
   PictureOptions options;
 };
 
@@ -120,11 +120,11 @@ TEST_F(PictureRun, APictureFileBecomesOneBitmapInTheDisplayColours) {
   ExpectShows(out, picture);
   EXPECT_TRUE(services.messages.empty());
   EXPECT_EQ(services.beeps, 1);
-  EXPECT_EQ(services.repaints, 0);  // the view shows the picture once the run has ended
+  EXPECT_EQ(services.pictures_drawn, 0);  // the picture is shown once the run has ended
   EXPECT_EQ(FilesInDir(), (Strings{"sky.bmp", "sky.cat"}));
-  // The view keeps the last picture drawn.
-  ASSERT_TRUE(page.surface.has_value());
-  EXPECT_TRUE(page.surface->Pixel(5, 7) == DisplayColour(picture.DrawnColour(5, 7)));
+  // The conversion keeps the last picture drawn.
+  ASSERT_TRUE(conversion.surface.has_value());
+  EXPECT_TRUE(conversion.surface->Pixel(5, 7) == DisplayColour(picture.DrawnColour(5, 7)));
 }
 
 TEST_F(PictureRun, AHandMadeFileShowsItsCornerPixels) {
@@ -212,14 +212,14 @@ TEST_F(PictureRun, AnExistingFirstBitmapIsAskedAbout) {
   const Case cases[] = {
       {ConfirmAnswer::kNo, RunOutcome::kCancelled, false, 0},
       {ConfirmAnswer::kYes, RunOutcome::kDone, true, 1},
-      // Only No declines: closing the box another way goes on.
+      // Only No declines: closing the question another way goes on.
       {ConfirmAnswer::kClosed, RunOutcome::kDone, true, 1},
   };
   for (const auto& c : cases) {
     TempDir folder;
     FakeServices fake;
     RunContext run{fake, files};
-    PicturePageState state;
+    PictureConversion state;
     state.input_picture_path = folder.File("in.cat");
     state.output_bitmap_path = folder.File("sky.bmp");
     WriteText(state.input_picture_path,
@@ -261,7 +261,7 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
   for (const auto& c : cases) {
     FakeServices fake;
     RunContext run{fake, files};
-    PicturePageState state;
+    PictureConversion state;
     state.input_picture_path = dir.File("in.cat");
     state.output_bitmap_path = dir.File("none.bmp");
     WriteText(state.input_picture_path, c.text);
@@ -271,7 +271,7 @@ TEST_F(PictureRun, AFileWithoutPicturesIsReportedAndBeeps) {
     EXPECT_EQ(fake.MessageTexts(), Strings{kNoPicture}) << c.what;
     EXPECT_EQ(fake.messages[0].kind, MessageKind::kPlain) << c.what;
     EXPECT_EQ(fake.beeps, 1) << c.what;
-    EXPECT_EQ(fake.events.back(), "button-on") << c.what;
+    EXPECT_EQ(fake.events.back(), "ended") << c.what;
     EXPECT_EQ(fake.events[fake.events.size() - 2], "beep") << c.what;  // after the message
     EXPECT_FALSE(state.surface.has_value()) << c.what;
     EXPECT_FALSE(std::filesystem::exists(state.output_bitmap_path)) << c.what;
@@ -303,7 +303,7 @@ TEST_F(PictureRun, APictureFileOfExactly130000BytesIsRead) {
   for (const auto& c : cases) {
     FakeServices fake;
     RunContext run{fake, files};
-    PicturePageState state;
+    PictureConversion state;
     state.input_picture_path = dir.File("big.cat");
     state.output_bitmap_path = dir.File("big.bmp");
     std::string text = PictureFileText(RandomPlanes(1));
@@ -333,10 +333,10 @@ TEST_F(PictureRun, ATooBigFileIsRefusedAfterTheQuestion) {
     const std::string out = Output("sky.bmp");
     WriteText(out, "old");
     fake.answers = {ConfirmAnswer::kYes};
-    const RunResult result = ConvertPictureFile(page, options, run);
+    const RunResult result = ConvertPictureFile(conversion, options, run);
     EXPECT_EQ(result.outcome, RunOutcome::kRefused) << text.size();
     EXPECT_EQ(result.refusal, Refusal(PictureRefusal::kFileTooBig)) << text.size();
-    EXPECT_EQ(fake.events, (Strings{"button-off", "confirm", "message", "button-on"}));
+    EXPECT_EQ(fake.events, (Strings{"started", "confirm", "message", "ended"}));
     EXPECT_EQ(fake.MessageTexts(), Strings{kTooBig});
     EXPECT_EQ(testing::ReadText(out), "old");
   }
@@ -356,7 +356,7 @@ TEST_F(PictureRun, AReadFailingHalfwayIsReportedAndWritesNothing) {
   EXPECT_NE(services.messages[0].text.find(in), std::string::npos);
   EXPECT_EQ(services.beeps, 0);
   EXPECT_TRUE(result.written.empty());
-  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+  EXPECT_EQ(services.running, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
@@ -373,7 +373,7 @@ TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
   for (const auto& c : cases) {
     FakeServices fake;
     RunContext run{fake, files};
-    PicturePageState state;
+    PictureConversion state;
     state.input_picture_path = c.path;
     state.output_bitmap_path = dir.File("out.bmp");
     const RunResult result = ConvertPictureFile(state, options, run);
@@ -383,12 +383,12 @@ TEST_F(PictureRun, AMissingInputIsReportedWithItsPath) {
     EXPECT_EQ(fake.messages[0].kind, MessageKind::kPlain);
     EXPECT_EQ(fake.messages[0].text, c.message);
     EXPECT_EQ(fake.beeps, 0);
-    EXPECT_EQ(fake.cat_button, (std::vector<bool>{false, true}));
+    EXPECT_EQ(fake.running, (std::vector<bool>{true, false}));
   }
   EXPECT_EQ(FilesInDir(), Strings{});
 }
 
-TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
+TEST_F(PictureRun, AnUnreadableInputShowsAnErrorNamingIt) {
   const std::string in = Input("held.cat", PictureFileText(RandomPlanes(1)));
   Output("out.bmp");
   files.unreadable = {in};
@@ -399,7 +399,7 @@ TEST_F(PictureRun, AnUnreadableInputShowsAnErrorBoxNamingIt) {
   EXPECT_NE(services.messages[0].text.find(in), std::string::npos);
   EXPECT_EQ(services.beeps, 0);
   EXPECT_TRUE(files.writes.empty());
-  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+  EXPECT_EQ(services.running, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
@@ -416,12 +416,12 @@ TEST_F(PictureRun, AnUnwritableBitmapEndsTheRunAndKeepsTheEarlierOnes) {
   EXPECT_NE(services.messages[0].text.find(dir.File("sky[2].bmp")), std::string::npos);
   EXPECT_EQ(services.beeps, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.File("sky[3].bmp")));
-  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+  EXPECT_EQ(services.running, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PictureRun, AnEmptyOutputPathCannotBeWritten) {
   Input("in.cat", PictureFileText(RandomPlanes(1)));
-  page.output_bitmap_path.clear();
+  conversion.output_bitmap_path.clear();
   EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].kind, MessageKind::kError);
@@ -430,12 +430,12 @@ TEST_F(PictureRun, AnEmptyOutputPathCannotBeWritten) {
 
 // Whether anything is chosen in a window is the window's to decide: the run
 // converts the input path it is given, as the command line gives it.
-TEST_F(PictureRun, TheGivenInputConvertsWithoutAnyBoxFilled) {
+TEST_F(PictureRun, TheGivenInputConvertsWithoutAnyChoiceMade) {
   Output("out.bmp");
-  page.input_picture_path = dir.File("in.cat");
-  WriteText(page.input_picture_path, PictureFileText(RandomPlanes(1)));
+  conversion.input_picture_path = dir.File("in.cat");
+  WriteText(conversion.input_picture_path, PictureFileText(RandomPlanes(1)));
   EXPECT_EQ(Convert().outcome, RunOutcome::kDone);
-  EXPECT_TRUE(std::filesystem::exists(page.output_bitmap_path));
+  EXPECT_TRUE(std::filesystem::exists(conversion.output_bitmap_path));
 }
 
 // ---------------------------------------------------------------------------
@@ -457,11 +457,11 @@ TEST_F(PictureRun, ABackupBecomesSixBitmapsNumberedOneToSix) {
   EXPECT_TRUE(services.messages.empty());
   EXPECT_TRUE(services.questions.empty());
   EXPECT_EQ(services.beeps, 6);
-  // The temporary file holds exactly the image; the view shows picture 6.
+  // The temporary file holds exactly the image; the surface holds picture 6.
   EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), image);
-  ASSERT_TRUE(page.surface.has_value());
+  ASSERT_TRUE(conversion.surface.has_value());
   for (int x = 0; x < kPictureWidth; ++x)
-    ASSERT_TRUE(page.surface->Pixel(x, 9) == DisplayColour(pictures[5].DrawnColour(x, 9)));
+    ASSERT_TRUE(conversion.surface->Pixel(x, 9) == DisplayColour(pictures[5].DrawnColour(x, 9)));
 }
 
 TEST_F(PictureRun, TheLastLineIsFoundFromTheEndHoweverLong) {
@@ -475,23 +475,23 @@ TEST_F(PictureRun, TheLastLineIsFoundFromTheEndHoweverLong) {
                               std::string(length, 'z') + ending);
       Output("white.bmp");
       options.delete_temp_backup = false;
-      EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, RunOutcome::kDone) << length;
+      EXPECT_EQ(ConvertPictureFile(conversion, options, run).outcome, RunOutcome::kDone) << length;
       EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), (Image{1, 2, 3})) << length << ending.size();
     }
   }
 }
 
-TEST_F(PictureRun, AHostWithoutAPictureViewWritesTheSameBitmapsWithoutDrawing) {
+TEST_F(PictureRun, AnObserverWantingNoPicturesGetsTheSameBitmapsWithoutDrawing) {
   const auto pictures = SixPictures();
   Input("backup.cat", BackupText(BackupImage(pictures)));
   Output("calc.bmp");
-  services.has_picture_view = false;
+  services.wants_pictures = false;
   const RunResult result = Convert();
   ASSERT_EQ(result.outcome, RunOutcome::kDone);
   for (int k = 1; k <= 6; ++k)
     ExpectShows(dir.File("calc" + std::to_string(k) + ".bmp"), pictures[k - 1]);
-  EXPECT_FALSE(page.surface.has_value());
-  EXPECT_EQ(services.repaints, 0);
+  EXPECT_FALSE(conversion.surface.has_value());
+  EXPECT_EQ(services.pictures_drawn, 0);
 }
 
 TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
@@ -527,22 +527,22 @@ TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
 
 TEST_F(PictureRun, AnEmptyOutputPathGivesBareNumberedNames) {
   Input("backup.cat", BackupText(BackupImage(SixPictures())));
-  page.output_bitmap_path.clear();
+  conversion.output_bitmap_path.clear();
   files.unwritable = {"1.bmp"};  // keeps the working folder clean
   EXPECT_EQ(Convert().outcome, RunOutcome::kFailed);
   EXPECT_EQ(files.writes.back(), "1.bmp");
 }
 
-TEST_F(PictureRun, DisplayProgressRepaintsTheViewBeforeEachSave) {
+TEST_F(PictureRun, DisplayProgressShowsEachPictureBeforeItsSave) {
   struct Case {
     bool display_progress;
     Strings events;
   };
   const Case cases[] = {
       {true,
-       {"button-off", "repaint", "beep", "repaint", "beep", "repaint", "beep", "repaint", "beep",
-        "repaint", "beep", "repaint", "beep", "button-on"}},
-      {false, {"button-off", "beep", "beep", "beep", "beep", "beep", "beep", "button-on"}},
+       {"started", "drawn", "beep", "drawn", "beep", "drawn", "beep", "drawn", "beep", "drawn",
+        "beep", "drawn", "beep", "ended"}},
+      {false, {"started", "beep", "beep", "beep", "beep", "beep", "beep", "ended"}},
   };
   Input("backup.cat", BackupText(BackupImage(SixPictures())));
   Output("sky.bmp");
@@ -550,7 +550,7 @@ TEST_F(PictureRun, DisplayProgressRepaintsTheViewBeforeEachSave) {
     FakeServices fake;
     RunContext run{fake, files};
     options.display_progress = c.display_progress;
-    EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, RunOutcome::kDone);
+    EXPECT_EQ(ConvertPictureFile(conversion, options, run).outcome, RunOutcome::kDone);
     EXPECT_EQ(fake.events, c.events);
   }
 }
@@ -600,13 +600,13 @@ TEST_F(PictureRun, ATemporaryFileThatCannotBeCreatedStopsTheRunFirst) {
     Input("backup.cat", text);
     Output("sky.bmp");
     files.unwritable = {dir.File("backup.tmp")};
-    EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, RunOutcome::kFailed);
+    EXPECT_EQ(ConvertPictureFile(conversion, options, run).outcome, RunOutcome::kFailed);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].kind, MessageKind::kError);
     EXPECT_NE(fake.messages[0].text.find(dir.File("backup.tmp")), std::string::npos);
     EXPECT_EQ(files.writes.back(), dir.File("backup.tmp"));
     EXPECT_EQ(fake.beeps, 0);
-    EXPECT_EQ(fake.cat_button, (std::vector<bool>{false, true}));
+    EXPECT_EQ(fake.running, (std::vector<bool>{true, false}));
   }
   EXPECT_EQ(FilesInDir(), Strings{"backup.cat"});
 }
@@ -702,7 +702,7 @@ TEST_P(RefusedBackup, WritesNoBitmapAndKeepsTheTemporaryFile) {
   EXPECT_EQ(services.beeps, 0);
   EXPECT_EQ(ReadBytes(dir.File("backup.tmp")), c.temp);
   EXPECT_EQ(FilesInDir(), (Strings{"backup.cat", "backup.tmp"}));
-  EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true}));
+  EXPECT_EQ(services.running, (std::vector<bool>{true, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -777,7 +777,7 @@ TEST_F(PictureRun, AnEmptyOrShortImageGivesWhiteBitmaps) {
     RunContext run{fake, files};
     Input("backup.cat", c.text);
     Output("white.bmp");
-    const RunResult result = ConvertPictureFile(page, options, run);
+    const RunResult result = ConvertPictureFile(conversion, options, run);
     ASSERT_EQ(result.outcome, RunOutcome::kDone) << c.what;
     ASSERT_EQ(result.written.size(), 6u) << c.what;
     for (const auto& name : result.written) ExpectShows(name, CalcPicture{});
@@ -861,7 +861,7 @@ TEST_P(FailedBackup, LeavesTheTemporaryFileOnlyWhereTheOptionsKeepIt) {
     Output("sky.bmp");
     options.delete_temp_backup = true;
     options.delete_temp_backup_on_failure = delete_on_failure;
-    EXPECT_EQ(ConvertPictureFile(page, options, run).outcome, c.outcome);
+    EXPECT_EQ(ConvertPictureFile(conversion, options, run).outcome, c.outcome);
     EXPECT_EQ(fake.messages.size(), 1u);
     Strings expected = delete_on_failure ? Strings{} : c.window_files;
     // Whatever the window keeps of the bitmaps stays in both.
@@ -985,8 +985,8 @@ TEST_F(PictureRun, ATemporaryFileRefusedBesideTheOutputsTooIsReportedThere) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
-TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
-  // One story per way a run can end; each starts by disabling the button.
+TEST_F(PictureRun, TheObserverIsToldOfTheEndAfterEveryOutcome) {
+  // One story per way a run can end; each starts by telling of the start.
   struct Case {
     const char* what;
     std::string text;
@@ -1001,16 +1001,16 @@ TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
       {"no picture", "x", [](PictureRun&) {}, RunOutcome::kNoPicture},
       {"declined", picture,
        [](PictureRun& t) {
-         WriteText(t.page.output_bitmap_path, "old");
+         WriteText(t.conversion.output_bitmap_path, "old");
          t.services.answers = {ConfirmAnswer::kNo};
        },
        RunOutcome::kCancelled},
       {"too big", std::string(130'001, 'x'), [](PictureRun&) {}, RunOutcome::kRefused},
       {"not a backup", "Data Name:Backup\r\n", [](PictureRun&) {}, RunOutcome::kRefused},
       {"unwritable", picture,
-       [](PictureRun& t) { t.files.unwritable = {t.page.output_bitmap_path}; },
+       [](PictureRun& t) { t.files.unwritable = {t.conversion.output_bitmap_path}; },
        RunOutcome::kFailed},
-      {"missing", picture, [](PictureRun& t) { t.page.input_picture_path += ".gone"; },
+      {"missing", picture, [](PictureRun& t) { t.conversion.input_picture_path += ".gone"; },
        RunOutcome::kRefused},
   };
   for (const auto& c : cases) {
@@ -1018,12 +1018,12 @@ TEST_F(PictureRun, TheButtonIsEnabledAgainAfterEveryOutcome) {
     files.unwritable.clear();
     Input("in.cat", c.text);
     Output("out.bmp");
-    std::filesystem::remove(page.output_bitmap_path);
+    std::filesystem::remove(conversion.output_bitmap_path);
     c.setup(*this);
     EXPECT_EQ(Convert().outcome, c.outcome) << c.what;
-    EXPECT_EQ(services.events.front(), "button-off") << c.what;
-    EXPECT_EQ(services.events.back(), "button-on") << c.what;
-    EXPECT_EQ(services.cat_button, (std::vector<bool>{false, true})) << c.what;
+    EXPECT_EQ(services.events.front(), "started") << c.what;
+    EXPECT_EQ(services.events.back(), "ended") << c.what;
+    EXPECT_EQ(services.running, (std::vector<bool>{true, false})) << c.what;
   }
 }
 

@@ -29,31 +29,10 @@ void FakeServices::Beep() {
   events.push_back("beep");
 }
 
-void FakeServices::SetProgress(int percent) {
-  progress.push_back(percent);
-  events.push_back("progress");
-}
-
-void FakeServices::ShowElapsed(std::string_view seconds) {
-  elapsed.emplace_back(seconds);
-  events.push_back("elapsed");
-}
-
-void FakeServices::ShowInputBitmapPath(std::string_view path) { input_bitmap_box = path; }
-void FakeServices::ShowOutputPicturePath(std::string_view path) { output_picture_box = path; }
-void FakeServices::ShowPictureMemory(int number) { picture_memory = number; }
-
-bool FakeServices::ShowBitmapPreview(const std::string& path) {
-  preview = preview_works ? path : std::string();
-  return preview_works;
-}
-
-void FakeServices::ClearBitmapPreview() { preview.clear(); }
-
 std::optional<std::string> FakeServices::RequestBitmapFile() {
-  events.push_back("open-dialog");
+  events.push_back("bitmap-request");
   if (file_choices.empty()) {
-    ADD_FAILURE() << "unexpected open-file request";
+    ADD_FAILURE() << "unexpected bitmap file request";
     return std::nullopt;
   }
   auto choice = file_choices.front();
@@ -61,14 +40,40 @@ std::optional<std::string> FakeServices::RequestBitmapFile() {
   return choice;
 }
 
-void FakeServices::SetCatButtonEnabled(bool enabled) {
-  cat_button.push_back(enabled);
-  events.push_back(enabled ? "button-on" : "button-off");
+void FakeServices::OnProgress(int percent) {
+  progress.push_back(percent);
+  events.push_back("progress");
 }
 
-void FakeServices::RepaintPictureView(const RgbSurface&) {
-  ++repaints;
-  events.push_back("repaint");
+void FakeServices::OnElapsed(std::string_view seconds) {
+  elapsed.emplace_back(seconds);
+  events.push_back("elapsed");
+}
+
+void FakeServices::OnInputBitmap(std::string_view path) { shown_input = path; }
+void FakeServices::OnOutputPictureFile(std::string_view path) { shown_output = path; }
+void FakeServices::OnPictureMemory(int number) { shown_memory = number; }
+
+bool FakeServices::OnBitmapLoaded(const std::string& path) {
+  shown_bitmap = bitmap_shows ? path : std::string();
+  return bitmap_shows;
+}
+
+void FakeServices::OnBitmapCleared() { shown_bitmap.clear(); }
+
+void FakeServices::OnPictureConversionStarted() {
+  running.push_back(true);
+  events.push_back("started");
+}
+
+void FakeServices::OnPictureConversionEnded() {
+  running.push_back(false);
+  events.push_back("ended");
+}
+
+void FakeServices::OnPictureDrawn(const RgbSurface&) {
+  ++pictures_drawn;
+  events.push_back("drawn");
 }
 
 LocalDateTime FakeServices::Now() {

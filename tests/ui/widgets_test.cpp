@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "core/runs/services.h"
+#include "core/runs/host_prompts.h"
 #include "ui/bitmap_open_dialog.h"
 #include "ui/credits_scroller.h"
 #include "ui/dialogs.h"

@@ -1,4 +1,4 @@
-#include "core/runs/services.h"
+#include "core/system/local_time.h"
 
 #include <chrono>
 #include <clocale>
@@ -28,17 +28,11 @@ std::int64_t MillisecondsBetween(const LocalDateTime& start, const LocalDateTime
   return (DayNumber(end) - DayNumber(start)) * 86'400'000 + ms_of_day(end) - ms_of_day(start);
 }
 
-std::string ErrorBoxText(std::string_view text) {
-  std::string result(text);
-  if (!result.empty() && static_cast<unsigned char>(result.back()) > '.') result += '.';
-  return result;
-}
-
-std::string FormatDateTime(ToolkitServices& services, const LocalDateTime& t) {
-  std::string text = services.FormatShortDate(t);
+std::string FormatDateTime(LocalClock& clock, const LocalDateTime& t) {
+  std::string text = clock.FormatShortDate(t);
   if (t.hour != 0 || t.minute != 0 || t.second != 0) {
     text += ' ';
-    text += services.FormatLongTime(t);
+    text += clock.FormatLongTime(t);
   }
   return text;
 }

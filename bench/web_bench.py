@@ -35,10 +35,11 @@ SAMPLE = os.path.join(ROOT, "examples", "pixloom-sample.bmp")
 
 
 def native_timing(work, rounds):
-    sources = [s for s in glob.glob(os.path.join(ROOT, "core", "*.cpp"))
+    sources = [s for folder in ("model", "runs", "files", "system")
+               for s in glob.glob(os.path.join(ROOT, "core", folder, "*.cpp"))
                if not any(k in s for k in ("_posix", "_win32", "win32_", "same_file"))]
-    sources += [os.path.join(ROOT, "core", n) for n in ("system_clock_posix.cpp",
-                                                        "system_text_posix.cpp")]
+    sources += [os.path.join(ROOT, "core", "system", n) for n in ("system_clock_posix.cpp",
+                                                                  "system_text_posix.cpp")]
     sources += [os.path.join(ROOT, "core", "import", n + ".cpp")
                 for n in ("decode", "decoder", "fit", "import_run", "reduce")]
     sources += [os.path.join(ROOT, "web", n) for n in ("browser_formats.cpp", "pixloom_web.cpp")]

@@ -1,9 +1,6 @@
 // info, check and extract: .cat files read whole, through core's readers,
 // as to-bmp reads them.
 #include <algorithm>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <ostream>
 #include <span>
 #include <system_error>
@@ -17,6 +14,7 @@
 #include "core/runs/extract_run.h"
 #include "core/runs/picture_run.h"
 #include "core/runs/run_context.h"
+#include "core/system/memory.h"
 
 namespace pixloom {
 namespace {
@@ -27,16 +25,6 @@ constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 
 constexpr std::array<std::string_view, 3> kPlaneNames = {"red", "blue", "green"};
 constexpr std::array<std::string_view, 4> kDrawnNames = {"white", "red", "blue", "green"};
-
-// A batch reads one file after another, each into memory of about the same
-// size: what one file freed is kept for the next instead of being handed
-// back to the system and asked for again, which costs more than reading the
-// file (glibc trims the heap's top at 128 kB by default).
-void KeepFreedMemory() {
-#if defined(__GLIBC__)
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
 
 // A file read whole, or why it could not be.
 struct Input {

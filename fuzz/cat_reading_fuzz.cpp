@@ -36,7 +36,7 @@ std::vector<std::uint8_t> PlaneBytes(const CalcPicture& picture) {
 
 struct Conversion {
   RunResult result;
-  fuzzing::MemoryFiles files;
+  MemoryFiles files;
 };
 
 // The picture conversion of `file`, with the temporary file kept.

@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "core/files/posix_io.h"
+#include "os_integration/file_helpers_posix.h"
 #include "os_integration/file_manager_actions.h"
-#include "os_integration/posix_files.h"
 
 namespace pixloom {
 namespace {

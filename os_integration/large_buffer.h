@@ -2,14 +2,14 @@
 // table), allocated in whole 2 MB pages.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "core/system/memory.h"
 
 namespace pixloom::reg {
 
@@ -35,10 +35,7 @@ struct LargeAllocator {
     const std::size_t rounded = (bytes + kPage - 1) / kPage * kPage;
     void* p = std::aligned_alloc(kPage, rounded);
     if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Only advice: without it the buffer works the same, in small pages.
-    (void)::madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+    AdviseLargePages(p, rounded);
     return static_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) {

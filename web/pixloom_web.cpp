@@ -11,14 +11,13 @@
 #endif
 
 #include <cstdint>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/files/memory_files.h"
 #include "core/import/decode.h"
 #include "core/import/decoder.h"
 #include "core/import/fit.h"
@@ -35,71 +34,6 @@
 
 namespace pixloom::web {
 namespace {
-
-// Files held in memory, by name: the input the page hands over, and what a
-// run writes.
-class MemoryFiles : public FileSystem {
- public:
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::vector<std::string> order;  // names as first written
-
-  bool IsFile(const std::string& path) override { return files.contains(path); }
-
-  Result<std::unique_ptr<InputFile>, FileError> OpenInput(const std::string& path) override {
-    const auto found = files.find(path);
-    if (found == files.end())
-      return Fail(FileError{FileError::Action::kOpen, path, "No such file or directory"});
-    return std::unique_ptr<InputFile>(std::make_unique<Input>(found->second));
-  }
-  Result<void, FileError> ProbeWritable(const std::string&) override { return {}; }
-  Result<std::unique_ptr<OutputFile>, FileError> CreateOutput(const std::string& path) override {
-    return std::unique_ptr<OutputFile>(std::make_unique<Output>(*this, path));
-  }
-  Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) override {
-    return CreateOutput(path);
-  }
-  Result<void, FileError> RemoveFile(const std::string& path) override {
-    files.erase(path);
-    std::erase(order, path);
-    return {};
-  }
-
- private:
-  class Input : public InputFile {
-   public:
-    explicit Input(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    std::uint64_t Size() const override { return bytes_.size(); }
-    Result<std::size_t, FileError> ReadAt(std::uint64_t offset,
-                                          std::span<std::uint8_t> out) override {
-      if (offset >= bytes_.size()) return std::size_t{0};
-      const std::size_t count =
-          std::min(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
-      std::memcpy(out.data(), bytes_.data() + offset, count);
-      return count;
-    }
-
-   private:
-    const std::vector<std::uint8_t>& bytes_;
-  };
-  class Output : public OutputFile {
-   public:
-    Output(MemoryFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
-    Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
-      bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-      return {};
-    }
-    Result<void, FileError> Commit() override {
-      if (!files_.files.contains(path_)) files_.order.push_back(path_);
-      files_.files[path_] = std::move(bytes_);
-      return {};
-    }
-
-   private:
-    MemoryFiles& files_;
-    std::string path_;
-    std::vector<std::uint8_t> bytes_;
-  };
-};
 
 // The invalid-colour question sends the reader to the window's setup tab;
 // in the page, it names the page's own palette control, and the import job,

@@ -1,7 +1,6 @@
 #include "core/files/files.h"
 
 #include <algorithm>
-#include <csignal>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -191,14 +190,5 @@ std::unique_ptr<OutputFile> MakeInPlaceOutput(std::string path, std::unique_ptr<
 }
 
 }  // namespace files_shared
-
-void ReportFailedWritesAsErrors() {
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
 
 }  // namespace pixloom

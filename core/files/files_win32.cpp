@@ -339,4 +339,7 @@ FileSystem& RealFileSystem() {
   return fs;
 }
 
+// Windows ends no program for a write that fails: it is an error already.
+void ReportFailedWritesAsErrors() {}
+
 }  // namespace pixloom

@@ -7,10 +7,6 @@
 
 #include <jerror.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -21,6 +17,8 @@
 #include <new>
 #include <span>
 #include <vector>
+
+#include "core/system/memory.h"
 
 // clang-format off
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including what defines them
@@ -250,7 +248,7 @@ class BlockArrays {
       }
       if (!rows) ERREXIT1(info, JERR_OUT_OF_MEMORY, 9);
       array.bytes = std::max<std::size_t>(row * array.height, 1);
-      array.memory = Clear(array.bytes);
+      array.memory = ClearMemory(array.bytes);
       if (!array.memory) ERREXIT1(info, JERR_OUT_OF_MEMORY, 9);
       for (JDIMENSION y = 0; y < array.height; ++y)
         array.rows[y] = reinterpret_cast<JBLOCKROW>(static_cast<char*>(array.memory) + y * row);
@@ -265,25 +263,9 @@ class BlockArrays {
     return array.rows.data() + start;
   }
 
-  // `bytes` of clear memory, or null.
-  static void* Clear(std::size_t bytes) {
-#if defined(__linux__)
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    madvise(memory, bytes, MADV_HUGEPAGE);  // a hint; without it, small pages
-    return memory;
-#else
-    return std::calloc(bytes, 1);
-#endif
-  }
-
   static void Release(Array& array) {
     if (!array.memory) return;
-#if defined(__linux__)
-    munmap(array.memory, array.bytes);
-#else
-    std::free(array.memory);
-#endif
+    ReleaseClearMemory(array.memory, array.bytes);
     array.memory = nullptr;
   }
 

@@ -1,4 +1,4 @@
-#include "os_integration/posix_files.h"
+#include "os_integration/file_helpers_posix.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/files/posix_io.h"
+#include "os_integration/file_helpers_posix.h"
 #include "os_integration/key_tree.h"
-#include "os_integration/posix_files.h"
 #include "os_integration/reg_text.h"
 #include "os_integration/text.h"
 

@@ -17,6 +17,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // True when `stream` (stdin or stderr) is a terminal where a person answers.
 bool IsTerminal(std::FILE* stream);
 
+// Makes `stream` (stdin or stdout) carry bytes as they are: Windows would
+// otherwise turn line ends and end a read at a Ctrl-Z. Elsewhere it always
+// does.
+void TakeAsBinary(std::FILE* stream);
+
 // What standard output still holds, then its closing, where some file
 // systems first report a failed write. False with errno set when either
 // failed; a standard output that was never open is no failure.

@@ -12,6 +12,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
+void TakeAsBinary(std::FILE*) {}
+
 bool FinishStandardOutput() {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return false;

@@ -3,6 +3,7 @@
 // windows.h comes first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <fcntl.h>
 #include <cerrno>
 
 #include "cli/console_platform.h"
@@ -27,6 +28,8 @@ bool IsTerminal(std::FILE* stream) {
   DWORD mode = 0;
   return ::_isatty(::_fileno(stream)) != 0 && ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
+
+void TakeAsBinary(std::FILE* stream) { ::_setmode(::_fileno(stream), _O_BINARY); }
 
 bool FinishStandardOutput() {
   errno = 0;

@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <utility>
 #include <variant>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
-#include <iostream>
-#endif
+#include "cli/console_platform.h"
 
 namespace pixloom {
 namespace {
@@ -24,16 +20,13 @@ std::string Reason(int error, int otherwise) {
   return std::strerror(error != 0 ? error : otherwise);
 }
 
-// The program's own standard streams carry bytes as they are: Windows would
-// otherwise turn line ends and end a read at a Ctrl-Z.
-void TakeAsBinary([[maybe_unused]] const std::ios& stream) {
-#ifdef _WIN32
-  if (&stream == &std::cin) ::_setmode(::_fileno(stdin), _O_BINARY);
+// The program's own standard streams carry bytes as they are.
+void TakeStreamAsBinary(const std::ios& stream) {
+  if (&stream == &std::cin) TakeAsBinary(stdin);
   if (&stream == &std::cout) {
     std::cout.flush();
-    ::_setmode(::_fileno(stdout), _O_BINARY);
+    TakeAsBinary(stdout);
   }
-#endif
 }
 
 class StandardOutput final : public OutputFile {
@@ -74,7 +67,7 @@ class StandardInput {
   explicit StandardInput(std::istream& in) : in_(in) {}
 
   Result<void, FileError> Start() {
-    TakeAsBinary(in_);
+    TakeStreamAsBinary(in_);
     kept_.resize(kStandardInputKept);
     const std::size_t got = ReadStream(kept_);
     kept_.resize(got);
@@ -193,7 +186,7 @@ Result<void, FileError> StandardStreams::ProbeWritable(const std::string& path) 
 Result<std::unique_ptr<OutputFile>, FileError> StandardStreams::CreateOutput(
     const std::string& path) {
   if (path != kStandardOutputName) return files_.CreateOutput(path);
-  TakeAsBinary(out_);
+  TakeStreamAsBinary(out_);
   return std::unique_ptr<OutputFile>(std::make_unique<StandardOutput>(out_));
 }
 

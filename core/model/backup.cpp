@@ -116,7 +116,7 @@ bool BackupDataDecoder::Feed(std::span<const std::uint8_t> text, std::vector<std
 
 std::size_t PicturePosition(std::span<const std::uint8_t> image, int k) {
   const std::size_t entry = kPictureTableEntry1 + 2 * static_cast<std::size_t>(k - 1);
-  return std::size_t{ByteAt(image, entry)} << 8 | ByteAt(image, entry + 1);
+  return ReadUintBE(image, entry, 2);
 }
 
 void DecodeBackupPicture(std::span<const std::uint8_t> image, std::size_t position,

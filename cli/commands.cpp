@@ -202,10 +202,25 @@ class CheckedOutput final : public std::streambuf {
 
 }  // namespace
 
-ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count) {
+ExitStatus RunBatch(std::span<const std::string> inputs, BatchKind kind, ConsoleServices& console,
+                    FileSystem& files, const std::function<bool(const std::string&)>& each) {
+  const bool conversions = kind == BatchKind::kConversions;
+  std::size_t failed = 0;
+  const std::size_t count = inputs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& input = inputs[i];
+    // A report goes on below the messages: no progress line.
+    console.BeginInput(i + 1, conversions ? count : 1, input);
+    if (conversions && !files.IsFile(input)) {
+      console.Report(kNoSuchInput);
+      ++failed;
+      continue;
+    }
+    if (!each(input)) ++failed;
+  }
   console.EndBatch();
   if (failed == 0) return kExitOk;
-  if (count > 1)
+  if (conversions && count > 1)
     console.Report(std::to_string(failed) + " of " + std::to_string(count) +
                    " inputs not converted");
   return kExitFailed;
@@ -220,12 +235,6 @@ std::string StandardOutputError(int error) {
   return message + '\n';
 }
 
-bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files) {
-  if (files.IsFile(input)) return true;
-  console.Report(kNoSuchInput);
-  return false;
-}
-
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
   RunContext run{console, files};
   BitmapOptions options;
@@ -234,30 +243,18 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   if (args.creator) options.creator = *args.creator;
 
   BitmapPageState page;
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& input = args.inputs[i];
-    console.BeginInput(i + 1, count, input);
-    if (!InputIsThere(input, console, files)) {
-      ++failed;
-      continue;
-    }
-    if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
-      console.Report(
-          "The picture file would replace the bitmap it is made from; name another with -o.");
-      ++failed;
-      continue;
-    }
-    page.input_bitmap_path = input;
-    if (!LoadBitmap(page, run, args.output).done()) {
-      ++failed;
-      continue;
-    }
-    page.picture_memory = args.memory;
-    if (!ConvertBitmap(page, options, run).done()) ++failed;
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
+        if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+          console.Report(
+              "The picture file would replace the bitmap it is made from; name another with -o.");
+          return false;
+        }
+        page.input_bitmap_path = input;
+        if (!LoadBitmap(page, run, args.output).done()) return false;
+        page.picture_memory = args.memory;
+        return ConvertBitmap(page, options, run).done();
+      });
 }
 
 #ifdef PIXLOOM_IMPORT
@@ -305,45 +302,34 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
   const ImportOptions import = ChosenImportOptions(args);
 
   BitmapPageState page;
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& input = args.inputs[i];
-    console.BeginInput(i + 1, count, input);
-    if (!InputIsThere(input, console, files)) {
-      ++failed;
-      continue;
-    }
-    // The picture file would take the picture's place: refused before
-    // anything is read, as to-cat refuses it.
-    if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
-      console.Report(
-          "The picture file would replace the picture it is made from; name another with -o.");
-      ++failed;
-      continue;
-    }
-    const ImportOutcome imported = ImportPictureFile(input, import, files);
-    if (!imported) {
-      console.Report(imported.error().Message());
-      ++failed;
-      continue;
-    }
-    std::vector<std::uint8_t> bitmap = EncodeColourBitmap(*imported);
-    if (args.bmp) {
-      const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
-      if (!WriteImportedBitmap(input, output, bitmap, console, files)) ++failed;
-      continue;
-    }
-    // The bitmap goes through the bitmap page's own run, as if loaded from
-    // a file: the picture file is the one to-cat writes for it.
-    bitmap.resize(kBitmapBufferSize, 0);
-    page.buffer = std::move(bitmap);
-    page.input_bitmap_path = input;
-    page.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
-    page.picture_memory = args.memory;
-    if (!ConvertBitmap(page, options, run).done()) ++failed;
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
+        // The picture file would take the picture's place: refused before
+        // anything is read, as to-cat refuses it.
+        if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+          console.Report(
+              "The picture file would replace the picture it is made from; name another with -o.");
+          return false;
+        }
+        const ImportOutcome imported = ImportPictureFile(input, import, files);
+        if (!imported) {
+          console.Report(imported.error().Message());
+          return false;
+        }
+        std::vector<std::uint8_t> bitmap = EncodeColourBitmap(*imported);
+        if (args.bmp) {
+          const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
+          return WriteImportedBitmap(input, output, bitmap, console, files);
+        }
+        // The bitmap goes through the bitmap page's own run, as if loaded from
+        // a file: the picture file is the one to-cat writes for it.
+        bitmap.resize(kBitmapBufferSize, 0);
+        page.buffer = std::move(bitmap);
+        page.input_bitmap_path = input;
+        page.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
+        page.picture_memory = args.memory;
+        return ConvertBitmap(page, options, run).done();
+      });
 }
 #else
 ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
@@ -373,41 +359,30 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   const std::string_view extension = ExtensionOf(kind);
 
   PicturePageState page;
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& input = args.inputs[i];
-    console.BeginInput(i + 1, count, input);
-    if (!InputIsThere(input, console, files)) {
-      ++failed;
-      continue;
-    }
-    page.input_picture_path = input;
-    page.output_bitmap_path = args.output                   ? *args.output
-                              : kind == OutputKind::kBitmap ? BitmapPathFor(input)
-                                                            : ReplaceExtension(input, extension);
-    const CatFileStart start = ReadCatFileStart(input, files);
-    const ToBmpOutputs outputs = ToBmpOutputsOf(start.bytes);
-    if (const auto output = ToBmpOutputThatIsInput(
-            input, outputs, page.output_bitmap_path,
-            options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
-      console.Report("'" + *output +
-                     "' would replace the file it is made from; name another with -o.");
-      ++failed;
-      continue;
-    }
-    if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, outputs)) {
-      console.Report(*refusal);
-      ++failed;
-      continue;
-    }
-    if (!ConvertPictureFile(page, options, run).done()) {
-      ++failed;
-      continue;
-    }
-    WarnOfMisreading(start, console);
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
+        page.input_picture_path = input;
+        page.output_bitmap_path = args.output ? *args.output
+                                  : kind == OutputKind::kBitmap
+                                      ? BitmapPathFor(input)
+                                      : ReplaceExtension(input, extension);
+        const CatFileStart start = ReadCatFileStart(input, files);
+        const ToBmpOutputs outputs = ToBmpOutputsOf(start.bytes);
+        if (const auto output = ToBmpOutputThatIsInput(
+                input, outputs, page.output_bitmap_path,
+                options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
+          console.Report("'" + *output +
+                         "' would replace the file it is made from; name another with -o.");
+          return false;
+        }
+        if (const auto refusal = ToBmpStreamRefusal(input, page.output_bitmap_path, outputs)) {
+          console.Report(*refusal);
+          return false;
+        }
+        if (!ConvertPictureFile(page, options, run).done()) return false;
+        WarnOfMisreading(start, console);
+        return true;
+      });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -25,8 +26,21 @@ enum ExitStatus : int {
 // name, or a folder), after "pixloom-cli: FILE: ".
 inline constexpr std::string_view kNoSuchInput = "no such file";
 
-// True when `input` names a file; otherwise says kNoSuchInput of it.
-bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files);
+// How a batch goes through its inputs.
+enum class BatchKind {
+  // Conversions: an input that names no file is said to be none and not
+  // converted; on a terminal, a batch of several shows "[index/count] file";
+  // "F of N inputs not converted" ends one where some of several were not.
+  kConversions,
+  // Reports (info, check): the messages name each input, nothing more.
+  kReports,
+};
+
+// The one loop of every command: each of `inputs` in turn to `each`, which
+// tells whether the input was converted (or, for a report, found without
+// fault). kExitOk when every input was.
+ExitStatus RunBatch(std::span<const std::string> inputs, BatchKind kind, ConsoleServices& console,
+                    FileSystem& files, const std::function<bool(const std::string&)>& each);
 
 // Bitmaps to picture files.
 ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files);
@@ -53,10 +67,6 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
 // Each picture memory of each backup as a picture file (or a drawn picture
 // with --format bmp|png): BASE1.Cat to BASE6.Cat.
 ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files);
-
-// The end of a batch of `count` inputs of which `failed` were not
-// converted: "F of N inputs not converted" when some of several were not.
-ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count);
 
 // Which standard streams are terminals.
 struct Terminals {

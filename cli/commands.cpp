@@ -15,11 +15,8 @@
 #include "cli/drawing.h"
 #include "cli/standard_streams.h"
 #include "cli/visible_text.h"
-#include "cli_support/cat_info.h"
 #include "cli_support/cat_lint.h"
 #include "core/files/same_file.h"
-#include "core/model/backup.h"
-#include "core/model/cat_reader.h"
 #include "core/model/output_names.h"
 #include "core/model/paths.h"
 #include "core/runs/bitmap_run.h"
@@ -79,37 +76,11 @@ CatFileStart ReadCatFileStart(const std::string& path, FileSystem& files) {
   return start;
 }
 
-// What to-bmp would write for a .cat file's start: a backup's six bitmaps,
-// or a bitmap for each picture of a picture file, none for one larger than
-// any it converts (refused before anything is written).
-struct ToBmpOutputs {
-  bool backup = false;
-  int pictures = 0;  // of a picture file
-};
-
-ToBmpOutputs ToBmpOutputsOf(std::span<const std::uint8_t> start) {
-  ToBmpOutputs outputs;
-  outputs.backup = KindOf(start) == CatKind::kBackup;
-  if (outputs.backup || start.size() > kCatFileLimit) return outputs;
-  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
-       c = FindPicture(start, c + 1))
-    ++outputs.pictures;
-  return outputs;
-}
-
-// The first file to-bmp would write for `input` that is `input` itself: a
-// picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
-// BASE6 (`extension` ending the numbered names). Nullopt when none is.
-std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
-                                                  const ToBmpOutputs& outputs,
-                                                  const std::string& base,
-                                                  std::string_view extension) {
-  const int count = outputs.backup ? kBackupPictures : outputs.pictures;
-  for (int k = 1; k <= count; ++k) {
-    std::string output = outputs.backup ? BackupOutputName(base, k, extension)
-                                        : PictureFileOutputName(base, k, extension);
+// The first file of `outputs` that is `input` itself; nullopt when none is.
+std::optional<std::string> OutputThatIsInput(const std::string& input,
+                                             const PictureOutputs& outputs) {
+  for (const std::string& output : outputs.names)
     if (SameFile(input, output)) return output;
-  }
   return std::nullopt;
 }
 
@@ -118,15 +89,15 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
 // it, and standard output takes one bitmap only. Nullopt when nothing stands
 // in the way; an input that cannot be read is left to the run.
 std::optional<std::string> ToBmpStreamRefusal(const std::string& input, const std::string& output,
-                                              const ToBmpOutputs& outputs) {
+                                              const PictureOutputs& outputs) {
   const bool from_stream = input == kStandardInputName, to_stream = output == kStandardOutputName;
   if (!from_stream && !to_stream) return std::nullopt;
   if (outputs.backup)
     return from_stream ? "A backup is converted from a file, not from standard input: save it "
                          "to a file and name that."
                        : "A backup gives six bitmaps: name them with -o BASE, not -o -.";
-  if (!to_stream || outputs.pictures < 2) return std::nullopt;
-  return "The picture file holds " + std::to_string(outputs.pictures) +
+  if (!to_stream || outputs.names.size() < 2) return std::nullopt;
+  return "The picture file holds " + std::to_string(outputs.names.size()) +
          " pictures, a bitmap each: name them with -o BASE, not -o -.";
 }
 
@@ -356,21 +327,17 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   }
   if (kind == OutputKind::kPng || args.look != "bitmap" || args.scale != 1)
     options.encoding = DrawingEncoding(kind, args.look, args.scale);
-  const std::string_view extension = ExtensionOf(kind);
 
   PicturePageState page;
   return RunBatch(
       args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
         page.input_picture_path = input;
-        page.output_bitmap_path = args.output ? *args.output
-                                  : kind == OutputKind::kBitmap
-                                      ? BitmapPathFor(input)
-                                      : ReplaceExtension(input, extension);
+        page.output_bitmap_path =
+            args.output ? *args.output : BitmapPathFor(input, OutputExtension(options));
         const CatFileStart start = ReadCatFileStart(input, files);
-        const ToBmpOutputs outputs = ToBmpOutputsOf(start.bytes);
-        if (const auto output = ToBmpOutputThatIsInput(
-                input, outputs, page.output_bitmap_path,
-                options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
+        const PictureOutputs outputs =
+            PlanPictureOutputs(start.bytes, page.output_bitmap_path, options);
+        if (const auto output = OutputThatIsInput(input, outputs)) {
           console.Report("'" + *output +
                          "' would replace the file it is made from; name another with -o.");
           return false;

@@ -52,6 +52,10 @@ class BackupMarker {
   bool found_ = false;
 };
 
+// True when `text`, a whole text or its start, is a backup's: as
+// BackupMarker tells of its lines.
+bool IsBackupText(std::span<const std::uint8_t> text);
+
 // Where a backup's data lines lie in its text: from just past its first line
 // that is exactly "%Data Record" up to the start of its last line, which is
 // never decoded.

@@ -194,11 +194,6 @@ class Run {
     return true;
   }
 
-  // The ending of the output names after a picture file's first.
-  std::string_view Extension() const {
-    return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
-  }
-
   PicturePageState& page;
   const PictureOptions& options;
   ToolkitServices& services;
@@ -251,7 +246,8 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
        c = FindPicture(file, c + 1)) {
     ++count;
     DecodePicture(file, c, picture);
-    if (!run.Save(picture, PictureFileOutputName(output, count, run.Extension()), false))
+    if (!run.Save(picture, PictureFileOutputName(output, count, OutputExtension(run.options)),
+                  false))
       return run.result;
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
@@ -322,7 +318,8 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
   for (int k = 1; k <= kBackupPictures; ++k) {
     DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.Save(picture, BackupOutputName(run.page.output_bitmap_path, k, run.Extension()),
+    if (!run.Save(picture,
+                  BackupOutputName(run.page.output_bitmap_path, k, OutputExtension(run.options)),
                   run.options.display_progress))
       return run.result;
     run.services.Beep();
@@ -381,6 +378,29 @@ std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detai
 }
 
 MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).kind; }
+
+std::string_view OutputExtension(const PictureOptions& options) {
+  return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
+}
+
+PictureOutputs PlanPictureOutputs(std::span<const std::uint8_t> start,
+                                  std::string_view output_bitmap_path,
+                                  const PictureOptions& options) {
+  PictureOutputs plan;
+  const std::string_view extension = OutputExtension(options);
+  plan.backup = IsBackupText(start);
+  if (plan.backup) {
+    for (int k = 1; k <= kBackupPictures; ++k)
+      plan.names.push_back(BackupOutputName(output_bitmap_path, k, extension));
+    return plan;
+  }
+  if (start.size() > kCatFileLimit) return plan;
+  int count = 0;
+  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
+       c = FindPicture(start, c + 1))
+    plan.names.push_back(PictureFileOutputName(output_bitmap_path, ++count, extension));
+  return plan;
+}
 
 RunResult ConvertPictureFile(PicturePageState& page, const PictureOptions& options,
                              RunContext& context) {

@@ -7,6 +7,7 @@
 
 #include "cli_support/picture_image.h"
 #include "core/model/paths.h"
+#include "core/model/picture.h"
 #include "core/system/build_info.h"
 
 namespace pixloom {
@@ -28,7 +29,8 @@ struct Option {
   // ("bmp|png"); empty for a flag.
   std::string_view value;
   Setter apply;
-  // Its lines in the help after the column of options, "\n" between them.
+  // Its lines in the help after the column of options, "\n" between them;
+  // {range} stands for a number's, "least to most".
   std::string_view help;
   int least = 0;  // for a number, the smallest and the largest it may be
   int most = 0;
@@ -159,7 +161,8 @@ constexpr std::string_view kLookHelp = "the bitmaps' colours (default) or the ca
 // {creator} stands for the default creator text of the build.
 constexpr std::array kToCatOptions{
     Option<ToCatArgs>{'m', "memory", "N", Memory<&ToCatArgs::memory>,
-                      "picture memory 1 to 6 (default 1)", 1, 6},
+                      "picture memory {range} (default 1)", kFirstPictureMemory,
+                      kLastPictureMemory},
     Option<ToCatArgs>{'o', "output", "FILE", Text<&ToCatArgs::output>,
                       "output path, with one BITMAP only; - for standard output\n"
                       "(default: BITMAP with the extension .Cat)"},
@@ -192,14 +195,15 @@ constexpr std::array kToBmpOptions{
                       "1.png, ...; -o NAME.png alone chooses PNG"},
     Option<ToBmpArgs>{'\0', "look", "bitmap|calculator", Choice<&ToBmpArgs::look>, kLookHelp},
     Option<ToBmpArgs>{'\0', "scale", "N", Scale<&ToBmpArgs::scale>,
-                      "each pixel N x N pixels, 1 to 16 (default 1)", 1, kMaxPictureScale},
+                      "each pixel N x N pixels, {range} (default 1)", 1, kMaxPictureScale},
     Option<ToBmpArgs>{'h', "help", "", Help<HelpTopic::kToBmp>, kHelpHelp},
     Option<ToBmpArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
 constexpr std::array kImportOptions{
     Option<ImportArgs>{'m', "memory", "N", Memory<&ImportArgs::memory>,
-                       "picture memory 1 to 6 (default 1)", 1, 6},
+                       "picture memory {range} (default 1)", kFirstPictureMemory,
+                       kLastPictureMemory},
     Option<ImportArgs>{'o', "output", "FILE", Text<&ImportArgs::output>,
                        "output path, with one FILE only; - for standard output\n"
                        "(default: FILE with the extension .Cat, or .bmp)"},
@@ -259,7 +263,7 @@ constexpr std::array kExtractOptions{
                         "for bmp and png: the bitmaps' colours (default) or the\n"
                         "calculator screen's"},
     Option<ExtractArgs>{'\0', "scale", "N", Scale<&ExtractArgs::scale>,
-                        "for bmp and png: each pixel N x N pixels, 1 to 16", 1, kMaxPictureScale},
+                        "for bmp and png: each pixel N x N pixels, {range}", 1, kMaxPictureScale},
     Option<ExtractArgs>{'h', "help", "", Help<HelpTopic::kExtract>, kHelpHelp},
     Option<ExtractArgs>{'\0', "version", "", Version, kVersionHelp},
 };
@@ -458,7 +462,12 @@ std::string CommandHelp(std::string_view about, const std::array<Option<Args>, N
       left += '\n' + std::string(column, ' ');
     }
     text += left;
-    for (std::string_view help = option.help;;) {
+    std::string lines(option.help);
+    constexpr std::string_view kRange = "{range}";
+    if (const std::size_t at = lines.find(kRange); at != std::string::npos)
+      lines.replace(at, kRange.size(),
+                    std::to_string(option.least) + " to " + std::to_string(option.most));
+    for (std::string_view help = lines;;) {
       const std::size_t end = help.find('\n');
       text += help.substr(0, end);
       text += '\n';

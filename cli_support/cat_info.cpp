@@ -121,8 +121,8 @@ BackupReading ReadBackup(std::span<const std::uint8_t> text, const BackupLineHoo
   return reading;
 }
 
-std::array<BackupMemory, 6> BackupMemories(std::span<const std::uint8_t> image) {
-  std::array<BackupMemory, 6> memories;
+std::array<BackupMemory, kPictureMemories> BackupMemories(std::span<const std::uint8_t> image) {
+  std::array<BackupMemory, kPictureMemories> memories;
   for (int k = 1; k <= kBackupPictures; ++k) {
     BackupMemory& memory = memories[static_cast<std::size_t>(k - 1)];
     memory.memory = k;

@@ -20,7 +20,7 @@ namespace pixloom {
 inline constexpr std::size_t kBackupImageLimit = 130'000;
 // The line after which the data lines start, the whole line exactly.
 inline constexpr std::string_view kBackupStartLine = "%Data Record";
-inline constexpr int kBackupPictures = 6;
+inline constexpr int kBackupPictures = kPictureMemories;
 inline constexpr std::size_t kPictureTableEntry1 = 1'039;  // picture k's entry at 1,037 + 2k
 inline constexpr std::size_t kPictureTableEnd = kPictureTableEntry1 + 2 * kBackupPictures;
 inline constexpr std::size_t kBackupPictureBytes = 3 * kPlaneBytes;  // three planes

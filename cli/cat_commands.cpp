@@ -231,9 +231,11 @@ void UnreadableJson(JsonWriter& json, const std::string& file, const std::string
 // `text` (or `json`) and tells whether the file counts as failed.
 template <typename Report>
 ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
-                          ConsoleServices& console, FileSystem& files, std::ostream& out,
-                          Report report) {
+                          CommandContext& context, Report report) {
   KeepFreedMemory();
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
+  std::ostream& out = context.out;
   std::string text;
   JsonWriter json(text);
   if (as_json) {
@@ -266,10 +268,9 @@ ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
 
 }  // namespace
 
-ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
-                   std::ostream& out) {
+ExitStatus RunCommand(const InfoArgs& args, CommandContext& context) {
   return ReportEachFile(
-      args.inputs, args.json, console, files, out,
+      args.inputs, args.json, context,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
         const CatReading reading = ReadCat(input.bytes);
         if (args.json)
@@ -280,10 +281,9 @@ ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& f
       });
 }
 
-ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
-                    std::ostream& out) {
+ExitStatus RunCommand(const CheckArgs& args, CommandContext& context) {
   return ReportEachFile(
-      args.inputs, args.json, console, files, out,
+      args.inputs, args.json, context,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
         const LintReport report = LintCat(input.bytes);
         if (args.json) {
@@ -320,7 +320,9 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
       });
 }
 
-ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   KeepFreedMemory();
   const OutputKind kind = OutputKindOf(args);
   if (kind == OutputKind::kPng && !PngSupported()) {

@@ -206,7 +206,9 @@ std::string StandardOutputError(int error) {
   return message + '\n';
 }
 
-ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   RunContext run{console, files};
   BitmapOptions options;
   options.casio_palette = args.casio_palette;
@@ -266,7 +268,9 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
 
 }  // namespace
 
-ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ImportArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   RunContext run{console, files};
   BitmapOptions options;
   if (args.creator) options.creator = *args.creator;
@@ -303,13 +307,15 @@ ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSyste
       });
 }
 #else
-ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
-  console.Report("import is not part of this build (it needs the picture libraries)");
+ExitStatus RunCommand(const ImportArgs&, CommandContext& context) {
+  context.console.Report("import is not part of this build (it needs the picture libraries)");
   return kExitUsage;
 }
 #endif
 
-ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ToBmpArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   RunContext run{console, files};
   PictureOptions options;
   options.display_progress = false;  // there is no picture view to repaint
@@ -354,8 +360,8 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
 
 namespace {
 
-ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
-                      std::ostream& err, Terminals terminals, FileSystem& files) {
+ExitStatus RunParsed(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
+                     std::ostream& err, Terminals terminals, FileSystem& files) {
   return std::visit(
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
@@ -363,7 +369,7 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
           err << "pixloom-cli: " << VisibleText(value.message) << '\n' << UsageText() << std::flush;
           return kExitUsage;
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
-          out << HelpText(value.topic) << std::flush;
+          out << HelpText(value.command) << std::flush;
           return kExitOk;
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
           out << "pixloom-cli " << VersionString() << '\n' << std::flush;
@@ -371,26 +377,16 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
         } else {
           ConsoleOptions options;
           if constexpr (requires { value.yes; }) options.yes = value.yes;
-          if constexpr (std::is_same_v<T, ToCatArgs>) {
+          if constexpr (requires { value.ignore_invalid; })
             options.ignore_invalid = value.ignore_invalid;
+          if constexpr (requires { value.casio_palette; })
             options.casio_palette = value.casio_palette;
-          }
           // Standard input that brings the input answers no question.
           options.input_is_terminal = terminals.input && !ReadsStandardInput(value);
           options.errors_is_terminal = terminals.errors;
           ConsoleServices console(in, err, options);
-          if constexpr (std::is_same_v<T, ToCatArgs>)
-            return RunToCat(value, console, files);
-          else if constexpr (std::is_same_v<T, ImportArgs>)
-            return RunImport(value, console, files);
-          else if constexpr (std::is_same_v<T, InfoArgs>)
-            return RunInfo(value, console, files, out);
-          else if constexpr (std::is_same_v<T, CheckArgs>)
-            return RunCheck(value, console, files, out);
-          else if constexpr (std::is_same_v<T, ExtractArgs>)
-            return RunExtract(value, console, files);
-          else
-            return RunToBmp(value, console, files);
+          CommandContext context{console, files, out};
+          return RunCommand(value, context);
         }
       },
       parsed);
@@ -408,7 +404,7 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
   // "-" names standard input or output; an output written there reports
   // its own failures.
   StandardStreams streams(files, in, out);
-  const ExitStatus status = RunCommand(parsed, in, checked, err, terminals, streams);
+  const ExitStatus status = RunParsed(parsed, in, checked, err, terminals, streams);
   checked.flush();
   if (!checked_buffer.failed() && checked) return status;
   err << StandardOutputError(checked_buffer.error()) << std::flush;

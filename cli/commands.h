@@ -42,31 +42,39 @@ enum class BatchKind {
 ExitStatus RunBatch(std::span<const std::string> inputs, BatchKind kind, ConsoleServices& console,
                     FileSystem& files, const std::function<bool(const std::string&)>& each);
 
-// Bitmaps to picture files.
-ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files);
+// What a command works with: messages and questions on the console, the
+// files, and standard output for the reports of info and check.
+struct CommandContext {
+  ConsoleServices& console;
+  FileSystem& files;
+  std::ostream& out;
+};
 
-// Picture files and backups to bitmaps, or PNG files with --format png. A
-// build without libpng refuses PNG as a usage error.
-ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files);
+// Each command, one overload for each struct of ParsedArgs (args.h).
 
-// Any pictures to picture files, or to 16-colour bitmaps with --bmp. A
-// build without the picture libraries refuses it as a usage error.
-ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files);
+// to-cat: bitmaps to picture files.
+ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context);
 
-// What each .cat file is and holds, as to-bmp reads it, on `out`: text, or
-// one JSON document with --json. kExitOk when every file is a picture file or
-// backup that to-bmp converts.
-ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
-                   std::ostream& out);
+// to-bmp: picture files and backups to bitmaps, or PNG files with --format
+// png. A build without libpng refuses PNG as a usage error.
+ExitStatus RunCommand(const ToBmpArgs& args, CommandContext& context);
 
-// Findings about each .cat file on `out`, "FILE:LINE: message", or one JSON
-// document with --json. kExitOk when no file has any.
-ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
-                    std::ostream& out);
+// import: any pictures to picture files, or to 16-colour bitmaps with --bmp.
+// A build without the picture libraries refuses it as a usage error.
+ExitStatus RunCommand(const ImportArgs& args, CommandContext& context);
 
-// Each picture memory of each backup as a picture file (or a drawn picture
-// with --format bmp|png): BASE1.Cat to BASE6.Cat.
-ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files);
+// info: what each .cat file is and holds, as to-bmp reads it, on `out`:
+// text, or one JSON document with --json. kExitOk when every file is a
+// picture file or backup that to-bmp converts.
+ExitStatus RunCommand(const InfoArgs& args, CommandContext& context);
+
+// check: findings about each .cat file on `out`, "FILE:LINE: message", or
+// one JSON document with --json. kExitOk when no file has any.
+ExitStatus RunCommand(const CheckArgs& args, CommandContext& context);
+
+// extract: each picture memory of each backup as a picture file (or a drawn
+// picture with --format bmp|png): BASE1.Cat to BASE6.Cat.
+ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context);
 
 // Which standard streams are terminals.
 struct Terminals {

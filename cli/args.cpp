@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "cli_support/picture_image.h"
 #include "core/model/paths.h"
+#include "core/model/picture.h"
 #include "core/system/build_info.h"
 
 namespace pixloom {
@@ -28,7 +31,8 @@ struct Option {
   // ("bmp|png"); empty for a flag.
   std::string_view value;
   Setter apply;
-  // Its lines in the help after the column of options, "\n" between them.
+  // Its lines in the help after the column of options, "\n" between them;
+  // {range} stands for a number's, "least to most".
   std::string_view help;
   int least = 0;  // for a number, the smallest and the largest it may be
   int most = 0;
@@ -142,9 +146,10 @@ Applied Palette(ToCatArgs& args, const Option<ToCatArgs>&, const std::string& na
   return std::nullopt;
 }
 
-template <HelpTopic kTopic, typename Args>
+// The command's own help: ParseCommand names the command.
+template <typename Args>
 Applied Help(Args&, const Option<Args>&, const std::string&, const std::string&) {
-  return ShowHelp{kTopic};
+  return ShowHelp{};
 }
 
 template <typename Args>
@@ -159,7 +164,8 @@ constexpr std::string_view kLookHelp = "the bitmaps' colours (default) or the ca
 // {creator} stands for the default creator text of the build.
 constexpr std::array kToCatOptions{
     Option<ToCatArgs>{'m', "memory", "N", Memory<&ToCatArgs::memory>,
-                      "picture memory 1 to 6 (default 1)", 1, 6},
+                      "picture memory {range} (default 1)", kFirstPictureMemory,
+                      kLastPictureMemory},
     Option<ToCatArgs>{'o', "output", "FILE", Text<&ToCatArgs::output>,
                       "output path, with one BITMAP only; - for standard output\n"
                       "(default: BITMAP with the extension .Cat)"},
@@ -172,7 +178,7 @@ constexpr std::array kToCatOptions{
                       "replace existing output files without asking"},
     Option<ToCatArgs>{'\0', "ignore-invalid", "", Flag<&ToCatArgs::ignore_invalid>,
                       "turn colours the calculator lacks to white without asking"},
-    Option<ToCatArgs>{'h', "help", "", Help<HelpTopic::kToCat>, kHelpHelp},
+    Option<ToCatArgs>{'h', "help", "", Help, kHelpHelp},
     Option<ToCatArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
@@ -192,14 +198,15 @@ constexpr std::array kToBmpOptions{
                       "1.png, ...; -o NAME.png alone chooses PNG"},
     Option<ToBmpArgs>{'\0', "look", "bitmap|calculator", Choice<&ToBmpArgs::look>, kLookHelp},
     Option<ToBmpArgs>{'\0', "scale", "N", Scale<&ToBmpArgs::scale>,
-                      "each pixel N x N pixels, 1 to 16 (default 1)", 1, kMaxPictureScale},
-    Option<ToBmpArgs>{'h', "help", "", Help<HelpTopic::kToBmp>, kHelpHelp},
+                      "each pixel N x N pixels, {range} (default 1)", 1, kMaxPictureScale},
+    Option<ToBmpArgs>{'h', "help", "", Help, kHelpHelp},
     Option<ToBmpArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
 constexpr std::array kImportOptions{
     Option<ImportArgs>{'m', "memory", "N", Memory<&ImportArgs::memory>,
-                       "picture memory 1 to 6 (default 1)", 1, 6},
+                       "picture memory {range} (default 1)", kFirstPictureMemory,
+                       kLastPictureMemory},
     Option<ImportArgs>{'o', "output", "FILE", Text<&ImportArgs::output>,
                        "output path, with one FILE only; - for standard output\n"
                        "(default: FILE with the extension .Cat, or .bmp)"},
@@ -217,7 +224,7 @@ constexpr std::array kImportOptions{
     Option<ImportArgs>{'\0', "look", "bitmap|calculator", Choice<&ImportArgs::look>,
                        "the colours to match: the bitmaps' (default) or\n"
                        "the calculator screen's"},
-    Option<ImportArgs>{'h', "help", "", Help<HelpTopic::kImport>, kHelpHelp},
+    Option<ImportArgs>{'h', "help", "", Help, kHelpHelp},
     Option<ImportArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
@@ -229,7 +236,7 @@ constexpr std::array kInfoOptions{
                      "\"memories\": [...]}]}\n"
                      "(a name that is no UTF-8 also in hex: \"file_bytes\",\n"
                      "\"data_name_bytes\")"},
-    Option<InfoArgs>{'h', "help", "", Help<HelpTopic::kInfo>, kHelpHelp},
+    Option<InfoArgs>{'h', "help", "", Help, kHelpHelp},
     Option<InfoArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
@@ -239,7 +246,7 @@ constexpr std::array kCheckOptions{
                       "{\"files\": [{\"file\", \"kind\", \"findings\": [{\"line\",\n"
                       "\"code\", \"message\"}]}]}\n"
                       "(a name that is no UTF-8 also in hex: \"file_bytes\")"},
-    Option<CheckArgs>{'h', "help", "", Help<HelpTopic::kCheck>, kHelpHelp},
+    Option<CheckArgs>{'h', "help", "", Help, kHelpHelp},
     Option<CheckArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
@@ -259,8 +266,8 @@ constexpr std::array kExtractOptions{
                         "for bmp and png: the bitmaps' colours (default) or the\n"
                         "calculator screen's"},
     Option<ExtractArgs>{'\0', "scale", "N", Scale<&ExtractArgs::scale>,
-                        "for bmp and png: each pixel N x N pixels, 1 to 16", 1, kMaxPictureScale},
-    Option<ExtractArgs>{'h', "help", "", Help<HelpTopic::kExtract>, kHelpHelp},
+                        "for bmp and png: each pixel N x N pixels, {range}", 1, kMaxPictureScale},
+    Option<ExtractArgs>{'h', "help", "", Help, kHelpHelp},
     Option<ExtractArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
@@ -289,12 +296,125 @@ std::optional<UsageError> CheckedStreams(const Args& args) {
   return std::nullopt;
 }
 
+// What the help of a command ends with, after its options and `after`.
+enum class HelpNotes {
+  kNone,
+  kExit,            // questions without a terminal and the exit status
+  kStreamsAndExit,  // standard input and output too, before those
+};
+
+// One command: how it is written, its help and its options. The command
+// line's parsing, the help, the usage text and CommandDocs are made from
+// these rows; the general help shows the commands with notes first, then
+// the notes, then the others.
+template <typename Args>
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;  // after the name in its usage line
+  std::string_view about;     // its help's lines below the usage line
+  std::span<const Option<Args>> options;
+  std::size_t column;  // where the help of its options begins
+  std::string_view after = {};
+  HelpNotes notes = HelpNotes::kNone;
+};
+
+// In the order of the usage text, and of ParsedArgs.
+constexpr std::tuple kCommands{
+    Command<ToCatArgs>{
+        .name = "to-cat",
+        .synopsis = "[options] BITMAP...",
+        .about = "  Writes each 128 x 64 16-colour bitmap as a .Cat picture file.\n",
+        .options = kToCatOptions,
+        .column = 26,
+        .notes = HelpNotes::kStreamsAndExit,
+    },
+    Command<ToBmpArgs>{
+        .name = "to-bmp",
+        .synopsis = "[options] CATFILE...",
+        .about =
+            "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
+            "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to "
+            "BASE6.bmp.\n"
+            "  A backup is read from a file, never from standard input.\n"
+            "  Warns on stderr where 'check' finds that a file is read otherwise than meant.\n",
+        .options = kToBmpOptions,
+        .column = 22,
+        .notes = HelpNotes::kStreamsAndExit,
+    },
+    Command<ImportArgs>{
+        .name = "import",
+        .synopsis = "[options] FILE...",
+        .about = "  Makes a picture file of any PNG, JPEG, GIF (its first frame), BMP or WebP\n"
+                 "  picture: fitted to 128 x 64 and reduced to white and the three colours.\n",
+        .options = kImportOptions,
+        .column = 26,
+        .notes = HelpNotes::kStreamsAndExit,
+    },
+    Command<InfoArgs>{
+        .name = "info",
+        .synopsis = "[--json] CATFILE...",
+        .about = "  Tells what each .cat file is, as to-bmp reads it: a picture file with its\n"
+                 "  pictures (number, Data Name, the pixels each colour plane sets), or a backup\n"
+                 "  with its six picture memories (position in the image, empty or not, the\n"
+                 "  pixels each plane sets), or neither.\n",
+        .options = kInfoOptions,
+        .column = 22,
+        .after = "  Exit status 0 when every file is a picture file or backup that to-bmp\n"
+                 "  converts, 1 otherwise.\n",
+    },
+    Command<CheckArgs>{
+        .name = "check",
+        .synopsis = "[--json] CATFILE...",
+        .about = "  Lints picture files and backups: prints FILE:LINE: message for each place\n"
+                 "  that differs from the layout to-cat writes or that to-bmp would read\n"
+                 "  otherwise than meant: line ends other than CR LF, header lines, colour blocks\n"
+                 "  missing or out of order, data lines of the wrong length, lower-case or other\n"
+                 "  characters read as 0 (white), planes read shifted, trailing lines; for\n"
+                 "  backups, pairs that stop the conversion and a picture table pointing past the\n"
+                 "  image. LINE counts from 1 at each LF; a finding about the whole file has\n"
+                 "  none (0 in JSON).\n",
+        .options = kCheckOptions,
+        .column = 22,
+        .after = "  Exit status 0 when no file has findings, 1 when any has (or cannot be read),\n"
+                 "  2 for a usage error.\n",
+    },
+    Command<ExtractArgs>{
+        .name = "extract",
+        .synopsis = "[options] BACKUP...",
+        .about = "  Writes each picture memory k of a calculator backup as the picture file\n"
+                 "  BASEk.Cat (\"Data Name:Picturek\"), as to-cat writes it for that picture.\n",
+        .options = kExtractOptions,
+        .column = 22,
+        .notes = HelpNotes::kExit,
+    },
+};
+
+// A row for each command of ParsedArgs, in its order.
+template <typename... Args>
+constexpr bool RowsAreTheCommands(const std::tuple<Command<Args>...>&) {
+  return std::is_same_v<std::variant<Args..., ShowHelp, ShowVersion, UsageError>, ParsedArgs>;
+}
+static_assert(RowsAreTheCommands(kCommands), "one row of kCommands for each command");
+
+// Calls visit(row) for each row of kCommands in turn until it returns true.
+template <typename Visit>
+void EachCommand(Visit&& visit) {
+  std::apply([&](const auto&... row) { (visit(row) || ...); }, kCommands);
+}
+
+// An option's final answer; a help is the command's own.
+template <typename Args>
+ParsedArgs Finished(ParsedArgs done, const Command<Args>& command) {
+  if (auto* help = std::get_if<ShowHelp>(&done)) help->command = command.name;
+  return done;
+}
+
 // Options and inputs may come in any order; "--" ends the options, so that
 // a file whose name starts with "-" can be named. A lone "-" is standard
 // input or output, even after "--"; "./-" names a file.
-template <typename Args, std::size_t N>
-ParsedArgs ParseCommand(std::span<const std::string> argv,
-                        const std::array<Option<Args>, N>& rules) {
+template <typename Args>
+ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& command) {
+  const std::span<const Option<Args>> rules = command.options;
   Args args;
   bool options_done = false;
   for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -328,7 +448,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
       } else if (equals != std::string::npos) {
         return UsageError{"option " + Quoted(written) + " takes no value"};
       }
-      if (auto done = rule->apply(args, *rule, written, value)) return *std::move(done);
+      if (auto done = rule->apply(args, *rule, written, value)) return Finished(*done, command);
       continue;
     }
 
@@ -353,7 +473,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv,
         }
         value_taken = true;
       }
-      if (auto done = rule->apply(args, *rule, written, value)) return *std::move(done);
+      if (auto done = rule->apply(args, *rule, written, value)) return Finished(*done, command);
       if (value_taken) break;
     }
   }
@@ -379,37 +499,30 @@ bool OutputEndsIn(const std::optional<std::string>& output, std::string_view ext
 ParsedArgs ParseArgs(std::span<const std::string> args) {
   if (args.empty()) return UsageError{"missing command"};
   const std::string& command = args.front();
-  const auto rest = args.subspan(1);
-  if (command == "to-cat") return ParseCommand(rest, kToCatOptions);
-  if (command == "to-bmp") return ParseCommand(rest, kToBmpOptions);
-  if (command == "import") return ParseCommand(rest, kImportOptions);
-  if (command == "info") return ParseCommand(rest, kInfoOptions);
-  if (command == "check") return ParseCommand(rest, kCheckOptions);
-  if (command == "extract") return ParseCommand(rest, kExtractOptions);
-  if (command == "-h" || command == "--help") return ShowHelp{HelpTopic::kGeneral};
+  std::optional<ParsedArgs> parsed;
+  EachCommand([&](const auto& row) {
+    if (row.name != command) return false;
+    parsed = ParseCommand(args.subspan(1), row);
+    return true;
+  });
+  if (parsed) return *std::move(parsed);
+  if (command == "-h" || command == "--help") return ShowHelp{};
   if (command == "--version") return ShowVersion{};
   if (command.size() > 1 && command[0] == '-')
     return UsageError{"unknown option " + Quoted(command)};
   return UsageError{"unknown command " + Quoted(command)};
 }
 
-namespace {
-
-template <typename Args, std::size_t N>
-CommandDoc DocOf(std::string_view name, const std::array<Option<Args>, N>& options) {
-  CommandDoc doc{name, {}};
-  for (const Option<Args>& option : options)
-    doc.options.push_back(
-        OptionDoc{option.short_name, option.long_name, option.value, option.least, option.most});
-  return doc;
-}
-
-}  // namespace
-
 std::vector<CommandDoc> CommandDocs() {
-  return {DocOf("to-cat", kToCatOptions),  DocOf("to-bmp", kToBmpOptions),
-          DocOf("import", kImportOptions), DocOf("info", kInfoOptions),
-          DocOf("check", kCheckOptions),   DocOf("extract", kExtractOptions)};
+  std::vector<CommandDoc> docs;
+  EachCommand([&](const auto& row) {
+    CommandDoc& doc = docs.emplace_back(CommandDoc{row.name, {}});
+    for (const auto& option : row.options)
+      doc.options.push_back(
+          OptionDoc{option.short_name, option.long_name, option.value, option.least, option.most});
+    return false;
+  });
+  return docs;
 }
 
 OutputKind OutputKindOf(const ToBmpArgs& args) {
@@ -427,25 +540,37 @@ OutputKind OutputKindOf(const ExtractArgs& args) {
 }
 
 std::string_view UsageText() {
-  return "usage: pixloom-cli to-cat [options] BITMAP...\n"
-         "       pixloom-cli to-bmp [options] CATFILE...\n"
-         "       pixloom-cli import [options] FILE...\n"
-         "       pixloom-cli info [--json] CATFILE...\n"
-         "       pixloom-cli check [--json] CATFILE...\n"
-         "       pixloom-cli extract [options] BACKUP...\n"
-         "Try 'pixloom-cli --help' for more information.\n";
+  static const std::string text = [] {
+    std::string usage;
+    EachCommand([&](const auto& row) {
+      usage += usage.empty() ? "usage: " : "       ";
+      usage += "pixloom-cli ";
+      usage += row.name;
+      usage += ' ';
+      usage += row.synopsis;
+      usage += '\n';
+      return false;
+    });
+    return usage + "Try 'pixloom-cli --help' for more information.\n";
+  }();
+  return text;
 }
 
 namespace {
 
-// A command's help: `about` (its usage line and what it does), a line or
-// more for each option from its table, their help beginning at `column`,
-// then `after`.
-template <typename Args, std::size_t N>
-std::string CommandHelp(std::string_view about, const std::array<Option<Args>, N>& options,
-                        std::size_t column, std::string_view after = {}) {
-  std::string text(about);
-  for (const Option<Args>& option : options) {
+// A command's help: its usage line and what it does, a line or more for
+// each option from its table, their help beginning at its column, then
+// what comes after.
+template <typename Args>
+std::string CommandHelp(const Command<Args>& command) {
+  std::string text = "pixloom-cli ";
+  text += command.name;
+  text += ' ';
+  text += command.synopsis;
+  text += '\n';
+  text += command.about;
+  const std::size_t column = command.column;
+  for (const Option<Args>& option : command.options) {
     std::string left = option.short_name != '\0' ? std::string("  -") + option.short_name + ", "
                                                  : std::string(6, ' ');
     left += "--";
@@ -458,7 +583,12 @@ std::string CommandHelp(std::string_view about, const std::array<Option<Args>, N
       left += '\n' + std::string(column, ' ');
     }
     text += left;
-    for (std::string_view help = option.help;;) {
+    std::string lines(option.help);
+    constexpr std::string_view kRange = "{range}";
+    if (const std::size_t at = lines.find(kRange); at != std::string::npos)
+      lines.replace(at, kRange.size(),
+                    std::to_string(option.least) + " to " + std::to_string(option.most));
+    for (std::string_view help = lines;;) {
       const std::size_t end = help.find('\n');
       text += help.substr(0, end);
       text += '\n';
@@ -467,73 +597,12 @@ std::string CommandHelp(std::string_view about, const std::array<Option<Args>, N
       text += std::string(column, ' ');
     }
   }
-  text += after;
+  text += command.after;
   // The default creator text of this build.
   constexpr std::string_view kPlaceholder = "{creator}";
   if (const std::size_t at = text.find(kPlaceholder); at != std::string::npos)
     text.replace(at, kPlaceholder.size(), DefaultCreator());
   return text;
-}
-
-std::string ToCatHelp() {
-  return CommandHelp(
-      "pixloom-cli to-cat [options] BITMAP...\n"
-      "  Writes each 128 x 64 16-colour bitmap as a .Cat picture file.\n",
-      kToCatOptions, 26);
-}
-
-std::string ToBmpHelp() {
-  return CommandHelp(
-      "pixloom-cli to-bmp [options] CATFILE...\n"
-      "  Writes the pictures of each .cat picture file or calculator backup as bitmaps:\n"
-      "  a picture file gives BASE, BASE[2].bmp, ...; a backup gives BASE1.bmp to BASE6.bmp.\n"
-      "  A backup is read from a file, never from standard input.\n"
-      "  Warns on stderr where 'check' finds that a file is read otherwise than meant.\n",
-      kToBmpOptions, 22);
-}
-
-std::string InfoHelp() {
-  return CommandHelp(
-      "pixloom-cli info [--json] CATFILE...\n"
-      "  Tells what each .cat file is, as to-bmp reads it: a picture file with its\n"
-      "  pictures (number, Data Name, the pixels each colour plane sets), or a backup\n"
-      "  with its six picture memories (position in the image, empty or not, the\n"
-      "  pixels each plane sets), or neither.\n",
-      kInfoOptions, 22,
-      "  Exit status 0 when every file is a picture file or backup that to-bmp\n"
-      "  converts, 1 otherwise.\n");
-}
-
-std::string CheckHelp() {
-  return CommandHelp(
-      "pixloom-cli check [--json] CATFILE...\n"
-      "  Lints picture files and backups: prints FILE:LINE: message for each place\n"
-      "  that differs from the layout to-cat writes or that to-bmp would read\n"
-      "  otherwise than meant: line ends other than CR LF, header lines, colour blocks\n"
-      "  missing or out of order, data lines of the wrong length, lower-case or other\n"
-      "  characters read as 0 (white), planes read shifted, trailing lines; for\n"
-      "  backups, pairs that stop the conversion and a picture table pointing past the\n"
-      "  image. LINE counts from 1 at each LF; a finding about the whole file has\n"
-      "  none (0 in JSON).\n",
-      kCheckOptions, 22,
-      "  Exit status 0 when no file has findings, 1 when any has (or cannot be read),\n"
-      "  2 for a usage error.\n");
-}
-
-std::string ExtractHelp() {
-  return CommandHelp(
-      "pixloom-cli extract [options] BACKUP...\n"
-      "  Writes each picture memory k of a calculator backup as the picture file\n"
-      "  BASEk.Cat (\"Data Name:Picturek\"), as to-cat writes it for that picture.\n",
-      kExtractOptions, 22);
-}
-
-std::string ImportHelp() {
-  return CommandHelp(
-      "pixloom-cli import [options] FILE...\n"
-      "  Makes a picture file of any PNG, JPEG, GIF (its first frame), BMP or WebP\n"
-      "  picture: fitted to 128 x 64 and reduced to white and the three colours.\n",
-      kImportOptions, 26);
 }
 
 constexpr std::string_view kStreamsHelp =
@@ -549,37 +618,34 @@ constexpr std::string_view kExitHelp =
 
 }  // namespace
 
-std::string_view HelpText(HelpTopic topic) {
-  static const std::string general =
-      "Pixloom converter without a window.\n\n" + ToCatHelp() + "\n" + ToBmpHelp() + "\n" +
-      ImportHelp() + "\n" + ExtractHelp() + "\n" + std::string(kStreamsHelp) +
-      std::string(kExitHelp) + "\n" + InfoHelp() + "\n" + CheckHelp();
-  static const std::string import =
-      ImportHelp() + "\n" + std::string(kStreamsHelp) + std::string(kExitHelp);
-  static const std::string to_cat =
-      ToCatHelp() + "\n" + std::string(kStreamsHelp) + std::string(kExitHelp);
-  static const std::string to_bmp =
-      ToBmpHelp() + "\n" + std::string(kStreamsHelp) + std::string(kExitHelp);
-  static const std::string extract = ExtractHelp() + "\n" + std::string(kExitHelp);
-  static const std::string info = InfoHelp();
-  static const std::string check = CheckHelp();
-  switch (topic) {
-    case HelpTopic::kInfo:
-      return info;
-    case HelpTopic::kCheck:
-      return check;
-    case HelpTopic::kExtract:
-      return extract;
-    case HelpTopic::kToCat:
-      return to_cat;
-    case HelpTopic::kToBmp:
-      return to_bmp;
-    case HelpTopic::kImport:
-      return import;
-    case HelpTopic::kGeneral:
-      break;
-  }
-  return general;
+std::string_view HelpText(std::string_view command) {
+  struct Texts {
+    std::string general = "Pixloom converter without a window.\n\n";
+    std::vector<std::pair<std::string_view, std::string>> commands;
+  };
+  static const Texts texts = [] {
+    Texts made;
+    std::string reports;  // the commands without notes, after the notes
+    EachCommand([&](const auto& row) {
+      const std::string help = CommandHelp(row);
+      std::string own = help;
+      if (row.notes != HelpNotes::kNone) {
+        made.general += help + "\n";
+        own += "\n";
+        if (row.notes == HelpNotes::kStreamsAndExit) own += kStreamsHelp;
+        own += kExitHelp;
+      } else {
+        reports += "\n" + help;
+      }
+      made.commands.emplace_back(row.name, std::move(own));
+      return false;
+    });
+    made.general += std::string(kStreamsHelp) + std::string(kExitHelp) + reports;
+    return made;
+  }();
+  for (const auto& [name, text] : texts.commands)
+    if (name == command) return text;
+  return texts.general;
 }
 
 }  // namespace pixloom

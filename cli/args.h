@@ -1,6 +1,11 @@
 // The command line of pixloom-cli, parsed into what each command needs.
 // Parsing is a pure function: it never touches a file or a stream, and a
 // mistake comes back as a UsageError value.
+//
+// A command is its arguments' struct here, among ParsedArgs, one row of the
+// command table in args.cpp (its name, usage, help and options, from which
+// its parsing, its help and CommandDocs come) and its RunCommand overload
+// (commands.h).
 #pragma once
 
 #include <optional>
@@ -86,10 +91,8 @@ struct ImportArgs {
   friend bool operator==(const ImportArgs&, const ImportArgs&) = default;
 };
 
-enum class HelpTopic { kGeneral, kToCat, kToBmp, kImport, kInfo, kCheck, kExtract };
-
 struct ShowHelp {
-  HelpTopic topic = HelpTopic::kGeneral;
+  std::string_view command;  // the command whose help it is; empty for the general help
   friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
 };
 
@@ -102,6 +105,8 @@ struct UsageError {
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 
+// The commands' arguments in the order of the command table, then the
+// answers that run no command.
 using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs,
                                 ShowHelp, ShowVersion, UsageError>;
 
@@ -131,7 +136,8 @@ std::vector<CommandDoc> CommandDocs();
 
 // The short reminder printed after a usage error.
 std::string_view UsageText();
-// The full help of a topic, for --help.
-std::string_view HelpText(HelpTopic topic);
+// The full help of a command, for its --help; the general help for an empty
+// name (or one that names no command).
+std::string_view HelpText(std::string_view command = {});
 
 }  // namespace pixloom

@@ -214,14 +214,16 @@ void UnreadableJson(JsonWriter& json, const std::string& file, const std::string
   json.EndObject();
 }
 
-// The loop info and check share: each input read and reported in turn,
+// The batch info and check share: each input read and reported in turn,
 // text or one JSON document; `report` adds one readable file's report to
 // `text` (or `json`) and tells whether the file counts as failed.
 template <typename Report>
 ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
-                          ConsoleServices& console, FileSystem& files, std::ostream& out,
-                          Report report) {
+                          CommandContext& context, Report report) {
   KeepFreedMemory();
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
+  std::ostream& out = context.out;
   std::string text;
   JsonWriter json(text);
   if (as_json) {
@@ -229,41 +231,34 @@ ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
     json.Key("files");
     json.BeginArray();
   }
-  std::size_t failed = 0;
-  const std::size_t count = inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& file = inputs[i];
-    // What the files before gave goes out as it comes, so that memory stays
-    // flat however many files there are, in order with the messages.
-    Emit(out, text);
-    // Messages name the file; no progress line, as the report goes on below.
-    console.BeginInput(i + 1, 1, file);
-    const Input input = ReadInput(file, files);
-    if (input.error) {
-      ++failed;
-      if (as_json)
-        UnreadableJson(json, file, *input.error);
-      else
-        console.Report(*input.error);
-      continue;
-    }
-    if (report(file, input, text, json)) ++failed;
-  }
-  console.EndBatch();
+  const ExitStatus status =
+      RunBatch(inputs, BatchKind::kReports, console, files, [&](const std::string& file) {
+        // What the files before gave goes out as it comes, so that memory
+        // stays flat however many files there are, in order with the messages.
+        Emit(out, text);
+        const Input input = ReadInput(file, files);
+        if (input.error) {
+          if (as_json)
+            UnreadableJson(json, file, *input.error);
+          else
+            console.Report(*input.error);
+          return false;
+        }
+        return !report(file, input, text, json);
+      });
   if (as_json) {
     json.EndArray();
     json.EndObject();
   }
   Emit(out, text);
-  return failed == 0 ? kExitOk : kExitFailed;
+  return status;
 }
 
 }  // namespace
 
-ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
-                   std::ostream& out) {
+ExitStatus RunCommand(const InfoArgs& args, CommandContext& context) {
   return ReportEachFile(
-      args.inputs, args.json, console, files, out,
+      args.inputs, args.json, context,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
         const CatReading reading = ReadCat(input.bytes);
         if (args.json)
@@ -274,10 +269,9 @@ ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& f
       });
 }
 
-ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
-                    std::ostream& out) {
+ExitStatus RunCommand(const CheckArgs& args, CommandContext& context) {
   return ReportEachFile(
-      args.inputs, args.json, console, files, out,
+      args.inputs, args.json, context,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
         const LintReport report = LintCat(input.bytes);
         if (args.json) {
@@ -314,7 +308,9 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
       });
 }
 
-ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   KeepFreedMemory();
   const OutputKind kind = OutputKindOf(args);
   if (kind == OutputKind::kPng && !PngSupported()) {
@@ -329,38 +325,31 @@ ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSys
     options.encoding = DrawingEncoding(kind, args.look, args.scale);
 
   RunContext run{console, files};
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
   std::vector<ExtractedPicture> pictures;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& file = args.inputs[i];
-    console.BeginInput(i + 1, count, file);
-    const Input input = ReadInput(file, files);
-    if (input.error) {
-      console.Report(*input.error);
-      ++failed;
-      continue;
-    }
-    if (KindOf(input.bytes) != CatKind::kBackup) {
-      console.Report("not a backup: no line 'Data Name:Backup' among its first 21 lines");
-      ++failed;
-      continue;
-    }
-    const CatReading reading = ReadCat(input.bytes);
-    if (reading.refusal) {
-      console.ShowMessage(PictureRefusalKind(*reading.refusal),
-                          PictureRefusalMessage(*reading.refusal, reading.backup.bad_pair));
-      ++failed;
-      continue;
-    }
-    pictures.clear();
-    for (const BackupMemory& memory : reading.memories)
-      if (!args.nonempty || !CountPlanes(memory.picture).empty())
-        pictures.push_back({memory.memory, memory.picture});
-    if (!ExtractPictures(file, pictures, args.output ? *args.output : file, options, run).done())
-      ++failed;
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& file) {
+        const Input input = ReadInput(file, files);
+        if (input.error) {
+          console.Report(*input.error);
+          return false;
+        }
+        if (KindOf(input.bytes) != CatKind::kBackup) {
+          console.Report("not a backup: no line 'Data Name:Backup' among its first 21 lines");
+          return false;
+        }
+        const CatReading reading = ReadCat(input.bytes);
+        if (reading.refusal) {
+          console.ShowMessage(PictureRefusalKind(*reading.refusal),
+                              PictureRefusalMessage(*reading.refusal, reading.backup.bad_pair));
+          return false;
+        }
+        pictures.clear();
+        for (const BackupMemory& memory : reading.memories)
+          if (!args.nonempty || !CountPlanes(memory.picture).empty())
+            pictures.push_back({memory.memory, memory.picture});
+        return ExtractPictures(file, pictures, args.output ? *args.output : file, options, run)
+            .done();
+      });
 }
 
 }  // namespace pixloom

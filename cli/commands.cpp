@@ -15,11 +15,8 @@
 #include "cli/drawing.h"
 #include "cli/standard_streams.h"
 #include "cli/visible_text.h"
-#include "cli_support/cat_info.h"
 #include "cli_support/cat_lint.h"
 #include "core/files/same_file.h"
-#include "core/model/backup.h"
-#include "core/model/cat_reader.h"
 #include "core/model/output_names.h"
 #include "core/model/paths.h"
 #include "core/runs/bitmap_run.h"
@@ -79,37 +76,11 @@ CatFileStart ReadCatFileStart(const std::string& path, FileSystem& files) {
   return start;
 }
 
-// What to-bmp would write for a .cat file's start: a backup's six bitmaps,
-// or a bitmap for each picture of a picture file, none for one larger than
-// any it converts (refused before anything is written).
-struct ToBmpOutputs {
-  bool backup = false;
-  int pictures = 0;  // of a picture file
-};
-
-ToBmpOutputs ToBmpOutputsOf(std::span<const std::uint8_t> start) {
-  ToBmpOutputs outputs;
-  outputs.backup = KindOf(start) == CatKind::kBackup;
-  if (outputs.backup || start.size() > kCatFileLimit) return outputs;
-  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
-       c = FindPicture(start, c + 1))
-    ++outputs.pictures;
-  return outputs;
-}
-
-// The first file to-bmp would write for `input` that is `input` itself: a
-// picture file's bitmaps, BASE, BASE[2] and on, or a backup's six, BASE1 to
-// BASE6 (`extension` ending the numbered names). Nullopt when none is.
-std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
-                                                  const ToBmpOutputs& outputs,
-                                                  const std::string& base,
-                                                  std::string_view extension) {
-  const int count = outputs.backup ? kBackupPictures : outputs.pictures;
-  for (int k = 1; k <= count; ++k) {
-    std::string output = outputs.backup ? BackupOutputName(base, k, extension)
-                                        : PictureFileOutputName(base, k, extension);
+// The first file of `outputs` that is `input` itself; nullopt when none is.
+std::optional<std::string> OutputThatIsInput(const std::string& input,
+                                             const PictureOutputs& outputs) {
+  for (const std::string& output : outputs.names)
     if (SameFile(input, output)) return output;
-  }
   return std::nullopt;
 }
 
@@ -118,15 +89,15 @@ std::optional<std::string> ToBmpOutputThatIsInput(const std::string& input,
 // it, and standard output takes one bitmap only. Nullopt when nothing stands
 // in the way; an input that cannot be read is left to the run.
 std::optional<std::string> ToBmpStreamRefusal(const std::string& input, const std::string& output,
-                                              const ToBmpOutputs& outputs) {
+                                              const PictureOutputs& outputs) {
   const bool from_stream = input == kStandardInputName, to_stream = output == kStandardOutputName;
   if (!from_stream && !to_stream) return std::nullopt;
   if (outputs.backup)
     return from_stream ? "A backup is converted from a file, not from standard input: save it "
                          "to a file and name that."
                        : "A backup gives six bitmaps: name them with -o BASE, not -o -.";
-  if (!to_stream || outputs.pictures < 2) return std::nullopt;
-  return "The picture file holds " + std::to_string(outputs.pictures) +
+  if (!to_stream || outputs.names.size() < 2) return std::nullopt;
+  return "The picture file holds " + std::to_string(outputs.names.size()) +
          " pictures, a bitmap each: name them with -o BASE, not -o -.";
 }
 
@@ -202,10 +173,25 @@ class CheckedOutput final : public std::streambuf {
 
 }  // namespace
 
-ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count) {
+ExitStatus RunBatch(std::span<const std::string> inputs, BatchKind kind, ConsoleServices& console,
+                    FileSystem& files, const std::function<bool(const std::string&)>& each) {
+  const bool conversions = kind == BatchKind::kConversions;
+  std::size_t failed = 0;
+  const std::size_t count = inputs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& input = inputs[i];
+    // A report goes on below the messages: no progress line.
+    console.BeginInput(i + 1, conversions ? count : 1, input);
+    if (conversions && !files.IsFile(input)) {
+      console.Report(kNoSuchInput);
+      ++failed;
+      continue;
+    }
+    if (!each(input)) ++failed;
+  }
   console.EndBatch();
   if (failed == 0) return kExitOk;
-  if (count > 1)
+  if (conversions && count > 1)
     console.Report(std::to_string(failed) + " of " + std::to_string(count) +
                    " inputs not converted");
   return kExitFailed;
@@ -220,13 +206,9 @@ std::string StandardOutputError(int error) {
   return message + '\n';
 }
 
-bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files) {
-  if (files.IsFile(input)) return true;
-  console.Report(kNoSuchInput);
-  return false;
-}
-
-ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   RunContext run{console, files};
   BitmapOptions options;
   options.casio_palette = args.casio_palette;
@@ -234,30 +216,18 @@ ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem&
   if (args.creator) options.creator = *args.creator;
 
   BitmapConversion conversion;
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& input = args.inputs[i];
-    console.BeginInput(i + 1, count, input);
-    if (!InputIsThere(input, console, files)) {
-      ++failed;
-      continue;
-    }
-    if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
-      console.Report(
-          "The picture file would replace the bitmap it is made from; name another with -o.");
-      ++failed;
-      continue;
-    }
-    conversion.input_bitmap_path = input;
-    if (!LoadBitmap(conversion, run, args.output).done()) {
-      ++failed;
-      continue;
-    }
-    conversion.picture_memory = args.memory;
-    if (!ConvertBitmap(conversion, options, run).done()) ++failed;
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
+        if (SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+          console.Report(
+              "The picture file would replace the bitmap it is made from; name another with -o.");
+          return false;
+        }
+        conversion.input_bitmap_path = input;
+        if (!LoadBitmap(conversion, run, args.output).done()) return false;
+        conversion.picture_memory = args.memory;
+        return ConvertBitmap(conversion, options, run).done();
+      });
 }
 
 #ifdef PIXLOOM_IMPORT
@@ -298,61 +268,54 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
 
 }  // namespace
 
-ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ImportArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   RunContext run{console, files};
   BitmapOptions options;
   if (args.creator) options.creator = *args.creator;
   const ImportOptions import = ChosenImportOptions(args);
 
   BitmapConversion conversion;
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& input = args.inputs[i];
-    console.BeginInput(i + 1, count, input);
-    if (!InputIsThere(input, console, files)) {
-      ++failed;
-      continue;
-    }
-    // The picture file would take the picture's place: refused before
-    // anything is read, as to-cat refuses it.
-    if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
-      console.Report(
-          "The picture file would replace the picture it is made from; name another with -o.");
-      ++failed;
-      continue;
-    }
-    const ImportOutcome imported = ImportPictureFile(input, import, files);
-    if (!imported) {
-      console.Report(imported.error().Message());
-      ++failed;
-      continue;
-    }
-    std::vector<std::uint8_t> bitmap = EncodeColourBitmap(*imported);
-    if (args.bmp) {
-      const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
-      if (!WriteImportedBitmap(input, output, bitmap, console, files)) ++failed;
-      continue;
-    }
-    // The bitmap goes through the bitmap conversion, as if loaded from a
-    // file: the picture file is the one to-cat writes for it.
-    bitmap.resize(kBitmapBufferSize, 0);
-    conversion.buffer = std::move(bitmap);
-    conversion.input_bitmap_path = input;
-    conversion.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
-    conversion.picture_memory = args.memory;
-    if (!ConvertBitmap(conversion, options, run).done()) ++failed;
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
+        // The picture file would take the picture's place: refused before
+        // anything is read, as to-cat refuses it.
+        if (!args.bmp && SameFile(input, args.output ? *args.output : PictureFilePathFor(input))) {
+          console.Report(
+              "The picture file would replace the picture it is made from; name another with -o.");
+          return false;
+        }
+        const ImportOutcome imported = ImportPictureFile(input, import, files);
+        if (!imported) {
+          console.Report(imported.error().Message());
+          return false;
+        }
+        std::vector<std::uint8_t> bitmap = EncodeColourBitmap(*imported);
+        if (args.bmp) {
+          const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
+          return WriteImportedBitmap(input, output, bitmap, console, files);
+        }
+        // The bitmap goes through the bitmap page's own run, as if loaded from
+        // a file: the picture file is the one to-cat writes for it.
+        bitmap.resize(kBitmapBufferSize, 0);
+        conversion.buffer = std::move(bitmap);
+        conversion.input_bitmap_path = input;
+        conversion.output_picture_path = args.output ? *args.output : PictureFilePathFor(input);
+        conversion.picture_memory = args.memory;
+        return ConvertBitmap(conversion, options, run).done();
+      });
 }
 #else
-ExitStatus RunImport(const ImportArgs&, ConsoleServices& console, FileSystem&) {
-  console.Report("import is not part of this build (it needs the picture libraries)");
+ExitStatus RunCommand(const ImportArgs&, CommandContext& context) {
+  context.console.Report("import is not part of this build (it needs the picture libraries)");
   return kExitUsage;
 }
 #endif
 
-ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files) {
+ExitStatus RunCommand(const ToBmpArgs& args, CommandContext& context) {
+  ConsoleServices& console = context.console;
+  FileSystem& files = context.files;
   RunContext run{console, files};
   PictureOptions options;
   options.display_progress = false;  // nothing shows the pictures drawn
@@ -370,51 +333,36 @@ ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem&
   }
   if (kind == OutputKind::kPng || args.look != "bitmap" || args.scale != 1)
     options.encoding = DrawingEncoding(kind, args.look, args.scale);
-  const std::string_view extension = ExtensionOf(kind);
 
   PictureConversion conversion;
-  std::size_t failed = 0;
-  const std::size_t count = args.inputs.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& input = args.inputs[i];
-    console.BeginInput(i + 1, count, input);
-    if (!InputIsThere(input, console, files)) {
-      ++failed;
-      continue;
-    }
-    conversion.input_picture_path = input;
-    conversion.output_bitmap_path = args.output ? *args.output
-                                    : kind == OutputKind::kBitmap
-                                        ? BitmapPathFor(input)
-                                        : ReplaceExtension(input, extension);
-    const CatFileStart start = ReadCatFileStart(input, files);
-    const ToBmpOutputs outputs = ToBmpOutputsOf(start.bytes);
-    if (const auto output = ToBmpOutputThatIsInput(
-            input, outputs, conversion.output_bitmap_path,
-            options.encoding ? std::string_view(options.encoding->extension) : ".bmp")) {
-      console.Report("'" + *output +
-                     "' would replace the file it is made from; name another with -o.");
-      ++failed;
-      continue;
-    }
-    if (const auto refusal = ToBmpStreamRefusal(input, conversion.output_bitmap_path, outputs)) {
-      console.Report(*refusal);
-      ++failed;
-      continue;
-    }
-    if (!ConvertPictureFile(conversion, options, run).done()) {
-      ++failed;
-      continue;
-    }
-    WarnOfMisreading(start, console);
-  }
-  return BatchStatus(console, failed, count);
+  return RunBatch(
+      args.inputs, BatchKind::kConversions, console, files, [&](const std::string& input) {
+        conversion.input_picture_path = input;
+        conversion.output_bitmap_path =
+            args.output ? *args.output : BitmapPathFor(input, OutputExtension(options));
+        const CatFileStart start = ReadCatFileStart(input, files);
+        const PictureOutputs outputs =
+            PlanPictureOutputs(start.bytes, conversion.output_bitmap_path, options);
+        if (const auto output = OutputThatIsInput(input, outputs)) {
+          console.Report("'" + *output +
+                         "' would replace the file it is made from; name another with -o.");
+          return false;
+        }
+        if (const auto refusal =
+                ToBmpStreamRefusal(input, conversion.output_bitmap_path, outputs)) {
+          console.Report(*refusal);
+          return false;
+        }
+        if (!ConvertPictureFile(conversion, options, run).done()) return false;
+        WarnOfMisreading(start, console);
+        return true;
+      });
 }
 
 namespace {
 
-ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
-                      std::ostream& err, Terminals terminals, FileSystem& files) {
+ExitStatus RunParsed(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
+                     std::ostream& err, Terminals terminals, FileSystem& files) {
   return std::visit(
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
@@ -422,7 +370,7 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
           err << "pixloom-cli: " << VisibleText(value.message) << '\n' << UsageText() << std::flush;
           return kExitUsage;
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
-          out << HelpText(value.topic) << std::flush;
+          out << HelpText(value.command) << std::flush;
           return kExitOk;
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
           out << "pixloom-cli " << VersionString() << '\n' << std::flush;
@@ -430,26 +378,16 @@ ExitStatus RunCommand(const ParsedArgs& parsed, std::istream& in, std::ostream& 
         } else {
           ConsoleOptions options;
           if constexpr (requires { value.yes; }) options.yes = value.yes;
-          if constexpr (std::is_same_v<T, ToCatArgs>) {
+          if constexpr (requires { value.ignore_invalid; })
             options.ignore_invalid = value.ignore_invalid;
+          if constexpr (requires { value.casio_palette; })
             options.casio_palette = value.casio_palette;
-          }
           // Standard input that brings the input answers no question.
           options.input_is_terminal = terminals.input && !ReadsStandardInput(value);
           options.errors_is_terminal = terminals.errors;
           ConsoleServices console(in, err, options);
-          if constexpr (std::is_same_v<T, ToCatArgs>)
-            return RunToCat(value, console, files);
-          else if constexpr (std::is_same_v<T, ImportArgs>)
-            return RunImport(value, console, files);
-          else if constexpr (std::is_same_v<T, InfoArgs>)
-            return RunInfo(value, console, files, out);
-          else if constexpr (std::is_same_v<T, CheckArgs>)
-            return RunCheck(value, console, files, out);
-          else if constexpr (std::is_same_v<T, ExtractArgs>)
-            return RunExtract(value, console, files);
-          else
-            return RunToBmp(value, console, files);
+          CommandContext context{console, files, out};
+          return RunCommand(value, context);
         }
       },
       parsed);
@@ -467,7 +405,7 @@ ExitStatus RunCli(std::span<const std::string> args, std::istream& in, std::ostr
   // "-" names standard input or output; an output written there reports
   // its own failures.
   StandardStreams streams(files, in, out);
-  const ExitStatus status = RunCommand(parsed, in, checked, err, terminals, streams);
+  const ExitStatus status = RunParsed(parsed, in, checked, err, terminals, streams);
   checked.flush();
   if (!checked_buffer.failed() && checked) return status;
   err << StandardOutputError(checked_buffer.error()) << std::flush;

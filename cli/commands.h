@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -25,38 +26,55 @@ enum ExitStatus : int {
 // name, or a folder), after "pixloom-cli: FILE: ".
 inline constexpr std::string_view kNoSuchInput = "no such file";
 
-// True when `input` names a file; otherwise says kNoSuchInput of it.
-bool InputIsThere(const std::string& input, ConsoleServices& console, FileSystem& files);
+// How a batch goes through its inputs.
+enum class BatchKind {
+  // Conversions: an input that names no file is said to be none and not
+  // converted; on a terminal, a batch of several shows "[index/count] file";
+  // "F of N inputs not converted" ends one where some of several were not.
+  kConversions,
+  // Reports (info, check): the messages name each input, nothing more.
+  kReports,
+};
 
-// Bitmaps to picture files.
-ExitStatus RunToCat(const ToCatArgs& args, ConsoleServices& console, FileSystem& files);
+// The one loop of every command: each of `inputs` in turn to `each`, which
+// tells whether the input was converted (or, for a report, found without
+// fault). kExitOk when every input was.
+ExitStatus RunBatch(std::span<const std::string> inputs, BatchKind kind, ConsoleServices& console,
+                    FileSystem& files, const std::function<bool(const std::string&)>& each);
 
-// Picture files and backups to bitmaps, or PNG files with --format png. A
-// build without libpng refuses PNG as a usage error.
-ExitStatus RunToBmp(const ToBmpArgs& args, ConsoleServices& console, FileSystem& files);
+// What a command works with: messages and questions on the console, the
+// files, and standard output for the reports of info and check.
+struct CommandContext {
+  ConsoleServices& console;
+  FileSystem& files;
+  std::ostream& out;
+};
 
-// Any pictures to picture files, or to 16-colour bitmaps with --bmp. A
-// build without the picture libraries refuses it as a usage error.
-ExitStatus RunImport(const ImportArgs& args, ConsoleServices& console, FileSystem& files);
+// Each command, one overload for each struct of ParsedArgs (args.h).
 
-// What each .cat file is and holds, as to-bmp reads it, on `out`: text, or
-// one JSON document with --json. kExitOk when every file is a picture file or
-// backup that to-bmp converts.
-ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& files,
-                   std::ostream& out);
+// to-cat: bitmaps to picture files.
+ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context);
 
-// Findings about each .cat file on `out`, "FILE:LINE: message", or one JSON
-// document with --json. kExitOk when no file has any.
-ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem& files,
-                    std::ostream& out);
+// to-bmp: picture files and backups to bitmaps, or PNG files with --format
+// png. A build without libpng refuses PNG as a usage error.
+ExitStatus RunCommand(const ToBmpArgs& args, CommandContext& context);
 
-// Each picture memory of each backup as a picture file (or a drawn picture
-// with --format bmp|png): BASE1.Cat to BASE6.Cat.
-ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSystem& files);
+// import: any pictures to picture files, or to 16-colour bitmaps with --bmp.
+// A build without the picture libraries refuses it as a usage error.
+ExitStatus RunCommand(const ImportArgs& args, CommandContext& context);
 
-// The end of a batch of `count` inputs of which `failed` were not
-// converted: "F of N inputs not converted" when some of several were not.
-ExitStatus BatchStatus(ConsoleServices& console, std::size_t failed, std::size_t count);
+// info: what each .cat file is and holds, as to-bmp reads it, on `out`:
+// text, or one JSON document with --json. kExitOk when every file is a
+// picture file or backup that to-bmp converts.
+ExitStatus RunCommand(const InfoArgs& args, CommandContext& context);
+
+// check: findings about each .cat file on `out`, "FILE:LINE: message", or
+// one JSON document with --json. kExitOk when no file has any.
+ExitStatus RunCommand(const CheckArgs& args, CommandContext& context);
+
+// extract: each picture memory of each backup as a picture file (or a drawn
+// picture with --format bmp|png): BASE1.Cat to BASE6.Cat.
+ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context);
 
 // Which standard streams are terminals.
 struct Terminals {

@@ -38,12 +38,7 @@ std::optional<std::string> LastDataName(std::string_view text, std::size_t from,
 
 CatKind KindOf(std::span<const std::uint8_t> text) {
   // As the run tells: lines 1 to 21, each compared whole.
-  BackupMarker marker;
-  const auto on_line = [&marker](const ScannedLine& line) { return marker.Take(line); };
-  LineScanner scanner;
-  scanner.Feed(text, on_line);
-  scanner.Finish(on_line);
-  return marker.found() ? CatKind::kBackup : CatKind::kPictureFile;
+  return IsBackupText(text) ? CatKind::kBackup : CatKind::kPictureFile;
 }
 
 PlaneCounts CountPlanes(const CalcPicture& picture) {
@@ -126,8 +121,8 @@ BackupReading ReadBackup(std::span<const std::uint8_t> text, const BackupLineHoo
   return reading;
 }
 
-std::array<BackupMemory, 6> BackupMemories(std::span<const std::uint8_t> image) {
-  std::array<BackupMemory, 6> memories;
+std::array<BackupMemory, kPictureMemories> BackupMemories(std::span<const std::uint8_t> image) {
+  std::array<BackupMemory, kPictureMemories> memories;
   for (int k = 1; k <= kBackupPictures; ++k) {
     BackupMemory& memory = memories[static_cast<std::size_t>(k - 1)];
     memory.memory = k;

@@ -88,7 +88,7 @@ struct BackupMemory {
   CalcPicture picture;
 };
 // The six picture memories of a decoded backup image.
-std::array<BackupMemory, 6> BackupMemories(std::span<const std::uint8_t> image);
+std::array<BackupMemory, kPictureMemories> BackupMemories(std::span<const std::uint8_t> image);
 
 // A whole ".cat" file as to-bmp reads it.
 struct CatReading {

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < reading.pictures.size(); ++i) {
       const PictureFileEntry& entry = reading.pictures[i];
       Check(Written(run, i) == PlaneBytes(entry.picture));
-      Check(!entry.memory || (*entry.memory >= 1 && *entry.memory <= 6));
+      Check(!entry.memory || IsPictureMemory(*entry.memory));
     }
   }
 

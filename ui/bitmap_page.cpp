@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "core/model/picture.h"
 #include "ui/form.h"
 #include "ui/instant_progress_bar.h"
 #include "ui/picture_view.h"
@@ -43,7 +44,7 @@ BitmapPage::BitmapPage(QTabWidget* pages, QStyle* group_style) {
 
   picture_memory_label_ = MakeLabel(this, "Label3", QStringLiteral("Picture Nr."), 301, 8);
   picture_memory_box_ = Place(new StepSpinBox(this), "RzSpinEdit1", 359, 4, 47, 21);
-  picture_memory_box_->setRange(1, 6);
+  picture_memory_box_->setRange(kFirstPictureMemory, kLastPictureMemory);
   picture_memory_box_->setValue(1);
   SetHint(picture_memory_box_,
           "The calculator has 6 places for picture storage.\r\n"

@@ -1,5 +1,6 @@
 #include "web/browser_formats.h"
 
+#include "core/bytes.h"
 #include "core/import/decode.h"
 #include "core/import/decoder.h"
 
@@ -17,7 +18,6 @@ JpegFrame LastJpegFrame() { return last_jpeg; }
 namespace decoding {
 namespace {
 
-
 // Rows are never given: the outcome names the format, or refuses a picture
 // too large to decode from the size its header gives, as import refuses it
 // before decoding; the browser is then never asked to.
@@ -26,12 +26,6 @@ Outcome Named(std::string_view format, std::int64_t width, std::int64_t height,
   if (width >= 0 && height >= 0)
     if (auto refused = SizeRefusal(width, height, limits); refused) return *refused;
   return std::string(web::kBrowserFormatMark) + std::string(format);
-}
-
-std::uint32_t Be(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = value << 8 | b[at + static_cast<std::size_t>(i)];
-  return value;
 }
 
 // The first bytes of a stream, as many as it has up to `count`.
@@ -46,7 +40,7 @@ std::vector<std::uint8_t> Head(Stream& stream, std::size_t count) {
 Outcome DecodePng(Stream& stream, PictureRows&, const DecodeLimits& limits) {
   const std::vector<std::uint8_t> h = Head(stream, 24);
   if (h.size() < 24) return Named("PNG", -1, -1, limits);
-  return Named("PNG", Be(h, 16, 4), Be(h, 20, 4), limits);
+  return Named("PNG", ReadUintBE(h, 16, 4), ReadUintBE(h, 20, 4), limits);
 }
 
 // The EXIF orientation in an APP1 segment's data ("Exif", a TIFF header,
@@ -58,7 +52,7 @@ int ExifOrientation(std::span<const std::uint8_t> app1) {
   const bool little = tiff[0] == 'I' && tiff[1] == 'I';
   if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
   const auto at = [&](std::size_t offset, int bytes) -> std::uint32_t {
-    return little ? Le(tiff, offset, bytes) : Be(tiff, offset, bytes);
+    return little ? ReadUintLE(tiff, offset, bytes) : ReadUintBE(tiff, offset, bytes);
   };
   const std::size_t directory = at(4, 4);
   if (directory > tiff.size() || tiff.size() - directory < 2) return 0;
@@ -84,12 +78,13 @@ Outcome DecodeJpeg(Stream& stream, PictureRows&, const DecodeLimits& limits) {
     if (stream.Read(std::span(marker, 2)) < 2 || marker[0] != 0xFF) break;
     if (marker[1] == 0xFF) continue;
     if (stream.Read(std::span(marker + 2, 2)) < 2) break;
-    const std::size_t length = Be(std::span(marker), 2, 2);
+    const std::size_t length = ReadUintBE(std::span(marker), 2, 2);
     const std::uint8_t m = marker[1];
     if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
       std::uint8_t frame[5];
       if (stream.Read(frame) < 5) break;
-      const auto width = Be(std::span(frame), 3, 2), height = Be(std::span(frame), 1, 2);
+      const auto width = ReadUintBE(std::span(frame), 3, 2),
+                 height = ReadUintBE(std::span(frame), 1, 2);
       web::last_jpeg = {static_cast<int>(width), static_cast<int>(height),
                         orientation >= 5 && orientation <= 8};
       return Named("JPEG", width, height, limits);
@@ -105,15 +100,16 @@ Outcome DecodeJpeg(Stream& stream, PictureRows&, const DecodeLimits& limits) {
 Outcome DecodeGif(Stream& stream, PictureRows&, const DecodeLimits& limits) {
   const std::vector<std::uint8_t> h = Head(stream, 10);
   if (h.size() < 10) return Named("GIF", -1, -1, limits);
-  return Named("GIF", Le(h, 6, 2), Le(h, 8, 2), limits);
+  return Named("GIF", ReadUintLE(h, 6, 2), ReadUintLE(h, 8, 2), limits);
 }
 
 Outcome DecodeBmp(PictureInput&, std::span<const std::uint8_t> head, PictureRows&,
                   const DecodeLimits& limits) {
   if (head.size() < 26) return Named("BMP", -1, -1, limits);
-  if (Le(head, 14, 4) == 12) return Named("BMP", Le(head, 18, 2), Le(head, 20, 2), limits);
-  const auto height = static_cast<std::int32_t>(Le(head, 22, 4));
-  return Named("BMP", static_cast<std::int32_t>(Le(head, 18, 4)),
+  if (ReadUintLE(head, 14, 4) == 12)
+    return Named("BMP", ReadUintLE(head, 18, 2), ReadUintLE(head, 20, 2), limits);
+  const auto height = static_cast<std::int32_t>(ReadUintLE(head, 22, 4));
+  return Named("BMP", static_cast<std::int32_t>(ReadUintLE(head, 18, 4)),
                height < 0 ? -std::int64_t{height} : height, limits);
 }
 
@@ -123,11 +119,12 @@ Outcome DecodeWebp(PictureInput&, std::span<const std::uint8_t> head, PictureRow
     return head.size() >= 16 && std::equal(chunk.begin(), chunk.end(), head.begin() + 12);
   };
   if (is("VP8X") && head.size() >= 30)
-    return Named("WebP", 1 + Le(head, 24, 3), 1 + Le(head, 27, 3), limits);
+    return Named("WebP", 1 + ReadUintLE(head, 24, 3), 1 + ReadUintLE(head, 27, 3), limits);
   if (is("VP8 ") && head.size() >= 30)
-    return Named("WebP", Le(head, 26, 2) & 0x3FFF, Le(head, 28, 2) & 0x3FFF, limits);
+    return Named("WebP", ReadUintLE(head, 26, 2) & 0x3FFF, ReadUintLE(head, 28, 2) & 0x3FFF,
+                 limits);
   if (is("VP8L") && head.size() >= 25) {
-    const std::uint32_t bits = Le(head, 21, 4);
+    const std::uint32_t bits = ReadUintLE(head, 21, 4);
     return Named("WebP", 1 + (bits & 0x3FFF), 1 + (bits >> 14 & 0x3FFF), limits);
   }
   return Named("WebP", -1, -1, limits);

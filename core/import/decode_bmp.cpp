@@ -45,15 +45,15 @@ struct BmpLayout {
 // The header fields that decide whether stb_image is asked at all.
 std::optional<std::string> BmpHeaderRefusal(std::span<const std::uint8_t> file, BmpLayout& layout) {
   if (file.size() < 30) return "Damaged BMP picture: the file ends inside its header.";
-  const std::uint32_t header = layout.header = Le(file, 14, 4);
+  const std::uint32_t header = layout.header = ReadUintLE(file, 14, 4);
   const bool os2 = header == 12;
   if (!os2 && header != 40 && header != 56 && header != 108 && header != 124)
     return "BMP pictures with a header of " + std::to_string(header) +
            " bytes are not supported: save the picture as a Windows BMP, or as PNG.";
   if (!os2 && file.size() < 34) return "Damaged BMP picture: the file ends inside its header.";
-  layout.pixel_offset = Le(file, 10, 4);
-  layout.bits = static_cast<int>(Le(file, os2 ? 24 : 28, 2));
-  const std::uint32_t compression = layout.compression = os2 ? 0 : Le(file, 30, 4);
+  layout.pixel_offset = ReadUintLE(file, 10, 4);
+  layout.bits = static_cast<int>(ReadUintLE(file, os2 ? 24 : 28, 2));
+  const std::uint32_t compression = layout.compression = os2 ? 0 : ReadUintLE(file, 30, 4);
   // none, run-length coded in 8 or 4 bits, or bit fields
   if (compression > 3)
     return std::string(
@@ -275,8 +275,8 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   if (auto refusal = BmpHeaderRefusal(head, layout)) return *refusal;
   const std::uint32_t header = layout.header, compression = layout.compression;
   if (compression == 1 || compression == 2) {
-    const auto width = static_cast<std::int32_t>(Le(head, 18, 4));
-    const auto height = static_cast<std::int32_t>(Le(head, 22, 4));
+    const auto width = static_cast<std::int32_t>(ReadUintLE(head, 18, 4));
+    const auto height = static_cast<std::int32_t>(ReadUintLE(head, 22, 4));
     // Rows run-length coded come bottom first, always.
     if (height < 0) return Damaged("BMP", "it is run-length coded and its height is negative");
     if (width < 0) return Damaged("BMP", "its width is negative");
@@ -304,16 +304,17 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   // Plain: uncompressed in 1, 4, 8, 24 or 32 bits, or 32 bits with the usual
   // masks (blue, green, red and, from the fourth version of the header on,
   // alpha in the top byte).
-  const bool masks = layout.bits == 32 && compression == 3 && head.size() >= 70 &&
-                     (header == 40 || header == 108 || header == 124) &&
-                     Le(head, 54, 4) == 0xFF0000 && Le(head, 58, 4) == 0xFF00 &&
-                     Le(head, 62, 4) == 0xFF &&
-                     (header == 40 || Le(head, 66, 4) == 0 || Le(head, 66, 4) == 0xFF000000);
+  const bool masks =
+      layout.bits == 32 && compression == 3 && head.size() >= 70 &&
+      (header == 40 || header == 108 || header == 124) && ReadUintLE(head, 54, 4) == 0xFF0000 &&
+      ReadUintLE(head, 58, 4) == 0xFF00 && ReadUintLE(head, 62, 4) == 0xFF &&
+      (header == 40 || ReadUintLE(head, 66, 4) == 0 || ReadUintLE(head, 66, 4) == 0xFF000000);
   const bool plain =
       header != 12 && header != 56 &&
       ((compression == 0 && layout.bits != 16 && layout.pixel_offset >= 14 + header) || masks);
   const bool alpha_byte =
-      layout.bits == 32 && (compression == 0 || (header != 40 && Le(head, 66, 4) == 0xFF000000));
+      layout.bits == 32 &&
+      (compression == 0 || (header != 40 && ReadUintLE(head, 66, 4) == 0xFF000000));
   if (!Holds(decoded, limits) || (plain && end + decoded > kStbPlainBytes)) {
     if (plain) return StreamBmp(input, layout, header, width, rows, height < 0, alpha_byte, out);
     return TooLarge(width, rows, limits.memory);

@@ -135,7 +135,7 @@ class ScanFilter {
         case State::kScanHeader:
           header_.push_back(*at++);
           if (header_.size() >= 2 &&
-              header_.size() == std::max<std::size_t>(2, header_[0] << 8 | header_[1])) {
+              header_.size() == std::max<std::size_t>(2, ReadUintBE(header_, 0, 2))) {
             skipping_ = Skipped();
             if (!skipping_) {
               out.insert(out.end(), {0xFF, 0xDA});

@@ -164,7 +164,7 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
 
   // A file cut short: libwebp's incremental decoder takes what is there
   // for a picture that may yet go on.
-  if (bytes.size() < 8 || Le(bytes, 4, 4) > bytes.size() - 8)
+  if (bytes.size() < 8 || ReadUintLE(bytes, 4, 4) > bytes.size() - 8)
     return Damaged("WebP", "the file ends before its picture does");
   if (!features.has_animation) {
     if (!Holds(bytes.size() + WebpRowBytes(features), limits))

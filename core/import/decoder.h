@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/import/decode.h"
 
 namespace pixloom::decoding {
@@ -57,13 +58,6 @@ inline void RowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::size_t 
     const unsigned alpha = rgba[4 * i + 3];
     for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = OnWhite(rgba[4 * i + c], alpha);
   }
-}
-
-// The little-endian number of `bytes` bytes at `at`.
-inline std::uint32_t Le(std::span<const std::uint8_t> file, std::size_t at, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= std::uint32_t{file[at + i]} << (8 * i);
-  return value;
 }
 
 // The bytes of the input in order, through a small buffer (or straight from

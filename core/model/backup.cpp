@@ -114,9 +114,18 @@ bool BackupDataDecoder::Feed(std::span<const std::uint8_t> text, std::vector<std
   return done(true);
 }
 
+bool IsBackupText(std::span<const std::uint8_t> text) {
+  BackupMarker marker;
+  const auto on_line = [&marker](const ScannedLine& line) { return marker.Take(line); };
+  LineScanner scanner;
+  scanner.Feed(text, on_line);
+  scanner.Finish(on_line);
+  return marker.found();
+}
+
 std::size_t PicturePosition(std::span<const std::uint8_t> image, int k) {
   const std::size_t entry = kPictureTableEntry1 + 2 * static_cast<std::size_t>(k - 1);
-  return std::size_t{ByteAt(image, entry)} << 8 | ByteAt(image, entry + 1);
+  return ReadUintBE(image, entry, 2);
 }
 
 void DecodeBackupPicture(std::span<const std::uint8_t> image, std::size_t position,

@@ -20,7 +20,7 @@ namespace pixloom {
 inline constexpr std::size_t kBackupImageLimit = 130'000;
 // The line after which the data lines start, the whole line exactly.
 inline constexpr std::string_view kBackupStartLine = "%Data Record";
-inline constexpr int kBackupPictures = 6;
+inline constexpr int kBackupPictures = kPictureMemories;
 inline constexpr std::size_t kPictureTableEntry1 = 1'039;  // picture k's entry at 1,037 + 2k
 inline constexpr std::size_t kPictureTableEnd = kPictureTableEntry1 + 2 * kBackupPictures;
 inline constexpr std::size_t kBackupPictureBytes = 3 * kPlaneBytes;  // three planes
@@ -51,6 +51,10 @@ class BackupMarker {
  private:
   bool found_ = false;
 };
+
+// True when `text`, a whole text or its start, is a backup's: as
+// BackupMarker tells of its lines.
+bool IsBackupText(std::span<const std::uint8_t> text);
 
 // Where a backup's data lines lie in its text: from just past its first line
 // that is exactly "%Data Record" up to the start of its last line, which is

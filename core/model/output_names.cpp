@@ -8,7 +8,9 @@ std::string PictureFilePathFor(std::string_view bitmap_path) {
   return ReplaceExtension(bitmap_path, ".Cat");
 }
 
-std::string BitmapPathFor(std::string_view cat_path) { return ReplaceExtension(cat_path, ".bmp"); }
+std::string BitmapPathFor(std::string_view cat_path, std::string_view extension) {
+  return ReplaceExtension(cat_path, extension);
+}
 
 std::string PictureFileOutputName(std::string_view output_path, int k, std::string_view extension) {
   if (k == 1) return std::string(output_path);

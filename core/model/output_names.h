@@ -9,8 +9,9 @@ namespace pixloom {
 // The picture file a bitmap becomes: its path with the extension ".Cat".
 std::string PictureFilePathFor(std::string_view bitmap_path);
 
-// The first bitmap a ".cat" file becomes: its path with the extension ".bmp".
-std::string BitmapPathFor(std::string_view cat_path);
+// The first bitmap a ".cat" file becomes: its path with the extension ".bmp",
+// or `extension` (".png") for pictures written as files of another kind.
+std::string BitmapPathFor(std::string_view cat_path, std::string_view extension = ".bmp");
 
 // Picture k (from 1) of a picture file: the output path itself for the
 // first, then the path with "[k]" and `extension` (".bmp", ".png", ".Cat")

@@ -14,6 +14,16 @@ inline constexpr int kPictureCells = kPictureWidth * kPictureHeight;  // 8,192
 inline constexpr int kPlaneBytes = 1024;                              // bytes of one plane
 inline constexpr int kRowBytes = kPictureWidth / 8;                   // 16 byte columns
 
+// The calculator's picture memories, numbered 1 to 6: a picture file is
+// stored in one, a backup holds a picture for each. The one place the range
+// is written; the page's build reads it from here too (web/CMakeLists.txt).
+inline constexpr int kFirstPictureMemory = 1;
+inline constexpr int kLastPictureMemory = 6;
+inline constexpr int kPictureMemories = kLastPictureMemory - kFirstPictureMemory + 1;
+constexpr bool IsPictureMemory(int number) {
+  return number >= kFirstPictureMemory && number <= kLastPictureMemory;
+}
+
 // Colour numbers. 4 marks a palette index the calculator has no colour for;
 // it only exists while a bitmap is mapped and is stored like white.
 enum ColourNumber : int {

@@ -109,9 +109,9 @@ void AppendLine(std::string& text, std::string_view a, std::string_view b = {},
 std::optional<int> PictureMemoryNamed(std::string_view data_name) {
   if (data_name.size() != kPictureName.size() + 1 || !data_name.starts_with(kPictureName))
     return std::nullopt;
-  const char digit = data_name.back();
-  if (digit < '1' || digit > '6') return std::nullopt;
-  return digit - '0';
+  const int number = data_name.back() - '0';
+  if (!IsPictureMemory(number)) return std::nullopt;
+  return number;
 }
 
 void BuildPictureText(std::string& text, const CalcPicture& picture, int picture_memory,
@@ -122,7 +122,8 @@ void BuildPictureText(std::string& text, const CalcPicture& picture, int picture
   text.clear();
   text.reserve(kPictureTextFixedLength + trailer_length);
   text = FixedText();
-  text[MemoryDigitPosition()] = static_cast<char>('0' + std::clamp(picture_memory, 1, 6));
+  text[MemoryDigitPosition()] =
+      static_cast<char>('0' + std::clamp(picture_memory, kFirstPictureMemory, kLastPictureMemory));
 
   for (int c = 1; c <= 3; ++c) {
     char* block_data = text.data() + DataPosition(c);

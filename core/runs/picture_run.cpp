@@ -195,11 +195,6 @@ class Run {
     return true;
   }
 
-  // The ending of the output names after a picture file's first.
-  std::string_view Extension() const {
-    return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
-  }
-
   PictureConversion& conversion;
   const PictureOptions& options;
   HostPrompts& prompts;
@@ -252,7 +247,8 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
        c = FindPicture(file, c + 1)) {
     ++count;
     DecodePicture(file, c, picture);
-    if (!run.Save(picture, PictureFileOutputName(output, count, run.Extension()), false))
+    if (!run.Save(picture, PictureFileOutputName(output, count, OutputExtension(run.options)),
+                  false))
       return run.result;
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
@@ -323,8 +319,10 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
   for (int k = 1; k <= kBackupPictures; ++k) {
     DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.Save(picture, BackupOutputName(run.conversion.output_bitmap_path, k, run.Extension()),
-                  run.options.display_progress))
+    if (!run.Save(
+            picture,
+            BackupOutputName(run.conversion.output_bitmap_path, k, OutputExtension(run.options)),
+            run.options.display_progress))
       return run.result;
     run.prompts.Beep();
   }
@@ -382,6 +380,29 @@ std::string PictureRefusalMessage(PictureRefusal refusal, std::string_view detai
 }
 
 MessageKind PictureRefusalKind(PictureRefusal refusal) { return TextOf(refusal).kind; }
+
+std::string_view OutputExtension(const PictureOptions& options) {
+  return options.encoding ? std::string_view(options.encoding->extension) : ".bmp";
+}
+
+PictureOutputs PlanPictureOutputs(std::span<const std::uint8_t> start,
+                                  std::string_view output_bitmap_path,
+                                  const PictureOptions& options) {
+  PictureOutputs plan;
+  const std::string_view extension = OutputExtension(options);
+  plan.backup = IsBackupText(start);
+  if (plan.backup) {
+    for (int k = 1; k <= kBackupPictures; ++k)
+      plan.names.push_back(BackupOutputName(output_bitmap_path, k, extension));
+    return plan;
+  }
+  if (start.size() > kCatFileLimit) return plan;
+  int count = 0;
+  for (std::size_t c = FindPicture(start, 1); c != std::string_view::npos;
+       c = FindPicture(start, c + 1))
+    plan.names.push_back(PictureFileOutputName(output_bitmap_path, ++count, extension));
+  return plan;
+}
 
 RunResult ConvertPictureFile(PictureConversion& conversion, const PictureOptions& options,
                              RunContext& context) {

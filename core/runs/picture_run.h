@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,23 @@ struct PictureOptions {
   // Unset, as the window has it: output bitmap files.
   std::optional<PictureEncoding> encoding = std::nullopt;
 };
+
+// The ending of the output names after a picture file's first: ".bmp", or
+// the encoding's.
+std::string_view OutputExtension(const PictureOptions& options);
+
+// The files ConvertPictureFile writes for a .cat file, in the order it
+// writes them, when nothing stops it: for a backup, its six files; for a
+// picture file, one for each picture, none for a file larger than it
+// converts. `start` is the file's bytes, whole or (for a backup) at least
+// its first lines; `output_bitmap_path` and `options` those of the run.
+struct PictureOutputs {
+  bool backup = false;
+  std::vector<std::string> names;
+};
+PictureOutputs PlanPictureOutputs(std::span<const std::uint8_t> start,
+                                  std::string_view output_bitmap_path,
+                                  const PictureOptions& options);
 
 // A picture conversion: the picture file or backup it reads, the bitmap file
 // its outputs are named after (its inputs), and the last picture drawn.

@@ -45,7 +45,7 @@ void PrintTo(const ParsedArgs& parsed, std::ostream* os) {
           for (const auto& i : v.inputs) *os << "[" << i << "]";
           *os << "}";
         } else if constexpr (std::is_same_v<T, ShowHelp>) {
-          *os << "help{" << static_cast<int>(v.topic) << "}";
+          *os << "help{" << v.command << "}";
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
           *os << "version";
         } else {
@@ -141,8 +141,8 @@ const ArgsCase kToCatCases[] = {
                .inputs = {"in.bmp"}}},
     {"DoubleDashEndsOptions", {"to-cat", "--", "-y", "--memory"}, Cat({"-y", "--memory"})},
     {"LoneDashIsAFile", {"to-cat", "-"}, Cat({"-"})},
-    {"Help", {"to-cat", "--help"}, ShowHelp{HelpTopic::kToCat}},
-    {"HelpShortWinsOverMissingInputs", {"to-cat", "-h"}, ShowHelp{HelpTopic::kToCat}},
+    {"Help", {"to-cat", "--help"}, ShowHelp{"to-cat"}},
+    {"HelpShortWinsOverMissingInputs", {"to-cat", "-h"}, ShowHelp{"to-cat"}},
     {"Version", {"to-cat", "--version", "a.bmp"}, ShowVersion{}},
 };
 INSTANTIATE_TEST_SUITE_P(ToCat, ParseArgsTest, ::testing::ValuesIn(kToCatCases),
@@ -163,7 +163,7 @@ const ArgsCase kToBmpCases[] = {
      {"to-bmp", "--keep-temp", "a.cat"},
      ToBmpArgs{.keep_temp = true, .inputs = {"a.cat"}}},
     {"DoubleDash", {"to-bmp", "-y", "--", "-o"}, ToBmpArgs{.yes = true, .inputs = {"-o"}}},
-    {"Help", {"to-bmp", "-h", "a.cat"}, ShowHelp{HelpTopic::kToBmp}},
+    {"Help", {"to-bmp", "-h", "a.cat"}, ShowHelp{"to-bmp"}},
     {"Version", {"to-bmp", "--version"}, ShowVersion{}},
     {"FormatPng",
      {"to-bmp", "--format", "png", "a.cat"},
@@ -212,7 +212,7 @@ const ArgsCase kImportCases[] = {
     {"OtherChoices",
      {"import", "--fit=stretch", "--dither", "none", "--look=bitmap", "a.png"},
      ImportArgs{.fit = "stretch", .dither = "none", .inputs = {"a.png"}}},
-    {"Help", {"import", "--help"}, ShowHelp{HelpTopic::kImport}},
+    {"Help", {"import", "--help"}, ShowHelp{"import"}},
     {"BadFit",
      {"import", "--fit", "zoom", "a.png"},
      UsageError{"invalid fit 'zoom' for --fit (letterbox|crop|stretch)"}},
@@ -243,8 +243,8 @@ const ArgsCase kReportCases[] = {
     {"CheckJson",
      {"check", "--json", "--", "--json"},
      CheckArgs{.json = true, .inputs = {"--json"}}},
-    {"InfoHelp", {"info", "-h"}, ShowHelp{HelpTopic::kInfo}},
-    {"CheckHelp", {"check", "--help"}, ShowHelp{HelpTopic::kCheck}},
+    {"InfoHelp", {"info", "-h"}, ShowHelp{"info"}},
+    {"CheckHelp", {"check", "--help"}, ShowHelp{"check"}},
     {"InfoNoInputs", {"info", "--json"}, UsageError{"no input files"}},
     {"CheckTakesNoOutput", {"check", "-o", "x", "a.cat"}, UsageError{"unknown option '-o'"}},
     {"InfoTakesNoYes", {"info", "-y", "a.cat"}, UsageError{"unknown option '-y'"}},
@@ -270,7 +270,7 @@ const ArgsCase kExtractCases[] = {
     {"LookWithBitmapsNamedByOutput",
      {"extract", "-o", "sky.BMP", "--look", "calculator", "b.cat"},
      ExtractArgs{.output = "sky.BMP", .look = "calculator", .inputs = {"b.cat"}}},
-    {"Help", {"extract", "--help"}, ShowHelp{HelpTopic::kExtract}},
+    {"Help", {"extract", "--help"}, ShowHelp{"extract"}},
     {"OutputWithTwoInputs",
      {"extract", "-o", "x", "a.cat", "b.cat"},
      UsageError{"-o/--output allows one input file only, not 2"}},
@@ -358,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(Args, OutputKindTest, ::testing::ValuesIn(kKindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const ArgsCase kTopLevelCases[] = {
-    {"HelpLong", {"--help"}, ShowHelp{HelpTopic::kGeneral}},
-    {"HelpShort", {"-h"}, ShowHelp{HelpTopic::kGeneral}},
+    {"HelpLong", {"--help"}, ShowHelp{}},
+    {"HelpShort", {"-h"}, ShowHelp{}},
     {"Version", {"--version"}, ShowVersion{}},
 };
 INSTANTIATE_TEST_SUITE_P(TopLevel, ParseArgsTest, ::testing::ValuesIn(kTopLevelCases),
@@ -457,21 +457,21 @@ INSTANTIATE_TEST_SUITE_P(UsageErrors, ParseArgsTest, ::testing::ValuesIn(kUsageE
 TEST(HelpText, NamesEveryOptionOfItsCommand) {
   for (const char* option : {"--memory", "--output", "--palette", "--black-to-blue", "--creator",
                              "--yes", "--ignore-invalid", "--help", "--version"})
-    EXPECT_NE(HelpText(HelpTopic::kToCat).find(option), std::string_view::npos) << option;
+    EXPECT_NE(HelpText("to-cat").find(option), std::string_view::npos) << option;
   for (const char* option :
        {"--output", "--yes", "--keep-temp", "--format", "--look", "--scale", "--help"})
-    EXPECT_NE(HelpText(HelpTopic::kToBmp).find(option), std::string_view::npos) << option;
-  for (const HelpTopic topic : {HelpTopic::kInfo, HelpTopic::kCheck})
+    EXPECT_NE(HelpText("to-bmp").find(option), std::string_view::npos) << option;
+  for (const char* command : {"info", "check"})
     for (const char* option : {"--json", "--help", "--version"})
-      EXPECT_NE(HelpText(topic).find(option), std::string_view::npos) << option;
+      EXPECT_NE(HelpText(command).find(option), std::string_view::npos) << option;
   for (const char* option :
        {"--output", "--yes", "--nonempty", "--format", "--look", "--scale", "--help", "--version"})
-    EXPECT_NE(HelpText(HelpTopic::kExtract).find(option), std::string_view::npos) << option;
+    EXPECT_NE(HelpText("extract").find(option), std::string_view::npos) << option;
   for (const char* option :
        {"--memory", "--output", "--creator", "--yes", "--bmp", "--fit", "--dither", "--look"})
-    EXPECT_NE(HelpText(HelpTopic::kImport).find(option), std::string_view::npos) << option;
+    EXPECT_NE(HelpText("import").find(option), std::string_view::npos) << option;
   for (const char* command : {"to-cat", "to-bmp", "import", "info", "check", "extract"}) {
-    EXPECT_NE(HelpText(HelpTopic::kGeneral).find(command), std::string_view::npos) << command;
+    EXPECT_NE(HelpText().find(command), std::string_view::npos) << command;
     EXPECT_NE(UsageText().find(command), std::string_view::npos) << command;
   }
 }

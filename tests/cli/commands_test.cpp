@@ -437,7 +437,7 @@ TEST(StandardOutput, AFailedWriteFailsTheInput) {
 TEST(HelpAndVersion, GoToStandardOutput) {
   const CliRun help = RunInProcess({"to-cat", "--help"}, RealFileSystem());
   EXPECT_EQ(help.status, kExitOk);
-  EXPECT_EQ(help.out, HelpText(HelpTopic::kToCat));
+  EXPECT_EQ(help.out, HelpText("to-cat"));
   EXPECT_EQ(help.err, "");
   const CliRun version = RunInProcess({"--version"}, RealFileSystem());
   EXPECT_EQ(version.status, kExitOk);

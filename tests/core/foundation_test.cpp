@@ -2,6 +2,7 @@
 // helpers everything else builds on.
 #include <gtest/gtest.h>
 
+#include "core/bytes.h"
 #include "core/model/paths.h"
 #include "core/model/picture.h"
 #include "core/runs/host_prompts.h"
@@ -13,6 +14,36 @@ namespace {
 
 using testing::NibbleDigit;
 using testing::SetPixelColour;
+
+// Fields of one to four bytes in either order; bytes past the end read as
+// zero, also where the offset is near the largest.
+TEST(ByteFields, BothOrdersReadAndWriteAndEndInZeros) {
+  const std::vector<std::uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0x9A};
+  struct Case {
+    std::size_t offset;
+    int count;
+    std::uint32_t little, big;
+  };
+  const Case cases[] = {
+      {0, 1, 0x12, 0x12},         {0, 2, 0x3412, 0x1234},
+      {1, 3, 0x785634, 0x345678}, {1, 4, 0x9A785634, 0x3456789A},
+      {3, 4, 0x9A78, 0x789A0000}, {5, 2, 0, 0},
+      {SIZE_MAX - 1, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadUintLE(bytes, c.offset, c.count), c.little) << c.offset << "+" << c.count;
+    EXPECT_EQ(ReadUintBE(bytes, c.offset, c.count), c.big) << c.offset << "+" << c.count;
+  }
+  std::uint8_t field[6] = {};
+  PutBE16(field, 0xABCD);
+  PutBE32(field + 2, 0x01020304);
+  EXPECT_EQ(ReadUintBE(field, 0, 2), 0xABCDu);
+  EXPECT_EQ(ReadUintBE(field, 2, 4), 0x01020304u);
+  PutLE16(field, 0xABCD);
+  PutLE32(field + 2, 0x01020304);
+  EXPECT_EQ(ReadUintLE(field, 0, 2), 0xABCDu);
+  EXPECT_EQ(ReadUintLE(field, 2, 4), 0x01020304u);
+}
 
 TEST(ColourPlane, CellNumbersRunFromTheBottomRow) {
   ColourPlane plane;

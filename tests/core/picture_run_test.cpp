@@ -53,6 +53,13 @@ constexpr char kImageTooBig[] = "File exeeds buffer. procedure stopped.";
 
 Image Bytes(std::size_t count, std::uint8_t value) { return Image(count, value); }
 
+// The files a run with `options` would write for the .cat `text`, told
+// before it, under the output path `output`.
+Strings Planned(std::string_view text, const std::string& output, const PictureOptions& options) {
+  const Image bytes(text.begin(), text.end());
+  return PlanPictureOutputs(bytes, output, options).names;
+}
+
 // Pixel (x, y) of a 24-bit bitmap file stored bottom row first.
 Rgb PixelOf(const Image& file, int x, int y) {
   const std::size_t at =
@@ -165,6 +172,7 @@ TEST_P(PictureFileNaming, TheFirstPictureTakesTheOutputPathAndTheOthersANumber) 
   Strings expected;
   for (const auto& name : c.names) expected.push_back(dir.File(name));
   EXPECT_EQ(result.written, expected);
+  EXPECT_EQ(Planned(text, conversion.output_bitmap_path, options), expected);
   for (std::size_t k = 0; k < expected.size(); ++k) ExpectShows(expected[k], pictures[k]);
   EXPECT_EQ(services.beeps, 1);
 }
@@ -513,11 +521,13 @@ TEST_F(PictureRun, BackupNamesReplaceTheExtensionWithTheNumber) {
   };
   std::filesystem::create_directories(dir.path() / "sub.d");
   std::filesystem::create_directories(dir.path() / "Calc.d");
-  Input("backup.cat", BackupText(BackupImage(SixPictures())));
+  const std::string text = BackupText(BackupImage(SixPictures()));
+  Input("backup.cat", text);
   for (const auto& c : cases) {
     Output(c.output);
     const RunResult result = Convert();
     ASSERT_EQ(result.written.size(), 6u) << c.output;
+    EXPECT_EQ(Planned(text, conversion.output_bitmap_path, options), result.written) << c.output;
     EXPECT_EQ(result.written.front(), dir.File(c.first));
     EXPECT_EQ(result.written.back(), dir.File(c.sixth));
   }

@@ -112,7 +112,10 @@
     const o = stored || {};
     const pick = (value, low, high, fallback) =>
       Number.isInteger(value) && value >= low && value <= high ? value : fallback;
-    $('memory').value = String(pick(o.memory, 1, 6, 1));
+    // The picture memories are the choices the page was built with.
+    const memories = $('memory').options;
+    $('memory').value = String(pick(o.memory, Number(memories[0].value),
+                                    Number(memories[memories.length - 1].value), 1));
     $('palette-casio').checked = o.casio === true;
     $('palette-windows').checked = o.casio !== true;
     $('black-to-blue').checked = o.blackToBlue === true;

@@ -95,10 +95,8 @@ RunResult LoadBitmap(BitmapPageState& page, RunContext& run,
   std::fill(page.buffer.begin() + static_cast<std::ptrdiff_t>(size), page.buffer.end(),
             std::uint8_t{0});
 
-  const BitmapCheck check = CheckBitmap(std::span(page.buffer).first(size));
-  if (check.refusal)
-    return Refuse(page, run, *check.refusal,
-                  BitmapRefusalMessage(*check.refusal, check.width, check.height));
+  if (const auto checked = CheckBitmap(std::span(page.buffer).first(size)); !checked)
+    return Refuse(page, run, checked.error().refusal, checked.error().Message());
 
   BitmapPageView& view = run.bitmap_page;
   view.ShowInputBitmapPath(path);

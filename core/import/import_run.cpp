@@ -88,9 +88,9 @@ constexpr char kTooBig[] = "The file is larger than 256 MB, too big for a pictur
 
 ImportOutcome Imported(PictureInput& input, const ImportOptions& options) {
   PictureFitter fitter(options.fit);
-  std::string refused = DecodePictureRows(input, fitter);
-  if (!refused.empty())
-    return Fail(ImportError{ImportError::Kind::kUndecoded, {}, std::move(refused)});
+  Result<void, DecodeError> decoded = DecodePictureRows(input, fitter);
+  if (!decoded)
+    return Fail(ImportError{ImportError::Kind::kUndecoded, {}, std::move(decoded).error()});
   const LinearImage fitted = fitter.Finish();
   return ReduceColours(fitted, options.dither, LookColours(options.look));
 }
@@ -110,7 +110,7 @@ std::string ImportError::Message() const {
     case Kind::kUndecoded:
       break;
   }
-  return detail;
+  return decoded.Message();
 }
 
 ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options) {

@@ -302,8 +302,8 @@ void MainWindow::OnMailLinkClicked() {
         this, [](void*) { QApplication::restoreOverrideCursor(); });
     outcome = mail_->Compose(FeedbackMailUrl(FeedbackAddress()));
   }
-  if (outcome.result == MailResult::kFailed)
-    ShowMessage(MessageKind::kError, MailErrorText(outcome));
+  if (!outcome && outcome.error().failure == MailFailure::kFailed)
+    ShowMessage(MessageKind::kError, outcome.error().Message());
 }
 
 void MainWindow::OnConvertBitmapClicked() {

@@ -1755,10 +1755,10 @@ void MainWindowTest::mailLink_data() {
   QTest::addColumn<MailOutcome>("outcome");
   QTest::addColumn<QStringList>("messages");
 
-  QTest::newRow("handed over") << MailOutcome{MailResult::kHandedOver, {}, 0} << QStringList();
+  QTest::newRow("handed over") << MailOutcome() << QStringList();
   QTest::newRow("cancelled or no mail program")
-      << MailOutcome{MailResult::kCancelled, {}, 0} << QStringList();
-  QTest::newRow("failed") << MailOutcome{MailResult::kFailed, "MAPI_E_FAILURE", 2}
+      << MailOutcome(Fail(MailError{MailFailure::kCancelled, {}, 0})) << QStringList();
+  QTest::newRow("failed") << MailOutcome(Fail(MailError{MailFailure::kFailed, "MAPI_E_FAILURE", 2}))
                           << QStringList{QStringLiteral("MAPI: MAPI_E_FAILURE. ErrorCode = 2")};
 }
 

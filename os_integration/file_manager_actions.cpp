@@ -182,7 +182,7 @@ RegistryResult UpdateFileManagerActions(ActionFiles& files, const ActionPlaces& 
                                         const Options& options) {
   if (places.installed.empty()) return {};
   if (!UpdateDolphin(files, places, options) || !UpdateScripts(files, places, options))
-    return Fail(kCantAccessRegistry);
+    return Fail(RegistryError::kFileFailed);
   return {};
 }
 

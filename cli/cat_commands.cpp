@@ -1,6 +1,7 @@
 // info, check and extract: .cat files read whole, through core's readers,
 // as to-bmp reads them.
 #include <algorithm>
+#include <iterator>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -14,6 +15,8 @@
 #include "cli/visible_text.h"
 #include "cli_support/cat_info.h"
 #include "cli_support/cat_lint.h"
+#include "core/error_text.h"
+#include "core/result.h"
 #include "core/runs/extract_run.h"
 #include "core/runs/picture_run.h"
 #include "core/runs/run_context.h"
@@ -38,11 +41,36 @@ void KeepFreedMemory() {
 #endif
 }
 
-// A file read whole, or why it could not be.
-struct Input {
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::string> error;  // one line
+// Why a file was not read, in the table below.
+enum class InputFailure {
+  kNoSuchInput,  // no file of that name
+  kTooBig,       // more than kReadLimit; `detail` is the limit in MB
+  kUnreadable,   // the file layer's error; `detail` is its message
+  kCount,        // the number of failures, not one of them
 };
+
+// One text a failure, in the order of InputFailure: pixloom-cli's words.
+constexpr std::string_view kInputTexts[] = {
+    kNoSuchInput,
+    "the file has more than {} MB: it is not read",
+    "{}",
+};
+static_assert(std::size(kInputTexts) == static_cast<std::size_t>(InputFailure::kCount),
+              "one text for each failure");
+
+struct InputError {
+  InputFailure failure = InputFailure::kNoSuchInput;
+  std::string detail;
+
+  // One line.
+  std::string Message() const {
+    const std::string words[] = {detail};
+    return FillText(kInputTexts[static_cast<std::size_t>(failure)], words);
+  }
+};
+
+// A file read whole, or why it could not be.
+using Input = Result<std::vector<std::uint8_t>, InputError>;
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\r', ' ');
@@ -50,21 +78,12 @@ std::string OneLine(std::string text) {
 }
 
 Input ReadInput(const std::string& path, FileSystem& files) {
-  Input input;
-  if (!files.IsFile(path)) {
-    input.error = std::string(kNoSuchInput);
-    return input;
-  }
+  if (!files.IsFile(path)) return Fail(InputError{InputFailure::kNoSuchInput, {}});
   Result<FileContents, FileError> read = files.ReadFile(path, kReadLimit);
-  if (read && read->too_big) {
-    input.error =
-        "the file has more than " + std::to_string(kReadLimit >> 20) + " MB: it is not read";
-  } else if (!read) {
-    input.error = read.error().Message();
-  } else {
-    input.bytes = std::move(read->bytes);
-  }
-  return input;
+  if (!read) return Fail(InputError{InputFailure::kUnreadable, read.error().Message()});
+  if (read->too_big)
+    return Fail(InputError{InputFailure::kTooBig, std::to_string(kReadLimit >> 20)});
+  return std::move(read->bytes);
 }
 
 // The message to-bmp shows for a refusal, on one line.
@@ -251,12 +270,12 @@ ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
     // Messages name the file; no progress line, as the report goes on below.
     console.BeginInput(i + 1, 1, file);
     const Input input = ReadInput(file, files);
-    if (input.error) {
+    if (!input) {
       ++failed;
       if (as_json)
-        UnreadableJson(json, file, *input.error);
+        UnreadableJson(json, file, input.error().Message());
       else
-        console.Report(*input.error);
+        console.Report(input.error().Message());
       continue;
     }
     if (report(file, input, text, json)) ++failed;
@@ -277,11 +296,11 @@ ExitStatus RunInfo(const InfoArgs& args, ConsoleServices& console, FileSystem& f
   return ReportEachFile(
       args.inputs, args.json, console, files, out,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
-        const CatReading reading = ReadCat(input.bytes);
+        const CatReading reading = ReadCat(*input);
         if (args.json)
-          InfoJson(json, file, input.bytes, reading);
+          InfoJson(json, file, *input, reading);
         else
-          InfoText(text, file, input.bytes, reading);
+          InfoText(text, file, *input, reading);
         return reading.refusal.has_value();
       });
 }
@@ -291,7 +310,7 @@ ExitStatus RunCheck(const CheckArgs& args, ConsoleServices& console, FileSystem&
   return ReportEachFile(
       args.inputs, args.json, console, files, out,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
-        const LintReport report = LintCat(input.bytes);
+        const LintReport report = LintCat(*input);
         if (args.json) {
           json.BeginObject();
           json.NameField("file", file);
@@ -348,17 +367,17 @@ ExitStatus RunExtract(const ExtractArgs& args, ConsoleServices& console, FileSys
     const std::string& file = args.inputs[i];
     console.BeginInput(i + 1, count, file);
     const Input input = ReadInput(file, files);
-    if (input.error) {
-      console.Report(*input.error);
+    if (!input) {
+      console.Report(input.error().Message());
       ++failed;
       continue;
     }
-    if (KindOf(input.bytes) != CatKind::kBackup) {
+    if (KindOf(*input) != CatKind::kBackup) {
       console.Report("not a backup: no line 'Data Name:Backup' among its first 21 lines");
       ++failed;
       continue;
     }
-    const CatReading reading = ReadCat(input.bytes);
+    const CatReading reading = ReadCat(*input);
     if (reading.refusal) {
       console.ShowMessage(PictureRefusalKind(*reading.refusal),
                           PictureRefusalMessage(*reading.refusal, reading.backup.bad_pair));

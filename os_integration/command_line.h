@@ -12,8 +12,16 @@
 
 namespace pixloom {
 
-inline constexpr std::string_view kFileDoesNotExist = "Invalid parameter: File does not exist.";
-inline constexpr std::string_view kNotAnInteger = "Invalid 2nd parameter: Not a integer.";
+// Why the arguments were not taken.
+enum class CommandLineError {
+  kFileDoesNotExist,  // the first argument names no existing file
+  kNotAnInteger,      // the second is neither "2bmp" nor a whole number
+  kCount,             // the number of errors, not one of them
+};
+
+// The plain message box's text of an error, from the table in
+// command_line.cpp.
+std::string_view CommandLineErrorMessage(CommandLineError error);
 
 // What the command line asks of the window.
 class CommandLineHost {
@@ -37,9 +45,9 @@ class CommandLineHost {
 
 // Handles the arguments (without the program's own path). True when the
 // window stays open for the user; false when the ending request is posted.
-// Arguments it cannot take fail with the text of a plain message box, and
-// nothing is posted: the caller shows the box, then posts the ending request.
-Result<bool, std::string_view> ProcessCommandLine(std::span<const std::string> args,
+// Arguments it cannot take fail, and nothing is posted: the caller shows the
+// error's plain message box, then posts the ending request.
+Result<bool, CommandLineError> ProcessCommandLine(std::span<const std::string> args,
                                                   std::string_view current_dir,
                                                   CommandLineHost& host);
 

@@ -174,7 +174,7 @@ bool MainWindow::ProcessCommandLine() {
   if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
   const auto stays = pixloom::ProcessCommandLine(args_, current_dir_, *this);
   if (stays) return *stays;
-  ShowMessage(stays.error());
+  ShowMessage(CommandLineErrorMessage(stays.error()));
   RequestEnd();
   return false;
 }

@@ -53,9 +53,9 @@ const std::string kNotANumber = "message:Invalid 2nd parameter: Not a integer.";
 // Handles the arguments as the window does: a failure is shown in its box,
 // then the ending request is posted.
 bool Process(std::span<const std::string> args, std::string_view current_dir, FakeHost& host) {
-  const Result<bool, std::string_view> stays = ProcessCommandLine(args, current_dir, host);
+  const Result<bool, CommandLineError> stays = ProcessCommandLine(args, current_dir, host);
   if (stays) return *stays;
-  host.ShowMessage(stays.error());
+  host.ShowMessage(CommandLineErrorMessage(stays.error()));
   host.RequestEnd();
   return false;
 }

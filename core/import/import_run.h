@@ -33,6 +33,7 @@ struct ImportError {
     kFile,       // the file could not be opened or read; `file` says why
     kTooBig,     // larger than kImportFileLimit
     kUndecoded,  // no picture the decoders take, or a damaged one; `decoded` says how
+    kCount,      // the number of kinds, not one of them
   };
   Kind kind = Kind::kUndecoded;
   FileError file;       // when kFile

@@ -13,16 +13,9 @@ namespace {
 class UserActionFiles final : public ActionFiles {
  public:
   Result<std::string, RegistryError> ReadFile(const std::string& path) override {
-    reg::FileText text;
-    switch (ReadWhole(path, text)) {
-      case ReadResult::kMissing:
-        return Fail(RegistryError::kMissing);
-      case ReadResult::kFailed:
-        return Fail(RegistryError::kFileFailed);
-      case ReadResult::kRead:
-        break;
-    }
-    return std::string(text.data(), text.size());
+    const Result<WholeText, RegistryError> whole = ReadWhole(path);
+    if (!whole) return Fail(whole.error());
+    return std::string(whole->bytes.data(), whole->bytes.size());
   }
 
   bool Exists(const std::string& path) override {
@@ -51,8 +44,7 @@ class UserActionFiles final : public ActionFiles {
     if ((err == 0 && !S_ISREG(info.st_mode)) || (err != 0 && err != ENOENT))
       return Fail(RegistryError::kFileFailed);
     const mode_t kept = err == 0 ? info.st_mode & 07777 : static_cast<mode_t>(mode);
-    if (!pixloom::ReplaceFile(target, bytes, kept)) return Fail(RegistryError::kFileFailed);
-    return {};
+    return pixloom::ReplaceFile(target, bytes, kept);
   }
 
   RegistryResult RemoveFile(const std::string& path) override {

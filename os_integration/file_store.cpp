@@ -217,24 +217,18 @@ class FileStore final : public RegistryStore {
     if (!target) return Fail(RegistryError::kDenied);
     RemoveStaleTemporaries(*target);
 
-    FileText bytes;
     mode_t mode = 0;
     Tree merged;
-    switch (ReadWhole(path_, bytes, &mode)) {
-      case ReadResult::kFailed:
+    Result<WholeText, RegistryError> whole = ReadWhole(path_);
+    if (!whole && whole.error() != RegistryError::kMissing) return Fail(RegistryError::kDenied);
+    if (whole) {
+      mode = whole->mode;
+      std::optional<Tree> read = reg::ParseText(std::move(whole->bytes));
+      if (!read) {
+        Refuse();
         return Fail(RegistryError::kDenied);
-      case ReadResult::kMissing:
-        mode = 0;
-        break;
-      case ReadResult::kRead: {
-        std::optional<Tree> read = reg::ParseText(std::move(bytes));
-        if (!read) {
-          Refuse();
-          return Fail(RegistryError::kDenied);
-        }
-        merged = std::move(*read);
-        break;
       }
+      merged = std::move(*read);
     }
     for (const Change& change : changes_) {
       // A key another program gave a subkey meanwhile stays, with it.
@@ -267,23 +261,18 @@ class FileStore final : public RegistryStore {
   void Load() {
     // A file that does not parse is looked at again under the lock: another
     // program may be replacing it just now.
-    FileText bytes;
     Descriptor lock;
     for (const bool locked : {false, true}) {
       if (locked && !TakeLock(path_, lock)) {
         refusing_ = true;
         return;
       }
-      switch (ReadWhole(path_, bytes)) {
-        case ReadResult::kMissing:
-          return;
-        case ReadResult::kFailed:
-          refusing_ = true;
-          return;
-        case ReadResult::kRead:
-          break;
+      Result<WholeText, RegistryError> whole = ReadWhole(path_);
+      if (!whole) {
+        refusing_ = whole.error() != RegistryError::kMissing;
+        return;
       }
-      if (std::optional<Tree> read = reg::ParseText(std::move(bytes))) {
+      if (std::optional<Tree> read = reg::ParseText(std::move(whole->bytes))) {
         tree_ = std::move(*read);
         return;
       }

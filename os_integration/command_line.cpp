@@ -100,7 +100,7 @@ Result<bool, CommandLineError> ProcessCommandLine(std::span<const std::string> a
   if (!memory) {
     return Fail(CommandLineError::kNotAnInteger);
   }
-  if (!host.LoadBitmap(path)) {
+  if (!host.LoadBitmap(path).done()) {
     host.RequestEnd();
     return false;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/runs/run_result.h"
 
 namespace pixloom {
 
@@ -29,8 +30,8 @@ class CommandLineHost {
   virtual ~CommandLineHost() = default;
   // True when a file (not a folder) exists at `path`.
   virtual bool FileExists(const std::string& path) = 0;
-  // Sets the input bitmap path and loads it: true when it was accepted.
-  virtual bool LoadBitmap(const std::string& path) = 0;
+  // Sets the input bitmap path and loads it: done when it was accepted.
+  virtual RunResult LoadBitmap(const std::string& path) = 0;
   // The spin box brings the number into 1 to 6.
   virtual void SetPictureMemory(std::int32_t number) = 0;
   virtual void ConvertBitmap() = 0;

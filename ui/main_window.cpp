@@ -460,10 +460,10 @@ void MainWindow::ShowMessage(std::string_view text) { ShowMessage(MessageKind::k
 
 bool MainWindow::FileExists(const std::string& path) { return files_.IsFile(path); }
 
-bool MainWindow::LoadBitmap(const std::string& path) {
+RunResult MainWindow::LoadBitmap(const std::string& path) {
   bitmap_page_.input_bitmap_path = path;
   RunContext run{*this, files_, *this, *this};
-  return pixloom::LoadBitmap(bitmap_page_, run).done();
+  return pixloom::LoadBitmap(bitmap_page_, run);
 }
 
 void MainWindow::SetPictureMemory(std::int32_t number) { bitmap_tab_->SetPictureMemory(number); }

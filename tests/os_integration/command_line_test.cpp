@@ -29,9 +29,9 @@ class FakeHost : public CommandLineHost {
   // The window's plain box, for a failure.
   void ShowMessage(std::string_view text) { events.push_back("message:" + std::string(text)); }
   bool FileExists(const std::string& path) override { return existing.contains(path); }
-  bool LoadBitmap(const std::string& path) override {
+  RunResult LoadBitmap(const std::string& path) override {
     events.push_back("load:" + path);
-    return acceptable.contains(path);
+    return acceptable.contains(path) ? RunResult{} : RunResult::Ended(RunOutcome::kRefused);
   }
   void SetPictureMemory(std::int32_t number) override {
     events.push_back("memory:" + std::to_string(number));

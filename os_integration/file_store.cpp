@@ -199,8 +199,7 @@ class FileStore final : public RegistryStore {
   RegistryResult DeleteKey(RegistryRoot root, std::string_view path) override {
     if (refusing_ || read_only_) return Fail(RegistryError::kDenied);
     const std::string normal = NormalisedKeyPath(path);
-    if (!tree_.Exists(root, normal)) return Fail(RegistryError::kMissing);
-    if (!tree_.Delete(root, normal)) return Fail(RegistryError::kDenied);
+    if (RegistryResult deleted = tree_.Delete(root, normal); !deleted) return deleted;
     changes_.push_back(Change{root, normal, std::nullopt, true});
     return {};
   }
@@ -233,7 +232,7 @@ class FileStore final : public RegistryStore {
     for (const Change& change : changes_) {
       // A key another program gave a subkey meanwhile stays, with it.
       if (change.deleted) {
-        merged.Delete(change.root, change.path);
+        static_cast<void>(merged.Delete(change.root, change.path));
         continue;
       }
       Key& key = merged.Create(change.root, change.path);

@@ -1,6 +1,7 @@
 // info, check and extract: .cat files read whole, through core's readers,
 // as to-bmp reads them.
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <span>
 #include <system_error>
@@ -11,6 +12,8 @@
 #include "cli/visible_text.h"
 #include "cli_support/cat_info.h"
 #include "cli_support/cat_lint.h"
+#include "core/error_text.h"
+#include "core/result.h"
 #include "core/runs/extract_run.h"
 #include "core/runs/picture_run.h"
 #include "core/runs/run_context.h"
@@ -26,11 +29,36 @@ constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 constexpr std::array<std::string_view, 3> kPlaneNames = {"red", "blue", "green"};
 constexpr std::array<std::string_view, 4> kDrawnNames = {"white", "red", "blue", "green"};
 
-// A file read whole, or why it could not be.
-struct Input {
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::string> error;  // one line
+// Why a file was not read, in the table below.
+enum class InputFailure {
+  kNoSuchInput,  // no file of that name
+  kTooBig,       // more than kReadLimit; `detail` is the limit in MB
+  kUnreadable,   // the file layer's error; `detail` is its message
+  kCount,        // the number of failures, not one of them
 };
+
+// One text a failure, in the order of InputFailure: pixloom-cli's words.
+constexpr std::string_view kInputTexts[] = {
+    kNoSuchInput,
+    "the file has more than {} MB: it is not read",
+    "{}",
+};
+static_assert(std::size(kInputTexts) == static_cast<std::size_t>(InputFailure::kCount),
+              "one text for each failure");
+
+struct InputError {
+  InputFailure failure = InputFailure::kNoSuchInput;
+  std::string detail;
+
+  // One line.
+  std::string Message() const {
+    const std::string words[] = {detail};
+    return FillText(kInputTexts[static_cast<std::size_t>(failure)], words);
+  }
+};
+
+// A file read whole, or why it could not be.
+using Input = Result<std::vector<std::uint8_t>, InputError>;
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\r', ' ');
@@ -38,21 +66,12 @@ std::string OneLine(std::string text) {
 }
 
 Input ReadInput(const std::string& path, FileSystem& files) {
-  Input input;
-  if (!files.IsFile(path)) {
-    input.error = std::string(kNoSuchInput);
-    return input;
-  }
+  if (!files.IsFile(path)) return Fail(InputError{InputFailure::kNoSuchInput, {}});
   Result<FileContents, FileError> read = files.ReadFile(path, kReadLimit);
-  if (read && read->too_big) {
-    input.error =
-        "the file has more than " + std::to_string(kReadLimit >> 20) + " MB: it is not read";
-  } else if (!read) {
-    input.error = read.error().Message();
-  } else {
-    input.bytes = std::move(read->bytes);
-  }
-  return input;
+  if (!read) return Fail(InputError{InputFailure::kUnreadable, read.error().Message()});
+  if (read->too_big)
+    return Fail(InputError{InputFailure::kTooBig, std::to_string(kReadLimit >> 20)});
+  return std::move(read->bytes);
 }
 
 // The message to-bmp shows for a refusal, on one line.
@@ -237,11 +256,11 @@ ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
         // stays flat however many files there are, in order with the messages.
         Emit(out, text);
         const Input input = ReadInput(file, files);
-        if (input.error) {
+        if (!input) {
           if (as_json)
-            UnreadableJson(json, file, *input.error);
+            UnreadableJson(json, file, input.error().Message());
           else
-            console.Report(*input.error);
+            console.Report(input.error().Message());
           return false;
         }
         return !report(file, input, text, json);
@@ -260,11 +279,11 @@ ExitStatus RunCommand(const InfoArgs& args, CommandContext& context) {
   return ReportEachFile(
       args.inputs, args.json, context,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
-        const CatReading reading = ReadCat(input.bytes);
+        const CatReading reading = ReadCat(*input);
         if (args.json)
-          InfoJson(json, file, input.bytes, reading);
+          InfoJson(json, file, *input, reading);
         else
-          InfoText(text, file, input.bytes, reading);
+          InfoText(text, file, *input, reading);
         return reading.refusal.has_value();
       });
 }
@@ -273,7 +292,7 @@ ExitStatus RunCommand(const CheckArgs& args, CommandContext& context) {
   return ReportEachFile(
       args.inputs, args.json, context,
       [&](const std::string& file, const Input& input, std::string& text, JsonWriter& json) {
-        const LintReport report = LintCat(input.bytes);
+        const LintReport report = LintCat(*input);
         if (args.json) {
           json.BeginObject();
           json.NameField("file", file);
@@ -329,15 +348,15 @@ ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context) {
   return RunBatch(
       args.inputs, BatchKind::kConversions, console, files, [&](const std::string& file) {
         const Input input = ReadInput(file, files);
-        if (input.error) {
-          console.Report(*input.error);
+        if (!input) {
+          console.Report(input.error().Message());
           return false;
         }
-        if (KindOf(input.bytes) != CatKind::kBackup) {
+        if (KindOf(*input) != CatKind::kBackup) {
           console.Report("not a backup: no line 'Data Name:Backup' among its first 21 lines");
           return false;
         }
-        const CatReading reading = ReadCat(input.bytes);
+        const CatReading reading = ReadCat(*input);
         if (reading.refusal) {
           console.ShowMessage(PictureRefusalKind(*reading.refusal),
                               PictureRefusalMessage(*reading.refusal, reading.backup.bad_pair));

@@ -24,11 +24,9 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pixloom;
   const std::span<const std::uint8_t> file(data, size);
-  const BitmapCheck check = CheckBitmap(file);
-  if (check.refusal) {
-    Check(!BitmapRefusalMessage(*check.refusal, check.width, check.height).empty());
-  }
-  Check(check.refusal.has_value() || size >= kBitmapMinimumSize);
+  const Result<void, BitmapError> check = CheckBitmap(file);
+  if (!check) Check(!check.error().Message().empty());
+  Check(!check.ok() || size >= kBitmapMinimumSize);
 
   // The bitmap buffer: the file, zeros beyond its end.
   static std::array<std::uint8_t, kBitmapMinimumSize> buffer;
@@ -53,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(first_invalid == expected_invalid);
 
-    if (option == 0 && !check.refusal) {
+    if (option == 0 && check.ok()) {
       std::string text;
       BuildPictureText(text, picture, 1, {"a@b", "1.1.2027", "c"});
       Check(text.size() > kPictureTextFixedLength);

@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One input in five with no memory to hold anything whole: what can be
   // read a row at a time is, the rest refused.
   const std::uint64_t memory = size % 5 == 0 ? 0 : kDecodeMemoryLimit;
-  const std::string error = DecodePictureRows(input, rows, {.pixels = 1'000'000, .memory = memory});
-  if (error.empty()) {
+  const Result<void, DecodeError> decoded =
+      DecodePictureRows(input, rows, {.pixels = 1'000'000, .memory = memory});
+  if (decoded) {
     Check(rows.begun && rows.rows == rows.height);
     Check(static_cast<std::uint64_t>(rows.width) * rows.height <= 1'000'000);
     const LinearImage fitted = rows.fitter.Finish();
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(colours.size() == 128 * 64);
     for (const std::uint8_t colour : colours) Check(colour <= 3);
   } else {
+    const std::string error = decoded.error().Message();
     Check(error.back() == '.');
     Check(error.find_first_of("\r\n") == std::string::npos);
   }

@@ -1,6 +1,7 @@
 #include "os_integration/command_line.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "core/bytes.h"
 #include "core/model/output_names.h"
@@ -11,6 +12,14 @@ namespace {
 // The one word that turns the second argument from a picture memory number
 // into the picture-file-to-bitmap conversion; compared case by case.
 constexpr std::string_view kToBitmapWord = "2bmp";
+
+// One text an error, in the order of CommandLineError.
+constexpr std::string_view kErrorTexts[] = {
+    "Invalid parameter: File does not exist.",
+    "Invalid 2nd parameter: Not a integer.",
+};
+static_assert(std::size(kErrorTexts) == static_cast<std::size_t>(CommandLineError::kCount),
+              "one text for each error");
 
 // One or more hexadecimal digits and nothing else, at most 32 bits of value
 // (leading zeros do not count); the bits are taken as a signed number.
@@ -57,14 +66,18 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
   return ParseDecimal(text);
 }
 
-Result<bool, std::string_view> ProcessCommandLine(std::span<const std::string> args,
+std::string_view CommandLineErrorMessage(CommandLineError error) {
+  return kErrorTexts[static_cast<std::size_t>(error)];
+}
+
+Result<bool, CommandLineError> ProcessCommandLine(std::span<const std::string> args,
                                                   std::string_view current_dir,
                                                   CommandLineHost& host) {
   if (args.empty()) return true;
 
   const std::string path = LongFullPath(args[0], current_dir);
   if (!host.FileExists(path)) {
-    return Fail(kFileDoesNotExist);
+    return Fail(CommandLineError::kFileDoesNotExist);
   }
 
   if (args.size() == 1) {
@@ -85,9 +98,9 @@ Result<bool, std::string_view> ProcessCommandLine(std::span<const std::string> a
 
   const std::optional<std::int32_t> memory = ParseWholeNumber(args[1]);
   if (!memory) {
-    return Fail(kNotAnInteger);
+    return Fail(CommandLineError::kNotAnInteger);
   }
-  if (!host.LoadBitmap(path)) {
+  if (!host.LoadBitmap(path).done()) {
     host.RequestEnd();
     return false;
   }

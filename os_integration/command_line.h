@@ -9,11 +9,20 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/runs/run_result.h"
 
 namespace pixloom {
 
-inline constexpr std::string_view kFileDoesNotExist = "Invalid parameter: File does not exist.";
-inline constexpr std::string_view kNotAnInteger = "Invalid 2nd parameter: Not a integer.";
+// Why the arguments were not taken.
+enum class CommandLineError {
+  kFileDoesNotExist,  // the first argument names no existing file
+  kNotAnInteger,      // the second is neither "2bmp" nor a whole number
+  kCount,             // the number of errors, not one of them
+};
+
+// The plain message box's text of an error, from the table in
+// command_line.cpp.
+std::string_view CommandLineErrorMessage(CommandLineError error);
 
 // What the command line asks of the window.
 class CommandLineHost {
@@ -21,8 +30,8 @@ class CommandLineHost {
   virtual ~CommandLineHost() = default;
   // True when a file (not a folder) exists at `path`.
   virtual bool FileExists(const std::string& path) = 0;
-  // Sets the input bitmap path and loads it: true when it was accepted.
-  virtual bool LoadBitmap(const std::string& path) = 0;
+  // Sets the input bitmap path and loads it: done when it was accepted.
+  virtual RunResult LoadBitmap(const std::string& path) = 0;
   // The spin box brings the number into 1 to 6.
   virtual void SetPictureMemory(std::int32_t number) = 0;
   virtual void ConvertBitmap() = 0;
@@ -37,9 +46,9 @@ class CommandLineHost {
 
 // Handles the arguments (without the program's own path). True when the
 // window stays open for the user; false when the ending request is posted.
-// Arguments it cannot take fail with the text of a plain message box, and
-// nothing is posted: the caller shows the box, then posts the ending request.
-Result<bool, std::string_view> ProcessCommandLine(std::span<const std::string> args,
+// Arguments it cannot take fail, and nothing is posted: the caller shows the
+// error's plain message box, then posts the ending request.
+Result<bool, CommandLineError> ProcessCommandLine(std::span<const std::string> args,
                                                   std::string_view current_dir,
                                                   CommandLineHost& host);
 

@@ -1,8 +1,20 @@
 #include "os_integration/feedback_mail.h"
 
+#include <iterator>
+
+#include "core/error_text.h"
+
 namespace pixloom {
 
 namespace {
+
+// One text a failure, in the order of MailFailure.
+constexpr std::string_view kMailTexts[] = {
+    "",
+    "MAPI: {}. ErrorCode = {}",
+};
+static_assert(std::size(kMailTexts) == static_cast<std::size_t>(MailFailure::kCount),
+              "one text for each failure");
 
 bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -35,8 +47,9 @@ std::string FeedbackMailUrl(std::string_view address) {
   return url;
 }
 
-std::string MailErrorText(const MailOutcome& outcome) {
-  return "MAPI: " + outcome.error_name + ". ErrorCode = " + std::to_string(outcome.error_code);
+std::string MailError::Message() const {
+  const std::string words[] = {name, std::to_string(code)};
+  return FillText(kMailTexts[static_cast<std::size_t>(failure)], words);
 }
 
 }  // namespace pixloom

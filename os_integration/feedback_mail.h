@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace pixloom {
 
 inline constexpr std::string_view kFeedbackSubject = "Pixloom user";
@@ -25,21 +27,25 @@ inline constexpr std::string_view kFeedbackBody =
 // kept), so that no text of the message can add a header or a recipient.
 std::string FeedbackMailUrl(std::string_view address);
 
-// What handing the message over came to.
-enum class MailResult {
-  kHandedOver,  // the mail program has the message
-  kCancelled,   // the user cancelled, or there is no mail program: no message
-  kFailed,      // anything else: an error box
+// Why the message was not handed over.
+enum class MailFailure {
+  kCancelled,  // the user cancelled, or there is no mail program: no message
+  kFailed,     // anything else: an error box
+  kCount,      // the number of failures, not one of them
 };
 
-struct MailOutcome {
-  MailResult result = MailResult::kHandedOver;
-  std::string error_name;  // kFailed: the failure's name
-  int error_code = 0;      // kFailed: its number
+struct MailError {
+  MailFailure failure = MailFailure::kFailed;
+  std::string name;  // kFailed: the failure's name
+  int code = 0;      // kFailed: its number
+
+  // The error box's text, from the table in feedback_mail.cpp: "MAPI: %s.
+  // ErrorCode = %d" for kFailed; none for kCancelled, which shows no box.
+  std::string Message() const;
 };
 
-// The error box's text for a failed hand-over: "MAPI: %s. ErrorCode = %d".
-std::string MailErrorText(const MailOutcome& outcome);
+// Done when the mail program has the message.
+using MailOutcome = Result<void, MailError>;
 
 // The mail system: the desktop's URL handler in the window, a fake in tests.
 class MailSystem {

@@ -46,13 +46,16 @@ std::string FolderName(const std::string& path) {
   return folder;
 }
 
-ReadResult ReadWhole(const std::string& path, reg::FileText& bytes, mode_t* mode) {
-  bytes.clear();
+Result<WholeText, RegistryError> ReadWhole(const std::string& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
+  if (fd.get() < 0)
+    return Fail(errno == ENOENT ? RegistryError::kMissing : RegistryError::kFileFailed);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return ReadResult::kFailed;
-  if (mode) *mode = info.st_mode & 07777;
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return Fail(RegistryError::kFileFailed);
+  WholeText whole;
+  whole.mode = info.st_mode & 07777;
+  reg::FileText& bytes = whole.bytes;
   // Read straight into the text, then on in pieces while the file grows.
   const auto size = static_cast<std::size_t>(info.st_size);
   bytes.resize(size);
@@ -60,21 +63,21 @@ ReadResult ReadWhole(const std::string& path, reg::FileText& bytes, mode_t* mode
     const ssize_t n = ::read(fd.get(), bytes.data() + got, size - got);
     if (n == 0) {
       bytes.resize(got);
-      return ReadResult::kRead;
+      return whole;
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ReadResult::kFailed;
+      return Fail(RegistryError::kFileFailed);
     }
     got += static_cast<std::size_t>(n);
   }
   char buffer[1 << 14];
   while (true) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) return ReadResult::kRead;
+    if (got == 0) return whole;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return ReadResult::kFailed;
+      return Fail(RegistryError::kFileFailed);
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
@@ -82,20 +85,22 @@ ReadResult ReadWhole(const std::string& path, reg::FileText& bytes, mode_t* mode
 
 std::string TemporaryPrefix(const std::string& path) { return path + ".tmp-"; }
 
-bool ReplaceFile(const std::string& path, std::string_view text, std::optional<mode_t> mode) {
+RegistryResult ReplaceFile(const std::string& path, std::string_view text,
+                           std::optional<mode_t> mode) {
   std::string temporary = TemporaryPrefix(path) + "XXXXXX";
   Descriptor fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) return Fail(RegistryError::kFileFailed);
   const bool written = WriteAll(fd.get(), text) && (!mode || ::fchmod(fd.get(), *mode) == 0) &&
                        ::fsync(fd.get()) == 0 && fd.Close();
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
-    return false;
+    return Fail(RegistryError::kFileFailed);
   }
   Descriptor folder(::open(FolderName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return false;
+  if (folder.get() < 0) return Fail(RegistryError::kFileFailed);
   // Some file systems cannot flush a folder; the rename itself has been done.
-  return ::fsync(folder.get()) == 0 || errno == EINVAL;
+  if (::fsync(folder.get()) != 0 && errno != EINVAL) return Fail(RegistryError::kFileFailed);
+  return {};
 }
 
 }  // namespace pixloom

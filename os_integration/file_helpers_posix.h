@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "os_integration/large_buffer.h"
+#include "os_integration/registry.h"
 
 namespace pixloom {
 
@@ -22,18 +24,23 @@ std::string XdgFolder(const char* variable, std::string_view below_home);
 // "." without a "/", "/" for one in the root, never a trailing "/".
 std::string FolderName(const std::string& path);
 
-enum class ReadResult { kRead, kMissing, kFailed };
+// A file read whole: its bytes and its permission bits.
+struct WholeText {
+  reg::FileText bytes;
+  mode_t mode = 0;
+};
 
-// The whole of the file at `path`, and its permission bits into `mode` when
-// given; kFailed also for something that is no file.
-ReadResult ReadWhole(const std::string& path, reg::FileText& bytes, mode_t* mode = nullptr);
+// The whole of the file at `path`; fails with kMissing when there is none,
+// and with kFileFailed when it cannot be read or is no file.
+Result<WholeText, RegistryError> ReadWhole(const std::string& path);
 
 // What the temporary files of ReplaceFile(path, ...) begin with.
 std::string TemporaryPrefix(const std::string& path);
 
 // Writes `text` to a new file beside `path` (with `mode`, or the new file's
 // own 0600), flushes it to the disk and puts it in place of `path` in one
-// step. On failure `path` is as it was.
-bool ReplaceFile(const std::string& path, std::string_view text, std::optional<mode_t> mode);
+// step. On failure (kFileFailed) `path` is as it was.
+RegistryResult ReplaceFile(const std::string& path, std::string_view text,
+                           std::optional<mode_t> mode);
 
 }  // namespace pixloom

@@ -76,18 +76,11 @@ bool UpdateDolphin(ActionFiles& files, const ActionPlaces& places, const Options
   }
   if (shown.empty()) return true;
   const std::string path = places.config_home + "/kservicemenurc";
-  std::string text;
-  switch (files.ReadFile(path, text)) {
-    case ActionFiles::Read::kFailed:
-      return false;
-    case ActionFiles::Read::kMissing:
-      text.clear();
-      break;
-    case ActionFiles::Read::kRead:
-      break;
-  }
+  Result<std::string, RegistryError> read = files.ReadFile(path);
+  if (!read && read.error() != RegistryError::kMissing) return false;
+  const std::string text = read ? std::move(*read) : std::string();
   const std::string updated = ServiceMenuShowText(text, shown);
-  return updated == text || files.ReplaceFile(path, updated, kNewConfigMode);
+  return updated == text || files.ReplaceFile(path, updated, kNewConfigMode).ok();
 }
 
 // The user's scripts, where the user has the folder for them and it is not
@@ -98,26 +91,20 @@ bool UpdateScripts(ActionFiles& files, const ActionPlaces& places, const Options
   if (!files.IsFolder(installed) || !files.IsFolder(user) || files.SameFolder(user, installed))
     return true;
   for (const FileManagerAction& action : kActions) {
-    std::string script;
-    switch (files.ReadFile(installed + "/" + std::string(action.caption), script)) {
-      case ActionFiles::Read::kMissing:
-        continue;
-      case ActionFiles::Read::kFailed:
-        return false;
-      case ActionFiles::Read::kRead:
-        break;
-    }
+    const Result<std::string, RegistryError> script =
+        files.ReadFile(installed + "/" + std::string(action.caption));
+    if (!script && script.error() == RegistryError::kMissing) continue;
+    if (!script) return false;
     const std::string path = user + "/" + std::string(action.caption);
     if (options.*action.option) {
       // One that is there is kept as it is, edited or not.
-      if (!files.Exists(path) && !files.ReplaceFile(path, script, kScriptMode)) return false;
+      if (!files.Exists(path) && !files.ReplaceFile(path, *script, kScriptMode)) return false;
       continue;
     }
     // Only the installed script goes: one the user changed is the user's.
-    std::string copy;
-    if (files.Exists(path) && files.ReadFile(path, copy) == ActionFiles::Read::kRead &&
-        copy == script && !files.RemoveFile(path))
-      return false;
+    if (!files.Exists(path)) continue;
+    const Result<std::string, RegistryError> copy = files.ReadFile(path);
+    if (copy && *copy == *script && !files.RemoveFile(path)) return false;
   }
   return true;
 }
@@ -182,7 +169,7 @@ RegistryResult UpdateFileManagerActions(ActionFiles& files, const ActionPlaces& 
                                         const Options& options) {
   if (places.installed.empty()) return {};
   if (!UpdateDolphin(files, places, options) || !UpdateScripts(files, places, options))
-    return Fail(kCantAccessRegistry);
+    return Fail(RegistryError::kFileFailed);
   return {};
 }
 

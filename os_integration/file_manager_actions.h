@@ -47,11 +47,10 @@ struct ActionPlaces {
 // The file operations the update needs.
 class ActionFiles {
  public:
-  enum class Read { kRead, kMissing, kFailed };
-
   virtual ~ActionFiles() = default;
-  // The whole file; kFailed also for something that is no file.
-  virtual Read ReadFile(const std::string& path, std::string& bytes) = 0;
+  // The whole file; fails with kMissing when there is none, kFileFailed
+  // when it cannot be read or is no file.
+  virtual Result<std::string, RegistryError> ReadFile(const std::string& path) = 0;
   // Whether anything is there by that name, a dangling link included.
   virtual bool Exists(const std::string& path) = 0;
   // Whether a folder is there, through links.
@@ -60,9 +59,12 @@ class ActionFiles {
   virtual bool SameFolder(const std::string& one, const std::string& other) = 0;
   // Puts `bytes` in place of the file at `path` in one step (a link is
   // followed to the file it leads to, and stays a link). A file that is there
-  // keeps its mode; a new one gets `mode`. On failure the file is as it was.
-  virtual bool ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) = 0;
-  virtual bool RemoveFile(const std::string& path) = 0;
+  // keeps its mode; a new one gets `mode`. On failure (kFileFailed) the file
+  // is as it was.
+  virtual RegistryResult ReplaceFile(const std::string& path, std::string_view bytes,
+                                     unsigned mode) = 0;
+  // Removes the file; one already missing is no failure.
+  virtual RegistryResult RemoveFile(const std::string& path) = 0;
 };
 
 // The text of kservicemenurc with each of `shown`'s keys of the group [Show]

@@ -12,18 +12,10 @@ namespace {
 
 class UserActionFiles final : public ActionFiles {
  public:
-  Read ReadFile(const std::string& path, std::string& bytes) override {
-    reg::FileText text;
-    switch (ReadWhole(path, text)) {
-      case ReadResult::kMissing:
-        return Read::kMissing;
-      case ReadResult::kFailed:
-        return Read::kFailed;
-      case ReadResult::kRead:
-        break;
-    }
-    bytes.assign(text.data(), text.size());
-    return Read::kRead;
+  Result<std::string, RegistryError> ReadFile(const std::string& path) override {
+    const Result<WholeText, RegistryError> whole = ReadWhole(path);
+    if (!whole) return Fail(whole.error());
+    return std::string(whole->bytes.data(), whole->bytes.size());
   }
 
   bool Exists(const std::string& path) override {
@@ -43,19 +35,21 @@ class UserActionFiles final : public ActionFiles {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
-  bool ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+  RegistryResult ReplaceFile(const std::string& path, std::string_view bytes,
+                             unsigned mode) override {
     // A file kept as a link (into a folder of dotfiles, say) stays one.
     std::string target = path;
     struct stat info {};
     const int err = FollowLinks(target, info);
-    if (err == 0 && !S_ISREG(info.st_mode)) return false;
-    if (err != 0 && err != ENOENT) return false;
+    if ((err == 0 && !S_ISREG(info.st_mode)) || (err != 0 && err != ENOENT))
+      return Fail(RegistryError::kFileFailed);
     const mode_t kept = err == 0 ? info.st_mode & 07777 : static_cast<mode_t>(mode);
     return pixloom::ReplaceFile(target, bytes, kept);
   }
 
-  bool RemoveFile(const std::string& path) override {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  RegistryResult RemoveFile(const std::string& path) override {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+    return Fail(RegistryError::kFileFailed);
   }
 };
 

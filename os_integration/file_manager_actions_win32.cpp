@@ -7,12 +7,18 @@ namespace {
 // its own to keep.
 class NoActionFiles final : public ActionFiles {
  public:
-  Read ReadFile(const std::string&, std::string&) override { return Read::kMissing; }
+  Result<std::string, RegistryError> ReadFile(const std::string&) override {
+    return Fail(RegistryError::kMissing);
+  }
   bool Exists(const std::string&) override { return false; }
   bool IsFolder(const std::string&) override { return false; }
   bool SameFolder(const std::string&, const std::string&) override { return false; }
-  bool ReplaceFile(const std::string&, std::string_view, unsigned) override { return false; }
-  bool RemoveFile(const std::string&) override { return false; }
+  RegistryResult ReplaceFile(const std::string&, std::string_view, unsigned) override {
+    return Fail(RegistryError::kFileFailed);
+  }
+  RegistryResult RemoveFile(const std::string&) override {
+    return Fail(RegistryError::kFileFailed);
+  }
 };
 
 }  // namespace

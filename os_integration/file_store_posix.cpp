@@ -148,15 +148,16 @@ class FileStore final : public RegistryStore {
     read_only_ = !target || !MayChange(*target);
   }
 
-  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
-    if (refusing_ || read_only_) return Open::kDenied;
+  RegistryResult OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+    if (refusing_ || read_only_) return Fail(RegistryError::kDenied);
     const std::string normal = NormalisedKeyPath(path);
-    if (!reg::Storable(normal)) return create ? Open::kDenied : Open::kMissing;
-    if (tree_.Exists(root, normal)) return Open::kOk;
-    if (!create) return Open::kMissing;
+    if (!reg::Storable(normal))
+      return Fail(create ? RegistryError::kDenied : RegistryError::kMissing);
+    if (tree_.Exists(root, normal)) return {};
+    if (!create) return Fail(RegistryError::kMissing);
     tree_.Create(root, normal);
     changes_.push_back(Change{root, normal, std::nullopt, false});
-    return Open::kOk;
+    return {};
   }
 
   std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
@@ -169,14 +170,14 @@ class FileStore final : public RegistryStore {
     return *value;
   }
 
-  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                  const RegistryValue& value) override {
-    if (refusing_ || read_only_ || !reg::Storable(name)) return false;
+  RegistryResult WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                            const RegistryValue& value) override {
+    if (refusing_ || read_only_ || !reg::Storable(name)) return Fail(RegistryError::kDenied);
     const std::string normal = NormalisedKeyPath(path);
-    if (!tree_.Exists(root, normal)) return false;
+    if (!tree_.Exists(root, normal)) return Fail(RegistryError::kMissing);
     Tree::Set(tree_.Create(root, normal), name, value);
     changes_.push_back(Change{root, normal, StoredValue{std::string(name), value}, false});
-    return true;
+    return {};
   }
 
   std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
@@ -195,49 +196,43 @@ class FileStore final : public RegistryStore {
     return values;
   }
 
-  bool DeleteKey(RegistryRoot root, std::string_view path) override {
-    if (refusing_ || read_only_) return false;
+  RegistryResult DeleteKey(RegistryRoot root, std::string_view path) override {
+    if (refusing_ || read_only_) return Fail(RegistryError::kDenied);
     const std::string normal = NormalisedKeyPath(path);
-    if (!tree_.Delete(root, normal)) return false;
+    if (RegistryResult deleted = tree_.Delete(root, normal); !deleted) return deleted;
     changes_.push_back(Change{root, normal, std::nullopt, true});
-    return true;
+    return {};
   }
 
-  bool Commit() override {
-    if (refusing_) return false;
-    if (changes_.empty()) return true;
-    if (!MakeFolders(FolderName(path_))) return false;
+  RegistryResult Commit() override {
+    if (refusing_) return Fail(RegistryError::kDenied);
+    if (changes_.empty()) return {};
+    if (!MakeFolders(FolderName(path_))) return Fail(RegistryError::kDenied);
     Descriptor lock;
-    if (!TakeLock(path_, lock)) return false;
+    if (!TakeLock(path_, lock)) return Fail(RegistryError::kDenied);
     // The lock stays beside the name the store was opened with; the new file
     // goes where the links lead.
     const std::optional<std::string> target = FollowStoreLinks(path_);
-    if (!target) return false;
+    if (!target) return Fail(RegistryError::kDenied);
     RemoveStaleTemporaries(*target);
 
-    FileText bytes;
     mode_t mode = 0;
     Tree merged;
-    switch (ReadWhole(path_, bytes, &mode)) {
-      case ReadResult::kFailed:
-        return false;
-      case ReadResult::kMissing:
-        mode = 0;
-        break;
-      case ReadResult::kRead: {
-        std::optional<Tree> read = reg::ParseText(std::move(bytes));
-        if (!read) {
-          Refuse();
-          return false;
-        }
-        merged = std::move(*read);
-        break;
+    Result<WholeText, RegistryError> whole = ReadWhole(path_);
+    if (!whole && whole.error() != RegistryError::kMissing) return Fail(RegistryError::kDenied);
+    if (whole) {
+      mode = whole->mode;
+      std::optional<Tree> read = reg::ParseText(std::move(whole->bytes));
+      if (!read) {
+        Refuse();
+        return Fail(RegistryError::kDenied);
       }
+      merged = std::move(*read);
     }
     for (const Change& change : changes_) {
       // A key another program gave a subkey meanwhile stays, with it.
       if (change.deleted) {
-        merged.Delete(change.root, change.path);
+        static_cast<void>(merged.Delete(change.root, change.path));
         continue;
       }
       Key& key = merged.Create(change.root, change.path);
@@ -245,10 +240,10 @@ class FileStore final : public RegistryStore {
     }
     if (!ReplaceFile(*target, reg::WriteText(merged),
                      mode ? std::optional<mode_t>(mode) : std::nullopt))
-      return false;
+      return Fail(RegistryError::kDenied);
     tree_ = std::move(merged);
     changes_.clear();
-    return true;
+    return {};
   }
 
   const std::optional<std::string>& moved_to() const { return moved_to_; }
@@ -265,23 +260,18 @@ class FileStore final : public RegistryStore {
   void Load() {
     // A file that does not parse is looked at again under the lock: another
     // program may be replacing it just now.
-    FileText bytes;
     Descriptor lock;
     for (const bool locked : {false, true}) {
       if (locked && !TakeLock(path_, lock)) {
         refusing_ = true;
         return;
       }
-      switch (ReadWhole(path_, bytes)) {
-        case ReadResult::kMissing:
-          return;
-        case ReadResult::kFailed:
-          refusing_ = true;
-          return;
-        case ReadResult::kRead:
-          break;
+      Result<WholeText, RegistryError> whole = ReadWhole(path_);
+      if (!whole) {
+        refusing_ = whole.error() != RegistryError::kMissing;
+        return;
       }
-      if (std::optional<Tree> read = reg::ParseText(std::move(bytes))) {
+      if (std::optional<Tree> read = reg::ParseText(std::move(whole->bytes))) {
         tree_ = std::move(*read);
         return;
       }

@@ -112,10 +112,11 @@ class Tree {
   // exist counts too.
   std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path);
 
-  // Deletes a key that exists and has no subkeys; false for any other. Its
-  // parent stays, given a section of its own when only this key made it
-  // exist.
-  bool Delete(RegistryRoot root, const std::string& path);
+  // Deletes a key that exists and has no subkeys; fails with kMissing for a
+  // key that does not exist (and for the root), kDenied for one with
+  // subkeys. Its parent stays, given a section of its own when only this key
+  // made it exist.
+  RegistryResult Delete(RegistryRoot root, const std::string& path);
 
   // Removes the key and every key below it.
   void Remove(RegistryRoot root, std::string_view path);

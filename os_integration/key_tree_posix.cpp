@@ -93,16 +93,17 @@ std::vector<std::string> Tree::SubKeys(RegistryRoot root, std::string_view path)
   return names;
 }
 
-bool Tree::Delete(RegistryRoot root, const std::string& path) {
-  if (path.empty()) return false;
+RegistryResult Tree::Delete(RegistryRoot root, const std::string& path) {
+  if (path.empty()) return Fail(RegistryError::kMissing);
   MakeNodes();
   const std::size_t node = NodeOf(KeyId(root, path));
-  if (node == kNone || nodes_[node].live == 0) return false;
-  if (nodes_[node].live > (nodes_[node].key != kNone ? 1u : 0u)) return false;  // subkeys
+  if (node == kNone || nodes_[node].live == 0) return Fail(RegistryError::kMissing);
+  if (nodes_[node].live > (nodes_[node].key != kNone ? 1u : 0u))
+    return Fail(RegistryError::kDenied);  // subkeys
   if (const std::size_t slash = path.rfind('\\'); slash != std::string::npos)
     Create(root, path.substr(0, slash));
   Remove(root, path);
-  return true;
+  return {};
 }
 
 void Tree::Remove(RegistryRoot root, std::string_view path) {

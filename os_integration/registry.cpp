@@ -1,6 +1,7 @@
 #include "os_integration/registry.h"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 #include "core/model/paths.h"
@@ -16,6 +17,14 @@ constexpr std::array<std::pair<RegistryRoot, std::string_view>, 5> kRoots{{
     {RegistryRoot::kUsers, "HKEY_USERS"},
     {RegistryRoot::kCurrentConfig, "HKEY_CURRENT_CONFIG"},
 }};
+
+// One text an error, in the order of RegistryError.
+constexpr std::string_view kErrorTexts[] = {
+    kCantAccessRegistry, kCantAccessRegistry, kCantAccessRegistry,
+    kCantAccessRegistry, kCantAccessRegistry,
+};
+static_assert(std::size(kErrorTexts) == static_cast<std::size_t>(RegistryError::kCount),
+              "one text for each error");
 
 void AppendUtf16(std::vector<std::uint8_t>& out, char16_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
@@ -39,32 +48,39 @@ void DeleteTree(RegistryStore& store, RegistryRoot root, const std::string& path
   const std::vector<std::string> subkeys = store.SubKeys(root, path);
   for (auto name = subkeys.rbegin(); name != subkeys.rend(); ++name)
     DeleteTree(store, root, Child(path, *name));
-  store.DeleteKey(root, path);
+  // A key that will not go stays, and so does its parent; nothing is said.
+  static_cast<void>(store.DeleteKey(root, path));
 }
 
 // Makes `to` and copies the values and subkeys of `from` into it. A source
 // key that is `top`, the copy being made, is passed over, so that a copy
 // into the source's own tree ends.
-bool CopyTree(RegistryStore& store, RegistryRoot root, const std::string& from,
-              const std::string& to, const std::string& top) {
-  if (store.OpenKey(root, to, true) != RegistryStore::Open::kOk) return false;
+RegistryResult CopyTree(RegistryStore& store, RegistryRoot root, const std::string& from,
+                        const std::string& to, const std::string& top) {
+  if (RegistryResult made = store.OpenKey(root, to, true); !made) return made;
   const std::vector<std::pair<std::string, RegistryValue>> values = store.Values(root, from);
   // The default value first, then the others as the store keeps them.
   for (const bool default_pass : {true, false}) {
     for (const auto& [name, value] : values) {
       if (name.empty() != default_pass || value.data.empty()) continue;
-      if (!store.WriteValue(root, to, name, value)) return false;
+      if (RegistryResult written = store.WriteValue(root, to, name, value); !written)
+        return written;
     }
   }
   for (const std::string& name : store.SubKeys(root, from)) {
     const std::string source = Child(from, name);
     if (EqualsIgnoringAsciiCase(source, top)) continue;
-    if (!CopyTree(store, root, source, Child(to, name), top)) return false;
+    if (RegistryResult copied = CopyTree(store, root, source, Child(to, name), top); !copied)
+      return copied;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
+
+std::string_view RegistryErrorMessage(RegistryError error) {
+  return kErrorTexts[static_cast<std::size_t>(error)];
+}
 
 std::string_view RootName(RegistryRoot root) {
   for (const auto& [each, name] : kRoots)
@@ -123,41 +139,46 @@ void RegistryAccess::SetRoot(RegistryRoot root) {
   current_.reset();
 }
 
-bool RegistryAccess::OpenKey(std::string_view name, bool create) {
+RegistryResult RegistryAccess::OpenKey(std::string_view name, bool create) {
   std::string path = KeyPathOf(name, current_);
-  if (store_.OpenKey(root_, path, create) != RegistryStore::Open::kOk) return false;
+  if (RegistryResult opened = store_.OpenKey(root_, path, create); !opened) return opened;
   current_ = std::move(path);
-  return true;
+  return {};
 }
 
 void RegistryAccess::CloseKey() { current_.reset(); }
 
-std::optional<bool> RegistryAccess::ReadBool(std::string_view name) {
-  if (!current_) return std::nullopt;
+Result<bool, RegistryError> RegistryAccess::ReadBool(std::string_view name) {
+  if (!current_) return Fail(RegistryError::kNoKey);
   const std::optional<RegistryValue> value = store_.ReadValue(root_, *current_, name);
-  if (!value || value->kind != kRegDword || value->data.size() != 4) return std::nullopt;
+  if (!value) return Fail(RegistryError::kMissing);
+  if (value->kind != kRegDword || value->data.size() != 4) return Fail(RegistryError::kWrongKind);
   for (std::uint8_t byte : value->data)
     if (byte != 0) return true;
   return false;
 }
 
-std::optional<std::string> RegistryAccess::ReadString(std::string_view name) {
-  if (!current_) return std::nullopt;
+Result<std::string, RegistryError> RegistryAccess::ReadString(std::string_view name) {
+  if (!current_) return Fail(RegistryError::kNoKey);
   const std::optional<RegistryValue> value = store_.ReadValue(root_, *current_, name);
   if (!value || value->data.empty()) return std::string();
-  return TextOf(*value);
+  std::optional<std::string> text = TextOf(*value);
+  if (!text) return Fail(RegistryError::kWrongKind);
+  return std::move(*text);
 }
 
-bool RegistryAccess::WriteBool(std::string_view name, bool value) {
-  return current_ && store_.WriteValue(root_, *current_, name, DwordValue(value ? 1 : 0));
+RegistryResult RegistryAccess::WriteBool(std::string_view name, bool value) {
+  if (!current_) return Fail(RegistryError::kNoKey);
+  return store_.WriteValue(root_, *current_, name, DwordValue(value ? 1 : 0));
 }
 
-bool RegistryAccess::WriteString(std::string_view name, std::string_view text) {
-  return current_ && store_.WriteValue(root_, *current_, name, TextValue(text));
+RegistryResult RegistryAccess::WriteString(std::string_view name, std::string_view text) {
+  if (!current_) return Fail(RegistryError::kNoKey);
+  return store_.WriteValue(root_, *current_, name, TextValue(text));
 }
 
 bool RegistryAccess::KeyExists(std::string_view name) {
-  return store_.OpenKey(root_, KeyPathOf(name, current_), false) == RegistryStore::Open::kOk;
+  return store_.OpenKey(root_, KeyPathOf(name, current_), false).ok();
 }
 
 void RegistryAccess::DeleteKey(std::string_view name) {
@@ -167,16 +188,15 @@ void RegistryAccess::DeleteKey(std::string_view name) {
   DeleteTree(store_, root_, path);
 }
 
-bool RegistryAccess::CopyKey(std::string_view from, std::string_view to) {
+RegistryResult RegistryAccess::CopyKey(std::string_view from, std::string_view to) {
   const auto from_root = [](std::string_view name) {
     if (!name.empty() && name.front() == '\\') name.remove_prefix(1);
     return NormalisedKeyPath(name);
   };
   const std::string source = from_root(from);
   const std::string target = from_root(to);
-  bool copied = true;
-  if (store_.OpenKey(root_, source, false) == RegistryStore::Open::kOk &&
-      store_.OpenKey(root_, target, false) != RegistryStore::Open::kOk)
+  RegistryResult copied;
+  if (store_.OpenKey(root_, source, false) && !store_.OpenKey(root_, target, false))
     copied = CopyTree(store_, root_, source, target, target);
   CloseKey();
   return copied;

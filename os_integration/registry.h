@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/result.h"
+
 namespace pixloom {
 
 enum class RegistryRoot { kClassesRoot, kCurrentUser, kLocalMachine, kUsers, kCurrentConfig };
@@ -40,6 +42,28 @@ RegistryValue TextValue(std::string_view utf8, std::uint32_t kind = kRegSz);
 // literally; nullopt for any other kind.
 std::optional<std::string> TextOf(const RegistryValue& value);
 
+// The text of the information box the window shows when the options or the
+// verbs could not be stored.
+inline constexpr std::string_view kCantAccessRegistry = "Can't acces registry.";
+
+// Why the registry, or the file managers' files beside it, did not do what
+// was asked.
+enum class RegistryError {
+  kMissing,     // no such key, or no such value
+  kDenied,      // refused: no right to the key or the store, a name it cannot hold, a key
+                // with subkeys to delete, a commit that failed
+  kNoKey,       // no key is open
+  kWrongKind,   // the value is of another kind
+  kFileFailed,  // a file manager's file of the verbs could not be written or removed
+  kCount,       // the number of errors, not one of them
+};
+
+// The text a failure is shown with, from the table in registry.cpp, one a
+// value: the window words every one of them kCantAccessRegistry.
+std::string_view RegistryErrorMessage(RegistryError error);
+
+using RegistryResult = Result<void, RegistryError>;
+
 // Where keys and values are kept. Key paths are their components joined by
 // "\", with no leading or trailing one; components and value names compare
 // ignoring the case of A to Z. The empty value name is the key's default.
@@ -47,26 +71,27 @@ class RegistryStore {
  public:
   virtual ~RegistryStore() = default;
 
-  enum class Open { kOk, kMissing, kDenied };
   // Opens a key for full access (reading and writing), creating it and its
-  // missing parents when `create` is set.
-  virtual Open OpenKey(RegistryRoot root, std::string_view path, bool create) = 0;
+  // missing parents when `create` is set: kMissing without it, kDenied when
+  // it may not be opened or made.
+  virtual RegistryResult OpenKey(RegistryRoot root, std::string_view path, bool create) = 0;
   // A value of an existing key; nullopt when it is missing.
   virtual std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
                                                  std::string_view name) = 0;
-  // False when it cannot be stored: no such key, or no right to write.
-  virtual bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                          const RegistryValue& value) = 0;
+  // Fails when it cannot be stored: no such key (kMissing), or no right to
+  // write (kDenied).
+  virtual RegistryResult WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                                    const RegistryValue& value) = 0;
   // The names of a key's subkeys, and its values with their names, in the
   // order the store keeps them; empty for a missing key.
   virtual std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) = 0;
   virtual std::vector<std::pair<std::string, RegistryValue>> Values(RegistryRoot root,
                                                                     std::string_view path) = 0;
-  // Deletes a key that has no subkeys; false when it cannot be.
-  virtual bool DeleteKey(RegistryRoot root, std::string_view path) = 0;
+  // Deletes a key that has no subkeys; fails when it cannot be.
+  virtual RegistryResult DeleteKey(RegistryRoot root, std::string_view path) = 0;
 
-  // Makes every change since the last commit lasting; false when that fails.
-  virtual bool Commit() = 0;
+  // Makes every change since the last commit lasting; kDenied when that fails.
+  virtual RegistryResult Commit() = 0;
 };
 
 // The access object: a root, and at most one open current key.
@@ -84,20 +109,21 @@ class RegistryAccess {
 
   void SetRoot(RegistryRoot root);
   RegistryRoot root() const { return root_; }
-  bool OpenKey(std::string_view name, bool create);
+  RegistryResult OpenKey(std::string_view name, bool create);
   void CloseKey();
   // The current key's path from the root; nullopt when none is open.
   const std::optional<std::string>& current_path() const { return current_; }
 
-  // Values of the current key; every read and write fails without one.
+  // Values of the current key; every read and write fails without one
+  // (kNoKey).
   // A boolean: a REG_DWORD, any non-zero number true; fails when the value
   // is missing or of another kind.
-  std::optional<bool> ReadBool(std::string_view name);
+  Result<bool, RegistryError> ReadBool(std::string_view name);
   // A text: empty when the value is missing or has no data; fails when it is
   // neither REG_SZ nor REG_EXPAND_SZ.
-  std::optional<std::string> ReadString(std::string_view name);
-  bool WriteBool(std::string_view name, bool value);               // a REG_DWORD 0 or 1
-  bool WriteString(std::string_view name, std::string_view text);  // a REG_SZ
+  Result<std::string, RegistryError> ReadString(std::string_view name);
+  RegistryResult WriteBool(std::string_view name, bool value);               // a REG_DWORD 0 or 1
+  RegistryResult WriteString(std::string_view name, std::string_view text);  // a REG_SZ
 
   // Whether a key of that name (taken as OpenKey takes it) opens for full
   // access; it is not kept open, and the current key stays.
@@ -110,9 +136,9 @@ class RegistryAccess {
   // default value first, then every other value with its data and kind (a
   // value without data is not copied), then every subkey the same way, to
   // any depth. Does nothing, successfully, when `from` is missing or `to`
-  // exists. False when a key cannot be made or a value written. Leaves no
+  // exists. Fails when a key cannot be made or a value written. Leaves no
   // key open.
-  bool CopyKey(std::string_view from, std::string_view to);
+  RegistryResult CopyKey(std::string_view from, std::string_view to);
 
   RegistryStore& store() { return store_; }
 

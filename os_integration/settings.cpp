@@ -30,24 +30,25 @@ void OpenOptionsKey(RegistryAccess& registry) {
   registry.SetRoot(RegistryRoot::kLocalMachine);
   // Whether it opened is not asked: without the key every read and write
   // fails, and that failure is handled where it happens.
-  registry.OpenKey(kOptionsKey, /*create=*/true);
+  static_cast<void>(registry.OpenKey(kOptionsKey, /*create=*/true));
 }
 
 // Reads one value into `options`; false when the read failed, leaving it.
 bool ReadInto(RegistryAccess& registry, const StoredValue& stored, Options& options) {
   if (const auto* flag = std::get_if<bool Options::*>(&stored.member)) {
-    const std::optional<bool> value = registry.ReadBool(stored.name);
+    const Result<bool, RegistryError> value = registry.ReadBool(stored.name);
     if (!value) return false;
     options.** flag = *value;
   } else {
-    const std::optional<std::string> value = registry.ReadString(stored.name);
+    const Result<std::string, RegistryError> value = registry.ReadString(stored.name);
     if (!value) return false;
     options.*std::get<std::string Options::*>(stored.member) = *value;
   }
   return true;
 }
 
-bool WriteFrom(RegistryAccess& registry, const StoredValue& stored, const Options& options) {
+RegistryResult WriteFrom(RegistryAccess& registry, const StoredValue& stored,
+                         const Options& options) {
   if (const auto* flag = std::get_if<bool Options::*>(&stored.member))
     return registry.WriteBool(stored.name, options.**flag);
   return registry.WriteString(stored.name,
@@ -71,15 +72,14 @@ RegistryResult SaveSettings(RegistryAccess& registry, OptionHolders& holders) {
   OpenOptionsKey(registry);
   const Options options = holders.CurrentOptions();
   for (const StoredValue& stored : kStoredValues) {
-    if (!WriteFrom(registry, stored, options)) {
+    if (RegistryResult written = WriteFrom(registry, stored, options); !written) {
       // What was written before the failure is still kept; the box tells
       // the user the rest was not.
-      registry.store().Commit();
-      return Fail(kCantAccessRegistry);
+      static_cast<void>(registry.store().Commit());
+      return written;
     }
   }
-  if (!registry.store().Commit()) return Fail(kCantAccessRegistry);
-  return {};
+  return registry.store().Commit();
 }
 
 }  // namespace pixloom

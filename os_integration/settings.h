@@ -11,12 +11,6 @@
 namespace pixloom {
 
 inline constexpr std::string_view kOptionsKey = "\\Software\\Varnholt\\Pixloom";
-inline constexpr std::string_view kCantAccessRegistry = "Can't acces registry.";
-
-// A store that could not be written: the text of the information box the
-// caller shows, kCantAccessRegistry.
-using RegistryResult = Result<void, std::string_view>;
-
 // What holds the options: the setup page's controls and LastDir.
 class OptionHolders {
  public:
@@ -32,8 +26,8 @@ class OptionHolders {
 void LoadSettings(RegistryAccess& registry, OptionHolders& holders);
 
 // Writes the nine values in order and commits them. The first write that
-// fails ends it; what was written before it is committed. Fails with the
-// box's text when a write or the commit failed.
+// fails ends it; what was written before it is committed. Fails when a
+// write or the commit failed; the caller shows kCantAccessRegistry.
 RegistryResult SaveSettings(RegistryAccess& registry, OptionHolders& holders);
 
 }  // namespace pixloom

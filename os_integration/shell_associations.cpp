@@ -28,30 +28,36 @@ std::string Command(const std::string& program, std::string_view argument) {
   return command;
 }
 
-// The walk over the verbs. Each step answers false at the first failure and
-// the walk ends there; nothing already written is taken back.
+// The walk over the verbs. Each step fails at the first failure and the
+// walk ends there; nothing already written is taken back.
 class Walk {
  public:
   Walk(RegistryAccess& registry, const Options& options, const std::string& program)
       : registry_(registry), options_(options), program_(program) {}
 
-  bool Run() { return CatVerbs() && BitmapType() && BitmapVerbs(); }
+  RegistryResult Run() {
+    if (RegistryResult cat = CatVerbs(); !cat) return cat;
+    if (RegistryResult type = BitmapType(); !type) return type;
+    return BitmapVerbs();
+  }
 
  private:
   // A key that does not open is not a failure in itself: the current key
   // stays as it was, and the write that follows fails when there is none.
-  void Open(std::string_view name, bool create) { registry_.OpenKey(name, create); }
+  void Open(std::string_view name, bool create) {
+    static_cast<void>(registry_.OpenKey(name, create));
+  }
 
-  bool Write(std::string_view name, std::string_view text) {
+  RegistryResult Write(std::string_view name, std::string_view text) {
     return registry_.WriteString(name, text);
   }
 
   // The default value of the extension key `extension`, created when missing,
-  // as a file-type name: empty when it names none, nullopt when it is not a
+  // as a file-type name: empty when it names none; fails when it is not a
   // text. The key is left open.
-  std::optional<std::string> TypeNamedBy(std::string_view extension) {
+  Result<std::string, RegistryError> TypeNamedBy(std::string_view extension) {
     Open(extension, /*create=*/true);
-    std::optional<std::string> type = registry_.ReadString("");
+    Result<std::string, RegistryError> type = registry_.ReadString("");
     // Without an open key there is nothing to read, which is not the value's
     // fault; it names no type then.
     if (!type && !registry_.current_path()) return std::string();
@@ -60,9 +66,10 @@ class Walk {
 
   // Adds the verb `verb` below the current key ("shell") with its caption and
   // command. Leaves the verb's "command" key open.
-  bool AddVerb(std::string_view verb, std::string_view caption, std::string_view argument) {
+  RegistryResult AddVerb(std::string_view verb, std::string_view caption,
+                         std::string_view argument) {
     Open(verb, /*create=*/true);
-    if (!Write("", caption)) return false;
+    if (RegistryResult written = Write("", caption); !written) return written;
     Open("command", /*create=*/true);
     return Write("", Command(program_, argument));
   }
@@ -71,11 +78,11 @@ class Walk {
     if (registry_.KeyExists(verb)) registry_.DeleteKey(verb);
   }
 
-  bool CatVerbs() {
+  RegistryResult CatVerbs() {
     registry_.SetRoot(RegistryRoot::kClassesRoot);
     registry_.CloseKey();
-    std::optional<std::string> type = TypeNamedBy(".cat");
-    if (!type) return false;
+    Result<std::string, RegistryError> type = TypeNamedBy(".cat");
+    if (!type) return Fail(type.error());
     if (type->empty()) *type = kCatType;
     // The extension key's own value is not written, not even when it was
     // empty and the verb goes below "CatFile".
@@ -83,38 +90,43 @@ class Walk {
     Open(*type, /*create=*/true);
     Open("shell", /*create=*/true);
     if (options_.convert_to_bmp) {
-      if (!AddVerb(kUnloomVerb, "Convert to Bmp", "2bmp")) return false;
+      if (RegistryResult added = AddVerb(kUnloomVerb, "Convert to Bmp", "2bmp"); !added)
+        return added;
       registry_.CloseKey();
     } else {
       RemoveVerb(kUnloomVerb);
     }
-    return true;
+    return {};
   }
 
   // Points ".bmp" at "Bitmap", which takes over the keys of the type ".bmp"
   // named before, so that its other verbs and its icon stay.
-  bool BitmapType() {
+  RegistryResult BitmapType() {
     registry_.CloseKey();
-    const std::optional<std::string> type = TypeNamedBy(".bmp");
-    if (!type) return false;
+    const Result<std::string, RegistryError> type = TypeNamedBy(".bmp");
+    if (!type) return Fail(type.error());
     if (!type->empty()) {
       registry_.CloseKey();
-      if (!registry_.CopyKey(*type, kBitmapType)) return false;
+      if (RegistryResult copied = registry_.CopyKey(*type, kBitmapType); !copied) return copied;
     }
     registry_.CloseKey();
     Open(".bmp", /*create=*/false);
-    if (!Write("", kBitmapType) || !Write("Content Type", kBitmapContentType)) return false;
+    if (RegistryResult written = Write("", kBitmapType); !written) return written;
+    if (RegistryResult written = Write("Content Type", kBitmapContentType); !written)
+      return written;
     registry_.CloseKey();
-    return true;
+    return {};
   }
 
-  bool BitmapVerbs() {
+  RegistryResult BitmapVerbs() {
     OpenBitmapShell(/*create=*/true);
     for (int number = 1; number <= kPictureCount; ++number) {
       const std::string verb = PictureVerb(number);
       if (options_.convert_to_1_6) {
-        if (!AddVerb(verb, "Convert to picture " + std::to_string(number), std::to_string(number)))
-          return false;
+        if (RegistryResult added = AddVerb(verb, "Convert to picture " + std::to_string(number),
+                                           std::to_string(number));
+            !added)
+          return added;
         registry_.CloseKey();
         OpenBitmapShell(/*create=*/false);
       } else {
@@ -123,7 +135,7 @@ class Walk {
     }
     if (options_.convert_to_x) return AddVerb(kOpenVerb, "Open with Pixloom", "");
     RemoveVerb(kOpenVerb);
-    return true;
+    return {};
   }
 
   void OpenBitmapShell(bool create) {
@@ -140,11 +152,10 @@ class Walk {
 
 RegistryResult UpdateShellAssociations(RegistryAccess& registry, const Options& options,
                                        const std::string& program) {
-  const bool walked = Walk(registry, options, program).Run();
+  const RegistryResult walked = Walk(registry, options, program).Run();
   // Committed after a failure too: what was written before it stays.
-  const bool committed = registry.store().Commit();
-  if (!walked || !committed) return Fail(kCantAccessRegistry);
-  return {};
+  const RegistryResult committed = registry.store().Commit();
+  return walked ? committed : walked;
 }
 
 }  // namespace pixloom

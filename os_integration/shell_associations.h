@@ -18,8 +18,8 @@ namespace pixloom {
 // "Bitmap" (a copy of the type it named before, when there was one). The
 // commands run `program` (its full path, in double quotes) with the command
 // line's forms. The first write that fails ends it; what was done before it
-// stays done. The store is committed either way. Fails with the text of the
-// box "Can't acces registry." when a write or the commit failed.
+// stays done. The store is committed either way. Fails when a write or the
+// commit failed; the caller shows the box "Can't acces registry.".
 RegistryResult UpdateShellAssociations(RegistryAccess& registry, const Options& options,
                                        const std::string& program);
 

@@ -43,18 +43,25 @@ LONG OpenExisting(RegistryRoot root, std::string_view path, REGSAM access, Key& 
   return ::RegOpenKeyExW(RootKey(root), WideFromUtf8(path).c_str(), 0, access, key.out());
 }
 
+// A registry function's answer as a result: a key or value not found is
+// missing, any other failure a refusal.
+RegistryResult Checked(LONG result) {
+  if (result == ERROR_SUCCESS) return {};
+  if (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND)
+    return Fail(RegistryError::kMissing);
+  return Fail(RegistryError::kDenied);
+}
+
 class Win32Registry final : public RegistryStore {
  public:
-  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+  RegistryResult OpenKey(RegistryRoot root, std::string_view path, bool create) override {
     Key key;
     const std::wstring wide = WideFromUtf8(path);
     const LONG result =
         create ? ::RegCreateKeyExW(RootKey(root), wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_ALL_ACCESS, nullptr, key.out(), nullptr)
                : ::RegOpenKeyExW(RootKey(root), wide.c_str(), 0, KEY_ALL_ACCESS, key.out());
-    if (result == ERROR_SUCCESS) return Open::kOk;
-    if (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND) return Open::kMissing;
-    return Open::kDenied;
+    return Checked(result);
   }
 
   std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
@@ -80,12 +87,13 @@ class Win32Registry final : public RegistryStore {
     }
   }
 
-  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                  const RegistryValue& value) override {
+  RegistryResult WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                            const RegistryValue& value) override {
     Key key;
-    if (OpenExisting(root, path, KEY_SET_VALUE, key) != ERROR_SUCCESS) return false;
-    return ::RegSetValueExW(key.get(), WideFromUtf8(name).c_str(), 0, value.kind, value.data.data(),
-                            static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+    if (RegistryResult opened = Checked(OpenExisting(root, path, KEY_SET_VALUE, key)); !opened)
+      return opened;
+    return Checked(::RegSetValueExW(key.get(), WideFromUtf8(name).c_str(), 0, value.kind,
+                                    value.data.data(), static_cast<DWORD>(value.data.size())));
   }
 
   std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
@@ -134,12 +142,12 @@ class Win32Registry final : public RegistryStore {
     return values;
   }
 
-  bool DeleteKey(RegistryRoot root, std::string_view path) override {
-    return ::RegDeleteKeyW(RootKey(root), WideFromUtf8(path).c_str()) == ERROR_SUCCESS;
+  RegistryResult DeleteKey(RegistryRoot root, std::string_view path) override {
+    return Checked(::RegDeleteKeyW(RootKey(root), WideFromUtf8(path).c_str()));
   }
 
   // Every change is lasting as soon as the registry has it.
-  bool Commit() override { return true; }
+  RegistryResult Commit() override { return {}; }
 };
 
 }  // namespace

@@ -17,11 +17,11 @@ constexpr int kHandOverFailedCode = 2;
 }  // namespace
 
 MailOutcome DesktopMail::Compose(const std::string& mailto_url) {
-  if (!HasMailProgram()) return {MailResult::kCancelled, {}, 0};
+  if (!HasMailProgram()) return Fail(MailError{MailFailure::kCancelled, {}, 0});
   const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(mailto_url), QUrl::StrictMode);
   if (!QDesktopServices::openUrl(url))
-    return {MailResult::kFailed, kHandOverFailed, kHandOverFailedCode};
-  return {MailResult::kHandedOver, {}, 0};
+    return Fail(MailError{MailFailure::kFailed, kHandOverFailed, kHandOverFailedCode});
+  return {};
 }
 
 }  // namespace pixloom

@@ -174,7 +174,7 @@ bool MainWindow::ProcessCommandLine() {
   if (current_dir_.empty()) current_dir_ = QDir::currentPath().toStdString();
   const auto stays = pixloom::ProcessCommandLine(args_, current_dir_, *this);
   if (stays) return *stays;
-  ShowMessage(stays.error());
+  ShowMessage(CommandLineErrorMessage(stays.error()));
   RequestEnd();
   return false;
 }
@@ -302,8 +302,8 @@ void MainWindow::OnMailLinkClicked() {
         this, [](void*) { QApplication::restoreOverrideCursor(); });
     outcome = mail_->Compose(FeedbackMailUrl(FeedbackAddress()));
   }
-  if (outcome.result == MailResult::kFailed)
-    ShowMessage(MessageKind::kError, MailErrorText(outcome));
+  if (!outcome && outcome.error().failure == MailFailure::kFailed)
+    ShowMessage(MessageKind::kError, outcome.error().Message());
 }
 
 void MainWindow::OnConvertBitmapClicked() {
@@ -468,10 +468,10 @@ void MainWindow::ShowMessage(std::string_view text) { ShowMessage(MessageKind::k
 
 bool MainWindow::FileExists(const std::string& path) { return files_.IsFile(path); }
 
-bool MainWindow::LoadBitmap(const std::string& path) {
+RunResult MainWindow::LoadBitmap(const std::string& path) {
   bitmap_conversion_.input_bitmap_path = path;
   RunContext run{*this, *this, files_, *this};
-  return pixloom::LoadBitmap(bitmap_conversion_, run).done();
+  return pixloom::LoadBitmap(bitmap_conversion_, run);
 }
 
 void MainWindow::SetPictureMemory(std::int32_t number) { bitmap_tab_->SetPictureMemory(number); }

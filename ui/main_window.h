@@ -157,7 +157,7 @@ class MainWindow : public QWidget,
   void ShowMessage(std::string_view text);  // a plain box
   // CommandLineHost
   bool FileExists(const std::string& path) override;
-  bool LoadBitmap(const std::string& path) override;
+  RunResult LoadBitmap(const std::string& path) override;
   void SetPictureMemory(std::int32_t number) override;
   void ConvertBitmap() override;
   void SetDisplayProgress(bool on) override;

@@ -5,12 +5,16 @@
 #include "core/import/decoder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pixloom {
 namespace web {
 namespace {
 JpegFrame last_jpeg;
+// The format the last decoder named.
+std::string_view named_format;
 }  // namespace
 JpegFrame LastJpegFrame() { return last_jpeg; }
 }  // namespace web
@@ -18,14 +22,15 @@ JpegFrame LastJpegFrame() { return last_jpeg; }
 namespace decoding {
 namespace {
 
-// Rows are never given: the outcome names the format, or refuses a picture
+// Rows are never given: the decoder names the format, or refuses a picture
 // too large to decode from the size its header gives, as import refuses it
 // before decoding; the browser is then never asked to.
 Outcome Named(std::string_view format, std::int64_t width, std::int64_t height,
               const DecodeLimits& limits) {
   if (width >= 0 && height >= 0)
-    if (auto refused = SizeRefusal(width, height, limits); refused) return *refused;
-  return std::string(web::kBrowserFormatMark) + std::string(format);
+    if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
+  web::named_format = format;
+  return {};
 }
 
 // The first bytes of a stream, as many as it has up to `count`.
@@ -143,10 +148,13 @@ class NoRows : public PictureRows {
 
 }  // namespace
 
-std::string BrowserFormatOf(std::span<const std::uint8_t> head) {
+Result<std::string, DecodeError> BrowserFormatOf(std::span<const std::uint8_t> head) {
   MemoryPictureInput input(head);
   NoRows rows;
-  return DecodePictureRows(input, rows);
+  named_format = {};
+  Result<void, DecodeError> decoded = DecodePictureRows(input, rows);
+  if (!decoded) return Fail(std::move(decoded).error());
+  return std::string(named_format);
 }
 
 }  // namespace web

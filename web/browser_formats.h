@@ -8,16 +8,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
+
+#include "core/import/decode.h"
+#include "core/result.h"
 
 namespace pixloom::web {
 
-// Starts the answer of BrowserFormatOf for a picture the browser is to decode.
-inline constexpr std::string_view kBrowserFormatMark = "\x01";
-
-// kBrowserFormatMark and the format's name ("PNG", "JPEG", "GIF", "BMP",
-// "WebP") for a picture; else the refusal import gives for the file.
-std::string BrowserFormatOf(std::span<const std::uint8_t> head);
+// The format's name ("PNG", "JPEG", "GIF", "BMP", "WebP") of a picture the
+// browser is to decode; else the refusal import gives for the file.
+Result<std::string, DecodeError> BrowserFormatOf(std::span<const std::uint8_t> head);
 
 // The frame of the last JPEG that BrowserFormatOf named, as stored (0 x 0
 // where its header gave none), and whether its EXIF orientation (5 to 8)

@@ -222,13 +222,13 @@ EMSCRIPTEN_KEEPALIVE int pixloom_to_bmp(const char* name) {
 // the core's refusal as the message (no picture, or one too large).
 EMSCRIPTEN_KEEPALIVE int pixloom_picture_format() {
   BeginCall(false);
-  const std::string said = BrowserFormatOf(input_bytes);
+  Result<std::string, DecodeError> format = BrowserFormatOf(input_bytes);
   input_bytes = {};
-  if (said.rfind(kBrowserFormatMark, 0) == 0) {
-    last.outputs.push_back({said.substr(kBrowserFormatMark.size()), {}, {}});
+  if (format) {
+    last.outputs.push_back({std::move(*format), {}, {}});
     return 0;
   }
-  last.messages.push_back({static_cast<int>(MessageKind::kError), said});
+  last.messages.push_back({static_cast<int>(MessageKind::kError), format.error().Message()});
   return static_cast<int>(RunOutcome::kRefused);
 }
 
@@ -237,7 +237,7 @@ EMSCRIPTEN_KEEPALIVE int pixloom_picture_format() {
 EMSCRIPTEN_KEEPALIVE int pixloom_picture_damaged(const char* format, const char* reason) {
   BeginCall(false);
   last.messages.push_back(
-      {static_cast<int>(MessageKind::kError), decoding::Damaged(format, reason)});
+      {static_cast<int>(MessageKind::kError), decoding::Damaged(format, reason).error.Message()});
   return static_cast<int>(RunOutcome::kRefused);
 }
 

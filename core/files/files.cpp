@@ -1,6 +1,7 @@
 #include "core/files/files.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -12,6 +13,17 @@
 // What every platform's file system shares; each has its own real one
 // (files_posix.cpp, files_win32.cpp).
 namespace pixloom {
+namespace {
+
+// The start of a file error's message, in the order of FileError::Action.
+constexpr std::string_view kActionTexts[] = {
+    "Cannot open file",  "Cannot read file",   "Cannot create file",
+    "Cannot write file", "Cannot delete file",
+};
+static_assert(std::size(kActionTexts) == static_cast<std::size_t>(FileError::Action::kCount),
+              "one text for each action");
+
+}  // namespace
 
 Result<FileContents, FileError> FileSystem::ReadFile(const std::string& path, std::size_t limit) {
   Result<std::unique_ptr<InputFile>, FileError> opened = OpenInput(path);
@@ -57,24 +69,7 @@ Result<void, FileError> FileSystem::WriteFile(const std::string& path,
 }
 
 std::string FileError::Message() const {
-  std::string_view verb;
-  switch (action) {
-    case Action::kOpen:
-      verb = "Cannot open file";
-      break;
-    case Action::kRead:
-      verb = "Cannot read file";
-      break;
-    case Action::kCreate:
-      verb = "Cannot create file";
-      break;
-    case Action::kWrite:
-      verb = "Cannot write file";
-      break;
-    case Action::kDelete:
-      verb = "Cannot delete file";
-      break;
-  }
+  const std::string_view verb = kActionTexts[static_cast<std::size_t>(action)];
   std::string text(verb);
   text += " \"";
   text += path;

@@ -32,7 +32,8 @@ namespace pixloom {
 
 // A failure the platform reported: what was tried, on which file, and why.
 struct FileError {
-  enum class Action { kOpen, kRead, kCreate, kWrite, kDelete };
+  // What could not be done; kCount is the number of actions, not one of them.
+  enum class Action { kOpen, kRead, kCreate, kWrite, kDelete, kCount };
   Action action = Action::kOpen;
   std::string path;
   std::string reason;  // the system's words, e.g. "No such file or directory"
@@ -101,8 +102,7 @@ class FileSystem {
   // own choosing, to replace whatever holds that name at Commit: the name
   // itself, never what a link there points to, and never waiting on a FIFO.
   // A folder of that name is an error.
-  virtual Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(
-      const std::string& path) = 0;
+  virtual Result<std::unique_ptr<OutputFile>, FileError> CreateOwnFile(const std::string& path) = 0;
 
   virtual Result<void, FileError> RemoveFile(const std::string& path) = 0;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <span>
@@ -12,10 +13,36 @@
 #include <string_view>
 #include <utility>
 
+#include "core/error_text.h"
 #include "core/import/decoder.h"
 
 namespace pixloom {
 namespace {
+
+// One text a failure, in the order of DecodeFailure.
+constexpr std::string_view kFailureTexts[] = {
+    "The file is empty.",
+    "Not a PNG, JPEG, GIF, BMP or WebP picture.",
+    "Not enough memory to decode the picture.",
+    "The picture has no pixels: it is {}.",
+    "The picture is {} pixels: more than {} to decode.",
+    "Damaged {} picture: {}.",
+    "Unsupported {} picture: {}.",
+    "BMP pictures with a header of {} bytes are not supported: save the picture as a Windows BMP, "
+    "or as PNG.",
+    "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or as "
+    "PNG.",
+    "BMP pictures of {} bits a pixel are not supported.",
+    "OS/2 BMP pictures with a colour table are not supported: save the picture as a Windows BMP, "
+    "or as PNG.",
+    "Run-length coded BMP pictures need SDL2 (libSDL2-2.0.so.0), which is not installed.",
+    "The file is too large for a BMP picture: more than 2 GB.",
+    "The file is larger than {}, too big for a WebP picture.",
+};
+static_assert(std::size(kFailureTexts) == static_cast<std::size_t>(DecodeFailure::kCount),
+              "one text for each failure");
+
+Result<void, DecodeError> Refused(DecodeFailure failure) { return Fail(DecodeError{failure, {}}); }
 
 enum class Format { kPng, kJpeg, kGif, kBmp, kWebp };
 
@@ -56,6 +83,10 @@ class ImageRows : public PictureRows {
 
 }  // namespace
 
+std::string DecodeError::Message() const {
+  return FillText(kFailureTexts[static_cast<std::size_t>(failure)], words);
+}
+
 std::size_t MemoryPictureInput::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset >= file_.size()) return 0;
   const std::size_t count = std::min(out.size(), file_.size() - static_cast<std::size_t>(offset));
@@ -63,15 +94,16 @@ std::size_t MemoryPictureInput::ReadAt(std::uint64_t offset, std::span<std::uint
   return count;
 }
 
-std::string DecodePictureRows(PictureInput& input, PictureRows& rows, const DecodeLimits& limits) {
+Result<void, DecodeError> DecodePictureRows(PictureInput& input, PictureRows& rows,
+                                            const DecodeLimits& limits) {
   // The first bytes tell the format; a file that is no picture is refused
   // from them, unread. BMP and WebP headers are read from a few more.
   std::uint8_t head_bytes[512];
   const std::size_t head_size = input.ReadAt(0, std::span(head_bytes, 16));
-  if (head_size == 0) return "The file is empty.";
+  if (head_size == 0) return Refused(DecodeFailure::kEmpty);
   std::span<const std::uint8_t> head(head_bytes, head_size);
   const std::optional<Format> format = FormatOf(head);
-  if (!format) return "Not a PNG, JPEG, GIF, BMP or WebP picture.";
+  if (!format) return Refused(DecodeFailure::kNotAPicture);
   if (head_size == 16)
     head = std::span<const std::uint8_t>(head_bytes,
                                          16 + input.ReadAt(16, std::span(head_bytes).subspan(16)));
@@ -90,18 +122,19 @@ std::string DecodePictureRows(PictureInput& input, PictureRows& rows, const Deco
         return decoding::DecodeWebp(input, head, rows, limits);
     }
   } catch (const std::bad_alloc&) {
-    return "Not enough memory to decode the picture.";
+    return Refused(DecodeFailure::kNoMemory);
   }
-  return "Not a PNG, JPEG, GIF, BMP or WebP picture.";
+  return Refused(DecodeFailure::kNotAPicture);
 }
 
-DecodeOutcome DecodePicture(std::span<const std::uint8_t> file, const DecodeLimits& limits) {
+Result<RgbImage, DecodeError> DecodePicture(std::span<const std::uint8_t> file,
+                                            const DecodeLimits& limits) {
   MemoryPictureInput input(file);
   RgbImage image;
   ImageRows rows(image);
-  std::string error = DecodePictureRows(input, rows, limits);
-  if (!error.empty()) return {std::nullopt, std::move(error)};
-  return {std::move(image), {}};
+  Result<void, DecodeError> decoded = DecodePictureRows(input, rows, limits);
+  if (!decoded) return Fail(std::move(decoded).error());
+  return image;
 }
 
 }  // namespace pixloom

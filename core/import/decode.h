@@ -28,8 +28,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/import/image.h"
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -58,6 +60,36 @@ class PictureInput {
   virtual std::uint64_t SizeHint() const { return 0; }
 };
 
+// Why a picture was not decoded, one sentence without the file's name. The
+// texts, one a value, are in decode.cpp; each "{}" in a text is filled with
+// the error's words in order.
+enum class DecodeFailure {
+  kEmpty,             // "The file is empty."
+  kNotAPicture,       // no format the first bytes tell
+  kNoMemory,          // the memory to decode could not be had
+  kNoPixels,          // words: the size, "0 x 5"
+  kTooLarge,          // words: the size and the limit ("250 million pixels", "1 GB")
+  kDamaged,           // words: the format and the library's reason
+  kUnsupported,       // words: the format and what it uses
+  kBmpHeader,         // words: the header's size in bytes
+  kBmpCompressed,     // a compression other than run-length coding or bit fields
+  kBmpDepth,          // words: the bits a pixel
+  kBmpOs2Colours,     // an OS/2 BMP with a colour table
+  kBmpNoSdl,          // a run-length coded BMP without SDL2
+  kBmpFileTooLarge,   // more than 2 GB
+  kWebpFileTooLarge,  // words: the memory limit, "1 GB"
+  kCount,             // the number of failures, not one of them
+};
+
+struct DecodeError {
+  DecodeFailure failure = DecodeFailure::kNotAPicture;
+  std::vector<std::string> words;  // what fills the text's "{}"s, in order
+
+  // "Damaged PNG picture: IDAT: CRC error." and the like.
+  std::string Message() const;
+  friend bool operator==(const DecodeError&, const DecodeError&) = default;
+};
+
 // A file in memory.
 class MemoryPictureInput : public PictureInput {
  public:
@@ -82,19 +114,15 @@ class PictureRows {
   virtual void Row(const std::uint8_t* rgb) = 0;
 };
 
-// Decodes `input` into `rows`: empty when every row was given, else the
-// reason, one sentence without the file's name; never throws.
-std::string DecodePictureRows(PictureInput& input, PictureRows& rows,
-                              const DecodeLimits& limits = {});
-
-struct DecodeOutcome {
-  std::optional<RgbImage> image;  // nullopt: refused, and `error` says why
-  std::string error;              // one sentence, without the file's name
-};
+// Decodes `input` into `rows`: done when every row was given, else the
+// reason; never throws.
+Result<void, DecodeError> DecodePictureRows(PictureInput& input, PictureRows& rows,
+                                            const DecodeLimits& limits = {});
 
 // The whole picture at once. Errors read like "Damaged PNG picture: IDAT:
 // CRC error." or "The picture is 30000 x 20000 pixels: more than 250 million
 // pixels to decode."; never throws.
-DecodeOutcome DecodePicture(std::span<const std::uint8_t> file, const DecodeLimits& limits = {});
+Result<RgbImage, DecodeError> DecodePicture(std::span<const std::uint8_t> file,
+                                            const DecodeLimits& limits = {});
 
 }  // namespace pixloom

@@ -43,37 +43,30 @@ struct BmpLayout {
 };
 
 // The header fields that decide whether stb_image is asked at all.
-std::optional<std::string> BmpHeaderRefusal(std::span<const std::uint8_t> file, BmpLayout& layout) {
-  if (file.size() < 30) return "Damaged BMP picture: the file ends inside its header.";
+Outcome CheckBmpHeader(std::span<const std::uint8_t> file, BmpLayout& layout) {
+  if (file.size() < 30) return Damaged("BMP", "the file ends inside its header");
   const std::uint32_t header = layout.header = ReadUintLE(file, 14, 4);
   const bool os2 = header == 12;
   if (!os2 && header != 40 && header != 56 && header != 108 && header != 124)
-    return "BMP pictures with a header of " + std::to_string(header) +
-           " bytes are not supported: save the picture as a Windows BMP, or as PNG.";
-  if (!os2 && file.size() < 34) return "Damaged BMP picture: the file ends inside its header.";
+    return Refusal(DecodeFailure::kBmpHeader, {std::to_string(header)});
+  if (!os2 && file.size() < 34) return Damaged("BMP", "the file ends inside its header");
   layout.pixel_offset = ReadUintLE(file, 10, 4);
   layout.bits = static_cast<int>(ReadUintLE(file, os2 ? 24 : 28, 2));
   const std::uint32_t compression = layout.compression = os2 ? 0 : ReadUintLE(file, 30, 4);
   // none, run-length coded in 8 or 4 bits, or bit fields
-  if (compression > 3)
-    return std::string(
-        "Compressed BMP pictures are not supported: save the picture as an uncompressed BMP, or "
-        "as PNG.");
+  if (compression > 3) return Refusal(DecodeFailure::kBmpCompressed);
   const int bits = layout.bits;
   if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4))
     return Damaged("BMP", "its run-length coding does not match its " + std::to_string(bits) +
                               " bits a pixel");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    return "BMP pictures of " + std::to_string(bits) + " bits a pixel are not supported.";
-  if (os2 && bits < 24)
-    return std::string(
-        "OS/2 BMP pictures with a colour table are not supported: save the picture as a Windows "
-        "BMP, or as PNG.");
+    return Refusal(DecodeFailure::kBmpDepth, {std::to_string(bits)});
+  if (os2 && bits < 24) return Refusal(DecodeFailure::kBmpOs2Colours);
   // stb_image takes the colour table to fill the gap before the pixels: with
   // no room for one entry it would read colours it never set.
   if (bits <= 8 && layout.pixel_offset < 14 + header + 4)
-    return "Damaged BMP picture: it has no colour table.";
-  return std::nullopt;
+    return Damaged("BMP", "it has no colour table");
+  return {};
 }
 
 struct StbFree {
@@ -227,9 +220,7 @@ Outcome DecodeRleBmp(PictureInput& input, std::int64_t width, std::int64_t rows,
   if (!Holds(pitch * static_cast<std::uint64_t>(rows), limits))
     return TooLarge(width, rows, limits.memory);
   const Sdl* sdl = OpenSdl();
-  if (sdl == nullptr)
-    return std::string(
-        "Run-length coded BMP pictures need SDL2 (libSDL2-2.0.so.0), which is not installed.");
+  if (sdl == nullptr) return Refusal(DecodeFailure::kBmpNoSdl);
   BufferedInput source(input);
   SDL_RWops rw{};
   rw.size = RwSize;
@@ -272,7 +263,7 @@ Outcome DecodeRleBmp(PictureInput& input, std::int64_t width, std::int64_t rows,
 Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, PictureRows& out,
                   const DecodeLimits& limits) {
   BmpLayout layout;
-  if (auto refusal = BmpHeaderRefusal(head, layout)) return *refusal;
+  if (Outcome header = CheckBmpHeader(head, layout); !header) return header;
   const std::uint32_t header = layout.header, compression = layout.compression;
   if (compression == 1 || compression == 2) {
     const auto width = static_cast<std::int32_t>(ReadUintLE(head, 18, 4));
@@ -280,7 +271,7 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
     // Rows run-length coded come bottom first, always.
     if (height < 0) return Damaged("BMP", "it is run-length coded and its height is negative");
     if (width < 0) return Damaged("BMP", "its width is negative");
-    if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
+    if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
     return DecodeRleBmp(input, width, height, out, limits);
   }
   int width = 0, height = 0, channels = 0;
@@ -290,7 +281,7 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   if (width < 0) return Damaged("BMP", "its width is negative");
   // A negative height means rows top first; the size is the same.
   const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
-  if (auto refusal = SizeRefusal(width, rows, limits)) return *refusal;
+  if (Outcome sized = CheckSize(width, rows, limits); !sized) return sized;
 
   // Every row must be there; the last one's padding may be left out.
   const std::uint64_t row_bits = static_cast<std::uint64_t>(width) * layout.bits;
@@ -322,8 +313,7 @@ Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, Pictu
   std::uint8_t last = 0;
   if (input.ReadAt(end - 1, std::span(&last, 1)) != 1)
     return Damaged("BMP", "the file ends before its last row");
-  if (end > static_cast<std::uint64_t>(INT_MAX))
-    return "The file is too large for a BMP picture: more than 2 GB.";
+  if (end > static_cast<std::uint64_t>(INT_MAX)) return Refusal(DecodeFailure::kBmpFileTooLarge);
 
   // stb_image reads the file through callbacks, never holding it whole.
   BufferedInput source(input);

@@ -64,7 +64,7 @@ Outcome DecodeGifFrame(GifFileType* gif, const GifSource& source, int transparen
   const std::int64_t frame_width = frame.Width, frame_height = frame.Height;
   const std::int64_t width = std::max<std::int64_t>(gif->SWidth, left + frame_width);
   const std::int64_t height = std::max<std::int64_t>(gif->SHeight, top + frame_height);
-  if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
+  if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
   const bool empty = frame_width == 0 || frame_height == 0;
   const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
   if (!empty && colours == nullptr) return Damaged("GIF", "it has no colour table");
@@ -119,7 +119,7 @@ Outcome DecodeGif(Stream& stream, PictureRows& rows, const DecodeLimits& limits)
   const std::unique_ptr<GifFileType, GifClose> gif(DGifOpen(&source, ReadGif, &error));
   if (!gif) return GifDamaged(source, error);
   if (gif->SWidth > 0 && gif->SHeight > 0)
-    if (auto refusal = SizeRefusal(gif->SWidth, gif->SHeight, limits)) return *refusal;
+    if (Outcome sized = CheckSize(gif->SWidth, gif->SHeight, limits); !sized) return sized;
 
   // Extensions before the first frame; a graphic control one gives its
   // transparent colour.

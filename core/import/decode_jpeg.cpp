@@ -39,6 +39,10 @@ constexpr int kJpegScanLimit = 500;
 // pictures may make more, up to kJpegScanWorkFloor blocks in all.
 constexpr int kJpegPassLimit = 50;
 constexpr std::uint64_t kJpegScanWorkFloor = std::uint64_t{1} << 20;
+// Our own codes for those refusals, beside libjpeg's message codes (which
+// are never negative).
+constexpr int kTooManyScans = -1;
+constexpr int kTooManyPasses = -2;
 
 struct JpegErrors {
   jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
@@ -335,15 +339,11 @@ void JpegProgress(j_common_ptr info) {
                 in->cur_comp_info[c]->height_in_blocks;
   JpegErrors& errors = ErrorsOf(info);
   if (d.scan > kJpegScanLimit)
-    std::snprintf(errors.message, sizeof errors.message,
-                  "Damaged JPEG picture: more than %d scans.", kJpegScanLimit);
+    errors.code = kTooManyScans;
   else if (d.passed > d.work_limit)
-    std::snprintf(errors.message, sizeof errors.message,
-                  "Unsupported JPEG picture: its scans pass over it more than %d times.",
-                  kJpegPassLimit);
+    errors.code = kTooManyPasses;
   else
     return;
-  errors.code = -1;
   std::longjmp(errors.jump, 1);
 }
 
@@ -494,16 +494,19 @@ bool ReadJpegRows(JpegDecoder& d, PictureRows& rows, bool cmyk) {
 
 Outcome JpegRefusal(const JpegDecoder& d, const DecodeLimits& limits) {
   switch (d.errors.code) {
-    case -1:
-      return d.errors.message;
+    case kTooManyScans:
+      return Damaged("JPEG", "more than " + std::to_string(kJpegScanLimit) + " scans");
+    case kTooManyPasses:
+      return Unsupported(
+          "JPEG", "its scans pass over it more than " + std::to_string(kJpegPassLimit) + " times");
     case JERR_NO_BACKING_STORE:
     case JERR_OUT_OF_MEMORY:
-      if (d.info.image_width == 0) return "Not enough memory to decode the picture.";
+      if (d.info.image_width == 0) return Refusal(DecodeFailure::kNoMemory);
       return TooLarge(d.info.image_width, d.info.image_height, limits.memory);
     case JERR_BAD_PRECISION:
     case JERR_CONVERSION_NOTIMPL:
     case JERR_NOT_COMPILED:
-      return "Unsupported JPEG picture: " + Reason(d.errors.message) + ".";
+      return Unsupported("JPEG", d.errors.message);
     default:
       return Damaged("JPEG", d.errors.message);
   }
@@ -515,7 +518,7 @@ Outcome DecodeJpeg(Stream& stream, PictureRows& rows, const DecodeLimits& limits
   JpegDecoder d;
   if (!ReadJpegHeader(d, stream, limits.memory)) return JpegRefusal(d, limits);
   const std::int64_t width = d.info.image_width, height = d.info.image_height;
-  if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
+  if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
   if (!Holds(JpegCoefficientBytes(d.info), limits)) return TooLarge(width, height, limits.memory);
   for (int c = 0; c < d.info.num_components; ++c)
     d.blocks +=

@@ -88,14 +88,14 @@ Outcome DecodePng(Stream& stream, PictureRows& rows, const DecodeLimits& limits)
   PngDecoder d;
   d.stream = &stream;
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, PngFail, PngWarn);
-  if (d.png == nullptr) return "Not enough memory to decode the picture.";
+  if (d.png == nullptr) return Refusal(DecodeFailure::kNoMemory);
   d.info = png_create_info_struct(d.png);
-  if (d.info == nullptr) return "Not enough memory to decode the picture.";
+  if (d.info == nullptr) return Refusal(DecodeFailure::kNoMemory);
   png_set_read_fn(d.png, &d, PngRead);
   if (!ReadPngHeader(d)) return Damaged("PNG", d.message);
   const png_uint_32 width = png_get_image_width(d.png, d.info);
   const png_uint_32 height = png_get_image_height(d.png, d.info);
-  if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
+  if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
   const bool interlaced = png_get_interlace_type(d.png, d.info) != PNG_INTERLACE_NONE;
   if (interlaced && !Holds(std::uint64_t{width} * height * 4, limits))
     return TooLarge(width, height, limits.memory);

@@ -26,9 +26,9 @@ Outcome WebpRefusal(VP8StatusCode status) {
     case VP8_STATUS_NOT_ENOUGH_DATA:
       return Damaged("WebP", "the file ends before its picture does");
     case VP8_STATUS_UNSUPPORTED_FEATURE:
-      return "Unsupported WebP picture: it uses a feature libwebp cannot read.";
+      return Unsupported("WebP", "it uses a feature libwebp cannot read");
     case VP8_STATUS_OUT_OF_MEMORY:
-      return "Not enough memory to decode the picture.";
+      return Refusal(DecodeFailure::kNoMemory);
     default:
       return Damaged("WebP", "its data are invalid");
   }
@@ -66,12 +66,12 @@ Outcome StreamWebp(std::span<const std::uint8_t> bytes, std::int64_t width, std:
   const std::size_t size = stride * static_cast<std::size_t>(height);
   void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (pages == MAP_FAILED) return "Not enough memory to decode the picture.";
+  if (pages == MAP_FAILED) return Refusal(DecodeFailure::kNoMemory);
   const std::unique_ptr<void, Unmap> unmap(pages, Unmap{size});
   auto* buffer = static_cast<std::uint8_t*>(pages);
   const std::unique_ptr<WebPIDecoder, IdecDelete> decoder(
       WebPINewRGB(MODE_RGBA, buffer, size, static_cast<int>(stride)));
-  if (!decoder) return "Not enough memory to decode the picture.";
+  if (!decoder) return Refusal(DecodeFailure::kNoMemory);
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   // Little at a time: a few hundred bytes of a flat picture hold many rows.
@@ -149,18 +149,17 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
   // A header longer than the first bytes is read with the rest of the file.
   if (header != VP8_STATUS_OK && header != VP8_STATUS_NOT_ENOUGH_DATA) return WebpRefusal(header);
   if (header == VP8_STATUS_OK) {
-    if (auto refusal = SizeRefusal(features.width, features.height, limits)) return *refusal;
+    if (Outcome sized = CheckSize(features.width, features.height, limits); !sized) return sized;
     if (!features.has_animation && !Holds(WebpRowBytes(features), limits))
       return TooLarge(features.width, features.height, limits.memory);
   }
   const std::optional<WholeFile> file = ReadWhole(input, limits.memory);
-  if (!file)
-    return "The file is larger than " + Amount(limits.memory) + ", too big for a WebP picture.";
+  if (!file) return Refusal(DecodeFailure::kWebpFileTooLarge, {Amount(limits.memory)});
   const std::span<const std::uint8_t> bytes = file->bytes;
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) return WebpRefusal(status);
   const std::int64_t width = features.width, height = features.height;
-  if (auto refusal = SizeRefusal(width, height, limits)) return *refusal;
+  if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
 
   // A file cut short: libwebp's incremental decoder takes what is there
   // for a picture that may yet go on.
@@ -199,8 +198,7 @@ Outcome DecodeWebp(PictureInput& input, std::span<const std::uint8_t> head, Pict
     return TooLarge(width, height, limits.memory);
   OnCanvas canvas(out, width, height, left, top);
   if (!StreamWebp(std::span(frame.fragment.bytes, frame.fragment.size), frame_width, frame_height,
-                  canvas)
-           .empty())
+                  canvas))
     return Damaged("WebP", "its first frame cannot be decoded");
   canvas.Finish();
   return {};

@@ -11,12 +11,11 @@ std::string Dimensions(std::int64_t width, std::int64_t height) {
 }
 
 // Refused for the time its pixels would take.
-std::string TooMany(std::int64_t width, std::int64_t height, std::uint64_t limit) {
-  const std::string amount = limit >= 1'000'000 && limit % 1'000'000 == 0
-                                 ? std::to_string(limit / 1'000'000) + " million pixels"
-                                 : std::to_string(limit) + " pixels";
-  return "The picture is " + Dimensions(width, height) + " pixels: more than " + amount +
-         " to decode.";
+Failure<DecodeError> TooMany(std::int64_t width, std::int64_t height, std::uint64_t limit) {
+  std::string amount = limit >= 1'000'000 && limit % 1'000'000 == 0
+                           ? std::to_string(limit / 1'000'000) + " million pixels"
+                           : std::to_string(limit) + " pixels";
+  return Refusal(DecodeFailure::kTooLarge, {Dimensions(width, height), std::move(amount)});
 }
 
 }  // namespace
@@ -33,8 +32,12 @@ std::string Reason(std::string_view text) {
   return reason;
 }
 
-Outcome Damaged(std::string_view format, std::string_view reason) {
-  return "Damaged " + std::string(format) + " picture: " + Reason(reason) + ".";
+Failure<DecodeError> Damaged(std::string_view format, std::string_view reason) {
+  return Refusal(DecodeFailure::kDamaged, {std::string(format), Reason(reason)});
+}
+
+Failure<DecodeError> Unsupported(std::string_view format, std::string_view reason) {
+  return Refusal(DecodeFailure::kUnsupported, {std::string(format), Reason(reason)});
 }
 
 std::string Amount(std::uint64_t bytes) {
@@ -44,19 +47,17 @@ std::string Amount(std::uint64_t bytes) {
                              : std::to_string(bytes) + " bytes";
 }
 
-std::string TooLarge(std::int64_t width, std::int64_t height, std::uint64_t limit) {
-  return "The picture is " + Dimensions(width, height) + " pixels: more than " + Amount(limit) +
-         " to decode.";
+Failure<DecodeError> TooLarge(std::int64_t width, std::int64_t height, std::uint64_t limit) {
+  return Refusal(DecodeFailure::kTooLarge, {Dimensions(width, height), Amount(limit)});
 }
 
-std::optional<std::string> SizeRefusal(std::int64_t width, std::int64_t height,
-                                       const DecodeLimits& limits) {
+Outcome CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
   if (width <= 0 || height <= 0)
-    return "The picture has no pixels: it is " + Dimensions(width, height) + ".";
+    return Refusal(DecodeFailure::kNoPixels, {Dimensions(width, height)});
   // Sizes here are below 2^32: no overflow.
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > limits.pixels)
     return TooMany(width, height, limits.pixels);
-  return std::nullopt;
+  return {};
 }
 
 std::optional<WholeFile> ReadWhole(PictureInput& input, std::uint64_t most) {

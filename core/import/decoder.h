@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.h"
@@ -20,8 +21,13 @@
 
 namespace pixloom::decoding {
 
-// A reason, or none when the rows were all given.
-using Outcome = std::string;
+// Done when the rows were all given, else the reason.
+using Outcome = Result<void, DecodeError>;
+
+// A failure with the words its text takes.
+inline Failure<DecodeError> Refusal(DecodeFailure failure, std::vector<std::string> words = {}) {
+  return Fail(DecodeError{failure, std::move(words)});
+}
 
 // A library's reason, made the end of one of our sentences: no full stop or
 // line end of its own, and its first letter small unless it begins a word in
@@ -29,18 +35,19 @@ using Outcome = std::string;
 std::string Reason(std::string_view text);
 
 // "Damaged FORMAT picture: REASON.", the reason as Reason makes it.
-Outcome Damaged(std::string_view format, std::string_view reason);
+Failure<DecodeError> Damaged(std::string_view format, std::string_view reason);
+// "Unsupported FORMAT picture: REASON.", the reason as Reason makes it.
+Failure<DecodeError> Unsupported(std::string_view format, std::string_view reason);
 
 // An amount of memory in words: "1 GB", "48 MB", "300 bytes" (rounded down).
 std::string Amount(std::uint64_t bytes);
 
 // Refused for the memory it would need held whole.
-std::string TooLarge(std::int64_t width, std::int64_t height, std::uint64_t limit);
+Failure<DecodeError> TooLarge(std::int64_t width, std::int64_t height, std::uint64_t limit);
 
-// Why a picture of this size is not decoded, if it is not: it has no pixels,
-// or more than the limit allows.
-std::optional<std::string> SizeRefusal(std::int64_t width, std::int64_t height,
-                                       const DecodeLimits& limits);
+// Fails when a picture of this size is not decoded: it has no pixels, or more
+// than the limit allows.
+Outcome CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
 
 // True when `bytes` held whole fit the memory limit.
 inline bool Holds(std::uint64_t bytes, const DecodeLimits& limits) {

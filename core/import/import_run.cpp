@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/error_text.h"
 #include "core/import/decode.h"
 #include "core/model/bitmap_input.h"
 #include "core/model/bmp_writer.h"
@@ -84,13 +86,21 @@ class FilePictureInput : public PictureInput {
   bool too_big_ = false;
 };
 
-constexpr char kTooBig[] = "The file is larger than 256 MB, too big for a picture.";
+// One text a kind, in the order of ImportError::Kind; "{}" is the file
+// error's message or the decoder's.
+constexpr std::string_view kKindTexts[] = {
+    "{}",
+    "The file is larger than 256 MB, too big for a picture.",
+    "{}",
+};
+static_assert(std::size(kKindTexts) == static_cast<std::size_t>(ImportError::Kind::kCount),
+              "one text for each kind");
 
 ImportOutcome Imported(PictureInput& input, const ImportOptions& options) {
   PictureFitter fitter(options.fit);
-  std::string refused = DecodePictureRows(input, fitter);
-  if (!refused.empty())
-    return Fail(ImportError{ImportError::Kind::kUndecoded, {}, std::move(refused)});
+  Result<void, DecodeError> decoded = DecodePictureRows(input, fitter);
+  if (!decoded)
+    return Fail(ImportError{ImportError::Kind::kUndecoded, {}, std::move(decoded).error()});
   const LinearImage fitted = fitter.Finish();
   return ReduceColours(fitted, options.dither, LookColours(options.look));
 }
@@ -102,15 +112,8 @@ ImportError FileFailure(FileError error) {
 }  // namespace
 
 std::string ImportError::Message() const {
-  switch (kind) {
-    case Kind::kFile:
-      return file.Message();
-    case Kind::kTooBig:
-      return kTooBig;
-    case Kind::kUndecoded:
-      break;
-  }
-  return detail;
+  const std::string words[] = {kind == Kind::kFile ? file.Message() : decoded.Message()};
+  return FillText(kKindTexts[static_cast<std::size_t>(kind)], words);
 }
 
 ImportOutcome ImportPicture(std::span<const std::uint8_t> file, const ImportOptions& options) {

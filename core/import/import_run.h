@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/files.h"
+#include "core/import/decode.h"
 #include "core/import/fit.h"
 #include "core/import/reduce.h"
 #include "core/result.h"
@@ -31,11 +32,12 @@ struct ImportError {
   enum class Kind {
     kFile,       // the file could not be opened or read; `file` says why
     kTooBig,     // larger than kImportFileLimit
-    kUndecoded,  // no picture the decoders take, or a damaged one; `detail` says how
+    kUndecoded,  // no picture the decoders take, or a damaged one; `decoded` says how
+    kCount,      // the number of kinds, not one of them
   };
   Kind kind = Kind::kUndecoded;
-  FileError file;      // when kFile
-  std::string detail;  // when kUndecoded: the decoder's sentence
+  FileError file;       // when kFile
+  DecodeError decoded;  // when kUndecoded: the decoder's reason
 
   // One sentence: the file error's message (which names the file), or one
   // without the name.

@@ -37,21 +37,23 @@ std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width, std:
   return text;
 }
 
-BitmapCheck CheckBitmap(std::span<const std::uint8_t> file) {
-  BitmapCheck check;
-  check.width = ReadInt32LE(file, kWidthOffset);
-  check.height = ReadInt32LE(file, kHeightOffset);
+Result<void, BitmapError> CheckBitmap(std::span<const std::uint8_t> file) {
+  BitmapError error;
+  error.width = ReadInt32LE(file, kWidthOffset);
+  error.height = ReadInt32LE(file, kHeightOffset);
   if (ByteAt(file, 0) != 'B' || ByteAt(file, 1) != 'M')
-    check.refusal = BitmapRefusal::kNotABitmap;
+    error.refusal = BitmapRefusal::kNotABitmap;
   else if (ByteAt(file, kCompressionOffset) != 0)
-    check.refusal = BitmapRefusal::kCompressed;
-  else if (check.width != 128 || check.height != 64)
-    check.refusal = BitmapRefusal::kWrongSize;
+    error.refusal = BitmapRefusal::kCompressed;
+  else if (error.width != 128 || error.height != 64)
+    error.refusal = BitmapRefusal::kWrongSize;
   else if (ByteAt(file, kBitsPerPixelOffset) != 4)
-    check.refusal = BitmapRefusal::kWrongDepth;
+    error.refusal = BitmapRefusal::kWrongDepth;
   else if (file.size() < kBitmapMinimumSize)
-    check.refusal = BitmapRefusal::kTooShort;
-  return check;
+    error.refusal = BitmapRefusal::kTooShort;
+  else
+    return {};
+  return Fail(error);
 }
 
 ColourTable PaletteColours(bool casio_palette, bool black_to_blue) {

@@ -13,6 +13,7 @@
 
 #include "core/bytes.h"
 #include "core/model/picture.h"
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -44,16 +45,21 @@ inline constexpr int kBitmapRefusalCount = static_cast<int>(BitmapRefusal::kCoun
 std::string BitmapRefusalMessage(BitmapRefusal refusal, std::int32_t width = 0,
                                  std::int32_t height = 0);
 
-struct BitmapCheck {
-  std::optional<BitmapRefusal> refusal;  // nullopt: accepted
-  std::int32_t width = 0, height = 0;    // as read from the header
+// A refused bitmap: why, and its width and height as read from the header,
+// which the size message shows.
+struct BitmapError {
+  BitmapRefusal refusal = BitmapRefusal::kNotABitmap;
+  std::int32_t width = 0, height = 0;
+
+  std::string Message() const { return BitmapRefusalMessage(refusal, width, height); }
+  friend bool operator==(const BitmapError&, const BitmapError&) = default;
 };
 
 // The checks a loaded file must pass, over its bytes: signature, compression,
 // size, colour depth, then its length. Bytes past the end of `file` count as
 // zero, as they are in the bitmap buffer, so a short file meets the first
 // four checks like a long one and is then refused as too short.
-BitmapCheck CheckBitmap(std::span<const std::uint8_t> file);
+Result<void, BitmapError> CheckBitmap(std::span<const std::uint8_t> file);
 
 // Colour number (0 to 4) of each palette index (0 to 15) under one palette.
 using ColourTable = std::array<std::uint8_t, 16>;

@@ -95,10 +95,8 @@ RunResult LoadBitmap(BitmapConversion& conversion, RunContext& run,
   std::fill(conversion.buffer.begin() + static_cast<std::ptrdiff_t>(size), conversion.buffer.end(),
             std::uint8_t{0});
 
-  const BitmapCheck check = CheckBitmap(std::span(conversion.buffer).first(size));
-  if (check.refusal)
-    return Refuse(conversion, run, *check.refusal,
-                  BitmapRefusalMessage(*check.refusal, check.width, check.height));
+  if (const auto checked = CheckBitmap(std::span(conversion.buffer).first(size)); !checked)
+    return Refuse(conversion, run, checked.error().refusal, checked.error().Message());
 
   ConversionObserver& observer = run.observer;
   observer.OnInputBitmap(path);

@@ -32,10 +32,10 @@ class BitmapChecks : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(BitmapChecks, FirstFailingCheckDecides) {
   const RefusalCase& c = GetParam();
-  const BitmapCheck check = CheckBitmap(c.bytes);
-  EXPECT_EQ(check.refusal, c.refusal);
-  if (check.refusal) {
-    EXPECT_EQ(BitmapRefusalMessage(*check.refusal, check.width, check.height), c.message);
+  const Result<void, BitmapError> check = CheckBitmap(c.bytes);
+  EXPECT_EQ(check.ok() ? std::nullopt : std::optional(check.error().refusal), c.refusal);
+  if (!check) {
+    EXPECT_EQ(check.error().Message(), c.message);
   }
 }
 

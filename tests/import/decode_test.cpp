@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::string_view_literals;
 using Bytes = std::vector<std::uint8_t>;
+using testing::Said;
 using Rows = std::vector<std::string>;
 
 const std::filesystem::path kData = PIXLOOM_IMPORT_DATA;
@@ -131,10 +132,10 @@ class DecodePictureTest : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(DecodePictureTest, GivesItsPixelsOnWhite) {
   const PictureCase& c = GetParam();
-  const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
-  ASSERT_TRUE(outcome.image.has_value()) << outcome.error;
-  EXPECT_EQ(outcome.error, "");
-  const RgbImage& image = *outcome.image;
+  const Result<RgbImage, DecodeError> outcome = DecodePicture(Fixture(c.file));
+  ASSERT_TRUE(outcome.ok()) << Said(outcome);
+  EXPECT_EQ(Said(outcome), "");
+  const RgbImage& image = *outcome;
   const int width = static_cast<int>(c.rows[0].size()), height = static_cast<int>(c.rows.size());
   ASSERT_EQ(image.width, width);
   ASSERT_EQ(image.height, height);
@@ -243,9 +244,9 @@ TEST(DecodePicture, RefusesWhatItCannotReadWithItsReason) {
        "OS/2 BMP pictures with a colour table are not supported" + kSaveAs},
   };
   for (const Case& c : cases) {
-    const DecodeOutcome outcome = DecodePicture(c.file);
-    EXPECT_FALSE(outcome.image.has_value()) << c.what;
-    EXPECT_EQ(outcome.error, c.error) << c.what;
+    const Result<RgbImage, DecodeError> outcome = DecodePicture(c.file);
+    EXPECT_FALSE(outcome.ok()) << c.what;
+    EXPECT_EQ(Said(outcome), c.error) << c.what;
   }
 }
 
@@ -261,9 +262,9 @@ TEST(DecodePicture, RefusesAHugePictureFromItsHeader) {
       {"huge_animated.webp", "30000 x 20000"},
   };
   for (const Case& c : cases) {
-    const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
-    EXPECT_FALSE(outcome.image.has_value()) << c.file;
-    EXPECT_EQ(outcome.error,
+    const Result<RgbImage, DecodeError> outcome = DecodePicture(Fixture(c.file));
+    EXPECT_FALSE(outcome.ok()) << c.file;
+    EXPECT_EQ(Said(outcome),
               "The picture is " + c.size + " pixels: more than 250 million pixels to decode.")
         << c.file;
   }
@@ -282,13 +283,13 @@ TEST(DecodePicture, DecodesUpToItsPixelLimitExactly) {
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
-    EXPECT_TRUE(DecodePicture(file, {.pixels = c.pixels}).image.has_value()) << c.file;
-    const DecodeOutcome refused = DecodePicture(file, {.pixels = c.pixels - 1});
-    EXPECT_FALSE(refused.image.has_value()) << c.file;
-    EXPECT_NE(refused.error.find("pixels: more than " + std::to_string(c.pixels - 1) +
+    EXPECT_TRUE(DecodePicture(file, {.pixels = c.pixels}).ok()) << c.file;
+    const Result<RgbImage, DecodeError> refused = DecodePicture(file, {.pixels = c.pixels - 1});
+    EXPECT_FALSE(refused.ok()) << c.file;
+    EXPECT_NE(Said(refused).find("pixels: more than " + std::to_string(c.pixels - 1) +
                                  " pixels to decode."),
               std::string::npos)
-        << c.file << ": " << refused.error;
+        << c.file << ": " << Said(refused);
   }
 }
 
@@ -318,13 +319,13 @@ TEST(DecodePicture, HoldsUpToItsMemoryLimitExactly) {
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
     const std::uint64_t bytes = c.bytes + (c.and_file ? file.size() : 0);
-    EXPECT_TRUE(DecodePicture(file, {.memory = bytes}).image.has_value()) << c.file;
-    const DecodeOutcome refused = DecodePicture(file, {.memory = bytes - 1});
-    EXPECT_FALSE(refused.image.has_value()) << c.file;
+    EXPECT_TRUE(DecodePicture(file, {.memory = bytes}).ok()) << c.file;
+    const Result<RgbImage, DecodeError> refused = DecodePicture(file, {.memory = bytes - 1});
+    EXPECT_FALSE(refused.ok()) << c.file;
     EXPECT_NE(
-        refused.error.find("pixels: more than " + std::to_string(bytes - 1) + " bytes to decode."),
+        Said(refused).find("pixels: more than " + std::to_string(bytes - 1) + " bytes to decode."),
         std::string::npos)
-        << c.file << ": " << refused.error;
+        << c.file << ": " << Said(refused);
   }
 }
 
@@ -341,13 +342,13 @@ TEST(DecodePicture, StreamsRowsWithoutHoldingThePicture) {
         "bmp_32bit.bmp",         "bmp_32bit_alpha.bmp",   "bmp_v4_24bit.bmp",
         "bmp_1bit.bmp",          "bmp_4bit.bmp",          "bmp_8bit.bmp"}) {
     const Bytes file = Fixture(name);
-    const DecodeOutcome whole = DecodePicture(file);
-    const DecodeOutcome streamed = DecodePicture(file, {.memory = 0});
-    ASSERT_TRUE(whole.image.has_value()) << name << ": " << whole.error;
-    ASSERT_TRUE(streamed.image.has_value()) << name << ": " << streamed.error;
-    EXPECT_EQ(streamed.image->width, whole.image->width) << name;
-    EXPECT_EQ(streamed.image->height, whole.image->height) << name;
-    EXPECT_EQ(streamed.image->pixels, whole.image->pixels) << name;
+    const Result<RgbImage, DecodeError> whole = DecodePicture(file);
+    const Result<RgbImage, DecodeError> streamed = DecodePicture(file, {.memory = 0});
+    ASSERT_TRUE(whole.ok()) << name << ": " << Said(whole);
+    ASSERT_TRUE(streamed.ok()) << name << ": " << Said(streamed);
+    EXPECT_EQ(streamed->width, whole->width) << name;
+    EXPECT_EQ(streamed->height, whole->height) << name;
+    EXPECT_EQ(streamed->pixels, whole->pixels) << name;
   }
 }
 
@@ -363,13 +364,13 @@ TEST(DecodePicture, GivesTheSamePixelsAsItsPlainTwin) {
       {"png_rgba8_interlaced.png", "png_rgba8.png"},
   };
   for (const Case& c : cases) {
-    const DecodeOutcome outcome = DecodePicture(Fixture(c.file));
-    const DecodeOutcome twin = DecodePicture(Fixture(c.twin));
-    ASSERT_TRUE(outcome.image.has_value()) << c.file << ": " << outcome.error;
-    ASSERT_TRUE(twin.image.has_value()) << c.twin << ": " << twin.error;
-    EXPECT_EQ(outcome.image->width, twin.image->width) << c.file;
-    EXPECT_EQ(outcome.image->height, twin.image->height) << c.file;
-    EXPECT_EQ(outcome.image->pixels, twin.image->pixels) << c.file;
+    const Result<RgbImage, DecodeError> outcome = DecodePicture(Fixture(c.file));
+    const Result<RgbImage, DecodeError> twin = DecodePicture(Fixture(c.twin));
+    ASSERT_TRUE(outcome.ok()) << c.file << ": " << Said(outcome);
+    ASSERT_TRUE(twin.ok()) << c.twin << ": " << Said(twin);
+    EXPECT_EQ(outcome->width, twin->width) << c.file;
+    EXPECT_EQ(outcome->height, twin->height) << c.file;
+    EXPECT_EQ(outcome->pixels, twin->pixels) << c.file;
   }
 }
 
@@ -394,15 +395,16 @@ TEST(DecodePicture, RefusesAFileCutShort) {
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
     const std::size_t end = file.size() - c.tail;
-    ASSERT_TRUE(DecodePicture(Bytes(file.begin(), file.begin() + end)).image) << c.file;
+    ASSERT_TRUE(DecodePicture(Bytes(file.begin(), file.begin() + end)).ok()) << c.file;
     for (int eighth = 0; eighth <= 8; ++eighth) {
       const std::size_t cut =
           eighth == 8 ? end - 1 : c.signature + (end - c.signature) * eighth / 8;
-      const DecodeOutcome outcome = DecodePicture(Bytes(file.begin(), file.begin() + cut));
-      EXPECT_FALSE(outcome.image.has_value()) << c.file << " cut to " << cut;
-      EXPECT_EQ(outcome.error.rfind("Damaged " + c.format + " picture: ", 0), 0u)
-          << c.file << " cut to " << cut << ": " << outcome.error;
-      EXPECT_EQ(outcome.error.back(), '.') << outcome.error;
+      const Result<RgbImage, DecodeError> outcome =
+          DecodePicture(Bytes(file.begin(), file.begin() + cut));
+      EXPECT_FALSE(outcome.ok()) << c.file << " cut to " << cut;
+      EXPECT_EQ(Said(outcome).rfind("Damaged " + c.format + " picture: ", 0), 0u)
+          << c.file << " cut to " << cut << ": " << Said(outcome);
+      EXPECT_EQ(Said(outcome).back(), '.') << Said(outcome);
     }
   }
 }
@@ -424,7 +426,7 @@ TEST(DecodePicture, SaysAFileEndsBeforeItsPicture) {
   };
   for (const Case& c : cases) {
     const Bytes file = Fixture(c.file);
-    EXPECT_EQ(DecodePicture(Bytes(file.begin(), file.begin() + c.cut)).error, c.error)
+    EXPECT_EQ(Said(DecodePicture(Bytes(file.begin(), file.begin() + c.cut))), c.error)
         << c.file << " cut to " << c.cut;
   }
 }
@@ -463,10 +465,10 @@ TEST(DecodePicture, RefusesACorruptedFile) {
     Bytes file = Fixture(c.file);
     ASSERT_LT(c.at, file.size()) << c.file;
     file[c.at] = c.value;
-    const DecodeOutcome outcome = DecodePicture(file);
-    EXPECT_FALSE(outcome.image.has_value()) << c.file << " at " << c.at;
-    EXPECT_EQ(outcome.error.rfind(c.error, 0), 0u)
-        << c.file << " at " << c.at << ": " << outcome.error;
+    const Result<RgbImage, DecodeError> outcome = DecodePicture(file);
+    EXPECT_FALSE(outcome.ok()) << c.file << " at " << c.at;
+    EXPECT_EQ(Said(outcome).rfind(c.error, 0), 0u)
+        << c.file << " at " << c.at << ": " << Said(outcome);
   }
 }
 
@@ -486,8 +488,8 @@ TEST(DecodePicture, RefusesAJpegOfEndlessScans) {
     bytes.insert(bytes.end(), {0xFF, 0xD9});
     return bytes;
   };
-  EXPECT_TRUE(DecodePicture(repeated(100)).image.has_value());
-  EXPECT_EQ(DecodePicture(repeated(600)).error, "Damaged JPEG picture: more than 500 scans.");
+  EXPECT_TRUE(DecodePicture(repeated(100)).ok());
+  EXPECT_EQ(Said(DecodePicture(repeated(600))), "Damaged JPEG picture: more than 500 scans.");
 }
 
 // A grey progressive JPEG of `size` x `size` pixels, with libjpeg's own
@@ -537,9 +539,9 @@ TEST(DecodePicture, RefusesAJpegWhoseScansWouldTakeTooLong) {
   };
   for (const Case& c : cases) {
     const Bytes file = ProgressiveJpeg(2048, c.scans);
-    const DecodeOutcome outcome = DecodePicture(file);
-    EXPECT_EQ(outcome.error, c.error) << c.what;
-    EXPECT_EQ(outcome.image.has_value(), c.error.empty()) << c.what;
+    const Result<RgbImage, DecodeError> outcome = DecodePicture(file);
+    EXPECT_EQ(Said(outcome), c.error) << c.what;
+    EXPECT_EQ(outcome.ok(), c.error.empty()) << c.what;
   }
 }
 
@@ -557,7 +559,7 @@ TEST(DecodePicture, ShrinksAJpegWhenAsked) {
   } rows;
   const Bytes file = Fixture("jpeg_rgb.jpg");
   MemoryPictureInput input(file);
-  ASSERT_EQ(DecodePictureRows(input, rows), "");
+  ASSERT_EQ(Said(DecodePictureRows(input, rows)), "");
   ASSERT_EQ(rows.width, 2);
   ASSERT_EQ(rows.height, 2);
   const Rows blocks = {"RU", "YR"};
@@ -577,19 +579,19 @@ TEST(DecodePicture, ShrinksAJpegWhenAsked) {
 // With the sanitizers on, this is a small fuzz run of every format.
 TEST(DecodePicture, EveryCutOrChangedFileGivesAPictureOrAReason) {
   auto check = [](const Bytes& file, const std::string& what) {
-    const DecodeOutcome outcome = DecodePicture(file);
-    if (outcome.image) {
-      const RgbImage& image = *outcome.image;
+    const Result<RgbImage, DecodeError> outcome = DecodePicture(file);
+    if (outcome.ok()) {
+      const RgbImage& image = *outcome;
       ASSERT_GT(image.width, 0) << what;
       ASSERT_GT(image.height, 0) << what;
       ASSERT_EQ(image.pixels.size(),
                 static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
           << what;
-      ASSERT_EQ(outcome.error, "") << what;
+      ASSERT_EQ(Said(outcome), "") << what;
     } else {
-      ASSERT_FALSE(outcome.error.empty()) << what;
-      ASSERT_EQ(outcome.error.back(), '.') << what << ": " << outcome.error;
-      ASSERT_EQ(outcome.error.find('\n'), std::string::npos) << what << ": " << outcome.error;
+      ASSERT_FALSE(Said(outcome).empty()) << what;
+      ASSERT_EQ(Said(outcome).back(), '.') << what << ": " << Said(outcome);
+      ASSERT_EQ(Said(outcome).find('\n'), std::string::npos) << what << ": " << Said(outcome);
     }
   };
   int files = 0;

@@ -21,6 +21,7 @@ namespace pixloom {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::Said;
 
 // The colour of each pixel the writers below are given: broad bands, which
 // every coder keeps within a few steps.
@@ -147,7 +148,7 @@ TEST(HeldWhole, PhotographsOfTheUsualSizesAreDecoded) {
   for (const Case& c : cases) {
     Watch rows(c.shrink);
     MemoryPictureInput input(c.file);
-    ASSERT_EQ(DecodePictureRows(input, rows), "") << c.what;
+    ASSERT_EQ(Said(DecodePictureRows(input, rows)), "") << c.what;
     EXPECT_EQ(rows.width, c.width) << c.what;
     EXPECT_EQ(rows.height, c.height) << c.what;
     ASSERT_EQ(rows.rows, c.height) << c.what;
@@ -186,7 +187,7 @@ TEST(HeldWhole, APictureNeedingMoreIsRefusedFromItsHeader) {
   const auto at = static_cast<std::size_t>(sof - file.begin());
   file[at + 5] = file[at + 7] = 15000 >> 8;
   file[at + 6] = file[at + 8] = 15000 & 0xFF;
-  EXPECT_EQ(DecodePicture(file).error,
+  EXPECT_EQ(Said(DecodePicture(file)),
             "The picture is 15000 x 15000 pixels: more than 1 GB to decode.");
 }
 

@@ -122,16 +122,16 @@ Fitting FitBothWays(const Bytes& file, const RgbImage& decoded, Fit fit) {
   out.whole = FitPicture(decoded, fit);
   WatchedFitter fitter(fit);
   MemoryPictureInput input(file);
-  EXPECT_EQ(DecodePictureRows(input, fitter), "");
+  EXPECT_EQ(Said(DecodePictureRows(input, fitter)), "");
   out.shrunk = fitter.Finish();
   out.width = fitter.width_, out.height = fitter.height_;
   return out;
 }
 
 RgbImage Decoded(const Bytes& file) {
-  DecodeOutcome decoded = DecodePicture(file);
-  EXPECT_TRUE(decoded.image.has_value()) << decoded.error;
-  return decoded.image ? std::move(*decoded.image) : RgbImage{};
+  Result<RgbImage, DecodeError> decoded = DecodePicture(file);
+  EXPECT_TRUE(decoded.ok()) << Said(decoded);
+  return decoded.ok() ? std::move(*decoded) : RgbImage{};
 }
 
 struct ShrinkCase {
@@ -198,13 +198,14 @@ TEST(ShrunkJpeg, AProgressiveOneHoldsItsCoefficientsWhole) {
   for (const Fit fit : {Fit::kLetterbox, Fit::kCrop}) {
     WatchedFitter fitter(fit);
     MemoryPictureInput input(file);
-    EXPECT_EQ(DecodePictureRows(input, fitter, {.memory = bytes - 1}),
+    EXPECT_EQ(Said(DecodePictureRows(input, fitter, {.memory = bytes - 1})),
               "The picture is 1024 x 768 pixels: more than 2 MB to decode.")
         << Name(fit);
     WatchedFitter held(fit);
     MemoryPictureInput again(file);
     // With room for libjpeg's own rows besides (fewer bytes when smaller).
-    EXPECT_EQ(DecodePictureRows(again, held, {.memory = bytes + (64u << 10)}), "") << Name(fit);
+    EXPECT_EQ(Said(DecodePictureRows(again, held, {.memory = bytes + (64u << 10)})), "")
+        << Name(fit);
     EXPECT_EQ(held.width_, 256) << Name(fit);
   }
 }
@@ -284,7 +285,7 @@ TEST_P(ProgressiveJpegs, GiveThePixelsOfEveryScan) {
   const RgbImage want = LibjpegDecoded(file, c.scale);
   Collected rows(c.scale);
   MemoryPictureInput input(file);
-  ASSERT_EQ(DecodePictureRows(input, rows), "");
+  ASSERT_EQ(Said(DecodePictureRows(input, rows)), "");
   EXPECT_EQ(rows.image.width, want.width);
   EXPECT_EQ(rows.image.height, want.height);
   EXPECT_TRUE(rows.image.pixels == want.pixels) << "the pixels differ";
@@ -342,7 +343,7 @@ TEST(ShrunkJpeg, AProgressiveOneReadInPartsGivesThePixelsOfEveryScan) {
       ASSERT_EQ((mark + pad + into) % kPart, 0u);
       Collected rows(8);
       ReadInParts input(moved);
-      ASSERT_EQ(DecodePictureRows(input, rows), "");
+      ASSERT_EQ(Said(DecodePictureRows(input, rows)), "");
       EXPECT_TRUE(rows.image.pixels == want.pixels) << "the pixels differ";
     }
 }
@@ -391,10 +392,10 @@ TEST(ShrunkJpeg, PhotographsLookTheSameFittedAndReduced) {
   for (const char* name : {"chelsea.png", "astronaut.png", "coffee.png"}) {
     const Bytes png = ReadFile(kPhotographs / name);
     if (png.empty()) continue;
-    const DecodeOutcome photo = DecodePicture(png);
-    ASSERT_TRUE(photo.image.has_value()) << name << ": " << photo.error;
+    const Result<RgbImage, DecodeError> photo = DecodePicture(png);
+    ASSERT_TRUE(photo.ok()) << name << ": " << Said(photo);
     for (const int factor : {1, 3}) {
-      const RgbImage picture = factor == 1 ? *photo.image : Enlarged(*photo.image, factor);
+      const RgbImage picture = factor == 1 ? *photo : Enlarged(*photo, factor);
       const Bytes file = Jpeg(picture, false);
       const RgbImage decoded = Decoded(file);
       for (const Fit fit : {Fit::kLetterbox, Fit::kCrop, Fit::kStretch}) {

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "core/import/decode.h"
 #include "core/import/fit.h"
 #include "core/import/image.h"
 #include "core/model/look_palette.h"
@@ -21,6 +22,12 @@
 namespace pixloom::testing {
 
 std::string Name(Fit fit);
+
+// What a decoding said: nothing when it was done, else its sentence.
+template <typename T>
+std::string Said(const Result<T, DecodeError>& decoded) {
+  return decoded ? std::string() : decoded.error().Message();
+}
 
 // The 128 x 64 colour numbers `numbers`, each painted in its colour.
 RgbImage Painted(const std::vector<std::uint8_t>& numbers, const std::array<Rgb, 4>& colours);

@@ -29,9 +29,9 @@ class FakeHost : public CommandLineHost {
   // The window's plain box, for a failure.
   void ShowMessage(std::string_view text) { events.push_back("message:" + std::string(text)); }
   bool FileExists(const std::string& path) override { return existing.contains(path); }
-  bool LoadBitmap(const std::string& path) override {
+  RunResult LoadBitmap(const std::string& path) override {
     events.push_back("load:" + path);
-    return acceptable.contains(path);
+    return acceptable.contains(path) ? RunResult{} : RunResult::Ended(RunOutcome::kRefused);
   }
   void SetPictureMemory(std::int32_t number) override {
     events.push_back("memory:" + std::to_string(number));
@@ -53,9 +53,9 @@ const std::string kNotANumber = "message:Invalid 2nd parameter: Not a integer.";
 // Handles the arguments as the window does: a failure is shown in its box,
 // then the ending request is posted.
 bool Process(std::span<const std::string> args, std::string_view current_dir, FakeHost& host) {
-  const Result<bool, std::string_view> stays = ProcessCommandLine(args, current_dir, host);
+  const Result<bool, CommandLineError> stays = ProcessCommandLine(args, current_dir, host);
   if (stays) return *stays;
-  host.ShowMessage(stays.error());
+  host.ShowMessage(CommandLineErrorMessage(stays.error()));
   host.RequestEnd();
   return false;
 }

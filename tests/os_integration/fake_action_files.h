@@ -19,12 +19,11 @@ class FakeActionFiles final : public ActionFiles {
     friend bool operator==(const File&, const File&) = default;
   };
 
-  Read ReadFile(const std::string& path, std::string& bytes) override {
-    if (refused.contains(path)) return Read::kFailed;
+  Result<std::string, RegistryError> ReadFile(const std::string& path) override {
+    if (refused.contains(path)) return Fail(RegistryError::kFileFailed);
     const auto found = files.find(path);
-    if (found == files.end()) return Read::kMissing;
-    bytes = found->second.bytes;
-    return Read::kRead;
+    if (found == files.end()) return Fail(RegistryError::kMissing);
+    return found->second.bytes;
   }
   bool Exists(const std::string& path) override {
     return files.contains(path) || folders.contains(path);
@@ -33,18 +32,20 @@ class FakeActionFiles final : public ActionFiles {
   bool SameFolder(const std::string& one, const std::string& other) override {
     return one == other || (one == linked_from && other == linked_to);
   }
-  bool ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) override {
-    if (refused.contains(path)) return false;
+  RegistryResult ReplaceFile(const std::string& path, std::string_view bytes,
+                             unsigned mode) override {
+    if (refused.contains(path)) return Fail(RegistryError::kFileFailed);
     ++writes;
     const auto found = files.find(path);
     files[path] = File{std::string(bytes), found == files.end() ? mode : found->second.mode};
-    return true;
+    return {};
   }
-  bool RemoveFile(const std::string& path) override {
-    if (refused.contains(path) || unremovable.contains(path)) return false;
+  RegistryResult RemoveFile(const std::string& path) override {
+    if (refused.contains(path) || unremovable.contains(path))
+      return Fail(RegistryError::kFileFailed);
     ++writes;
     files.erase(path);
-    return true;
+    return {};
   }
 
   std::map<std::string, File> files;

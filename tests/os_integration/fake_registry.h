@@ -74,7 +74,7 @@ class FakeRegistryStore : public RegistryStore {
   void AddKey(RegistryRoot root, std::string_view path) {
 #ifdef _WIN32
     if (backing_) {
-      backing_->OpenKey(RegistryRoot::kCurrentUser, Backed(root, path), true);
+      static_cast<void>(backing_->OpenKey(RegistryRoot::kCurrentUser, Backed(root, path), true));
       return;
     }
 #endif
@@ -89,7 +89,8 @@ class FakeRegistryStore : public RegistryStore {
     AddKey(root, path);
 #ifdef _WIN32
     if (backing_) {
-      backing_->WriteValue(RegistryRoot::kCurrentUser, Backed(root, path), name, value);
+      static_cast<void>(
+          backing_->WriteValue(RegistryRoot::kCurrentUser, Backed(root, path), name, value));
       return;
     }
 #endif
@@ -99,7 +100,7 @@ class FakeRegistryStore : public RegistryStore {
 #ifdef _WIN32
     if (backing_)
       return Parts(path).empty() ||
-             backing_->OpenKey(RegistryRoot::kCurrentUser, Backed(root, path), false) == Open::kOk;
+             backing_->OpenKey(RegistryRoot::kCurrentUser, Backed(root, path), false).ok();
 #endif
     return Parts(path).empty() || Find(root, path) != nullptr;
   }
@@ -116,13 +117,13 @@ class FakeRegistryStore : public RegistryStore {
   }
 
   // The store
-  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+  RegistryResult OpenKey(RegistryRoot root, std::string_view path, bool create) override {
     log.push_back("open " + Full(root, path) + (create ? " create" : ""));
-    if (deny_open) return Open::kDenied;
-    if (HasKey(root, path)) return Open::kOk;
-    if (!create) return Open::kMissing;
+    if (deny_open) return Fail(RegistryError::kDenied);
+    if (HasKey(root, path)) return {};
+    if (!create) return Fail(RegistryError::kMissing);
     AddKey(root, path);
-    return Open::kOk;
+    return {};
   }
 
   std::optional<RegistryValue> ReadValue(RegistryRoot root, std::string_view path,
@@ -132,14 +133,14 @@ class FakeRegistryStore : public RegistryStore {
     return Value(root, path, name);
   }
 
-  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                  const RegistryValue& value) override {
+  RegistryResult WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                            const RegistryValue& value) override {
     log.push_back("write " + Full(root, path) + " \"" + std::string(name) + "\"");
-    if (fail_write_at > 0 && --fail_write_at == 0) return false;
-    if (fail_write_of && Lower(*fail_write_of) == Lower(name)) return false;
-    if (!HasKey(root, path)) return false;
+    if (fail_write_at > 0 && --fail_write_at == 0) return Fail(RegistryError::kDenied);
+    if (fail_write_of && Lower(*fail_write_of) == Lower(name)) return Fail(RegistryError::kDenied);
+    if (!HasKey(root, path)) return Fail(RegistryError::kMissing);
     SetValue(root, path, name, value);
-    return true;
+    return {};
   }
 
   std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
@@ -172,27 +173,27 @@ class FakeRegistryStore : public RegistryStore {
     return key->values;
   }
 
-  bool DeleteKey(RegistryRoot root, std::string_view path) override {
+  RegistryResult DeleteKey(RegistryRoot root, std::string_view path) override {
     log.push_back("delete " + Full(root, path));
-    if (deny_open || fail_delete || Parts(path).empty()) return false;
+    if (deny_open || fail_delete || Parts(path).empty()) return Fail(RegistryError::kDenied);
 #ifdef _WIN32
     if (backing_) return backing_->DeleteKey(RegistryRoot::kCurrentUser, Backed(root, path));
 #endif
     const Key* key = Find(root, path);
-    if (!key) return false;
+    if (!key) return Fail(RegistryError::kMissing);
     const std::string folded = key->folded;
     for (const Key& each : keys_)
-      if (each.root == root && ParentOf(each.folded) == folded) return false;
+      if (each.root == root && ParentOf(each.folded) == folded) return Fail(RegistryError::kDenied);
     std::erase_if(keys_,
                   [&](const Key& each) { return each.root == root && each.folded == folded; });
-    return true;
+    return {};
   }
 
-  bool Commit() override {
+  RegistryResult Commit() override {
     log.push_back("commit");
-    if (fail_commit) return false;
+    if (fail_commit) return Fail(RegistryError::kDenied);
     ++commits;
-    return true;
+    return {};
   }
 
  private:

@@ -32,7 +32,7 @@ TEST(FeedbackMailTest, AddressCharactersThatWouldChangeTheMessage) {
 }
 
 TEST(FeedbackMailTest, ErrorText) {
-  EXPECT_EQ(MailErrorText({MailResult::kFailed, "MAPI_E_FAILURE", 2}),
+  EXPECT_EQ((MailError{MailFailure::kFailed, "MAPI_E_FAILURE", 2}).Message(),
             "MAPI: MAPI_E_FAILURE. ErrorCode = 2");
 }
 

@@ -124,7 +124,7 @@ std::set<std::string> UserScripts(const FakeActionFiles& files) {
 bool Update(FakeActionFiles& files, const Options& options, const ActionPlaces& places = kPlaces) {
   const RegistryResult result = UpdateFileManagerActions(files, places, options);
   if (!result) {
-    EXPECT_EQ(result.error(), "Can't acces registry.");
+    EXPECT_EQ(RegistryErrorMessage(result.error()), "Can't acces registry.");
   }
   return result.ok();
 }

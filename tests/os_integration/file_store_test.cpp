@@ -23,11 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/os_integration/registry_results.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom {
 namespace {
 
+using testing::ErrorOf;
 using testing::ReadBytes;
 using testing::ReadText;
 using testing::TempDir;
@@ -70,9 +72,7 @@ std::string LocalStamp(std::time_t when) {
 }
 
 // Whether the store opens keys, i.e. is not refusing.
-bool Usable(RegistryStore& store) {
-  return store.OpenKey(kHkcu, "", false) == RegistryStore::Open::kOk;
-}
+bool Usable(RegistryStore& store) { return store.OpenKey(kHkcu, "", false).ok(); }
 
 // ---------------------------------------------------------------------------
 // Writing and reading back
@@ -122,11 +122,11 @@ TEST(FileStoreTest, EveryKindRoundTripsThroughAFreshStore) {
   const std::string path = dir.File("config/pixloom/registry.reg");
   {
     auto store = OpenFileStore(path);
-    ASSERT_EQ(store->OpenKey(kHklm, kOptionsKey, true), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->OpenKey(kHklm, kOptionsKey, true));
     for (const Named& each : EveryKind())
       ASSERT_TRUE(store->WriteValue(kHklm, kOptionsKey, each.name, each.value)) << each.name;
-    ASSERT_EQ(store->OpenKey(kHkcu, "Empty\\Key", true), RegistryStore::Open::kOk);
-    ASSERT_EQ(store->OpenKey(RegistryRoot::kClassesRoot, ".cat", true), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->OpenKey(kHkcu, "Empty\\Key", true));
+    ASSERT_TRUE(store->OpenKey(RegistryRoot::kClassesRoot, ".cat", true));
     ASSERT_TRUE(
         store->WriteValue(RegistryRoot::kClassesRoot, ".cat", "", TextValue("Pixloom.Cat")));
     ASSERT_TRUE(store->Commit());
@@ -144,8 +144,8 @@ TEST(FileStoreTest, EveryKindRoundTripsThroughAFreshStore) {
     EXPECT_EQ(fresh->ReadValue(kHklm, kOptionsKey, each.name), each.value) << each.name;
   EXPECT_EQ(fresh->ReadValue(RegistryRoot::kClassesRoot, ".cat", ""), TextValue("Pixloom.Cat"));
   for (const char* key : {"Empty\\Key", "Empty"})
-    EXPECT_EQ(fresh->OpenKey(kHkcu, key, false), RegistryStore::Open::kOk) << key;
-  EXPECT_EQ(fresh->OpenKey(kHkcu, "Empty\\Other", false), RegistryStore::Open::kMissing);
+    EXPECT_TRUE(fresh->OpenKey(kHkcu, key, false)) << key;
+  EXPECT_EQ(ErrorOf(fresh->OpenKey(kHkcu, "Empty\\Other", false)), RegistryError::kMissing);
 }
 
 TEST(FileStoreTest, WritesRegeditsFormat) {
@@ -153,7 +153,7 @@ TEST(FileStoreTest, WritesRegeditsFormat) {
   const std::string path = dir.File("registry.reg");
   {
     auto store = OpenFileStore(path);
-    ASSERT_EQ(store->OpenKey(kHklm, kOptionsKey, true), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->OpenKey(kHklm, kOptionsKey, true));
     for (const Named& each : EveryKind())
       ASSERT_TRUE(store->WriteValue(kHklm, kOptionsKey, each.name, each.value));
     ASSERT_TRUE(store->Commit());
@@ -214,8 +214,8 @@ TEST(FileStoreTest, CaseIsIgnoredButKept) {
   const std::string path = dir.File("registry.reg");
   {
     auto store = OpenFileStore(path);
-    ASSERT_EQ(store->OpenKey(kHkcu, "Software\\MixedCase", true), RegistryStore::Open::kOk);
-    EXPECT_EQ(store->OpenKey(kHkcu, "SOFTWARE\\mixedcase", false), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->OpenKey(kHkcu, "Software\\MixedCase", true));
+    EXPECT_TRUE(store->OpenKey(kHkcu, "SOFTWARE\\mixedcase", false));
     EXPECT_TRUE(store->WriteValue(kHkcu, "software\\MIXEDCASE", "LastDir", TextValue("a")));
     EXPECT_TRUE(store->WriteValue(kHkcu, "Software\\MixedCase", "LASTDIR", TextValue("b")));
     EXPECT_EQ(store->ReadValue(kHkcu, "SOFTWARE\\MIXEDCASE", "lastdir"), TextValue("b"));
@@ -232,10 +232,10 @@ TEST(FileStoreTest, CaseIsIgnoredButKept) {
 TEST(FileStoreTest, RefusesWhatTheFileCannotHold) {
   TempDir dir;
   auto store = OpenFileStore(dir.File("registry.reg"));
-  EXPECT_EQ(store->OpenKey(kHkcu, "Missing", false), RegistryStore::Open::kMissing);
+  EXPECT_EQ(ErrorOf(store->OpenKey(kHkcu, "Missing", false)), RegistryError::kMissing);
   EXPECT_FALSE(store->WriteValue(kHkcu, "Missing", "x", DwordValue(1)));
-  EXPECT_EQ(store->OpenKey(kHkcu, "Two\nLines", true), RegistryStore::Open::kDenied);
-  ASSERT_EQ(store->OpenKey(kHkcu, "Key", true), RegistryStore::Open::kOk);
+  EXPECT_EQ(ErrorOf(store->OpenKey(kHkcu, "Two\nLines", true)), RegistryError::kDenied);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Key", true));
   EXPECT_FALSE(store->WriteValue(kHkcu, "Key", "two\nlines", DwordValue(1)));
   EXPECT_FALSE(store->WriteValue(kHkcu, "Key", "bad \xFF utf-8", DwordValue(1)));
   EXPECT_TRUE(store->WriteValue(kHkcu, "Key", "fine", DwordValue(1)));
@@ -281,9 +281,9 @@ class HandWrittenFileTest : public ::testing::TestWithParam<HandCase> {
     for (const Expected& e : GetParam().values)
       EXPECT_EQ(store.ReadValue(e.root, e.path, e.name), e.value) << e.path << " " << e.name;
     for (const std::string& key : GetParam().keys)
-      EXPECT_EQ(store.OpenKey(kHkcu, key, false), RegistryStore::Open::kOk) << key;
+      EXPECT_TRUE(store.OpenKey(kHkcu, key, false)) << key;
     for (const std::string& key : GetParam().missing_keys)
-      EXPECT_EQ(store.OpenKey(kHkcu, key, false), RegistryStore::Open::kMissing) << key;
+      EXPECT_EQ(ErrorOf(store.OpenKey(kHkcu, key, false)), RegistryError::kMissing) << key;
   }
 };
 
@@ -296,7 +296,7 @@ TEST_P(HandWrittenFileTest, ReadsTheValuesAndKeepsThemThroughACommit) {
     ASSERT_TRUE(Usable(*store));
     EXPECT_EQ(BrokenFileMovedTo(*store), std::nullopt);
     Check(*store);
-    ASSERT_EQ(store->OpenKey(kHkcu, "Added", true), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->OpenKey(kHkcu, "Added", true));
     ASSERT_TRUE(store->WriteValue(kHkcu, "Added", "n", DwordValue(5)));
     ASSERT_TRUE(store->Commit());
   }
@@ -396,7 +396,7 @@ TEST(FileStoreTest, CommitWithNoChangesWritesNothing) {
   const std::string hand = Lines(kCommentedFile, "\n");
   WriteText(path, hand);
   auto store = OpenFileStore(path);
-  EXPECT_EQ(store->OpenKey(kHklm, kOptionsKey, true), RegistryStore::Open::kOk);  // exists already
+  EXPECT_TRUE(store->OpenKey(kHklm, kOptionsKey, true));  // exists already
   EXPECT_TRUE(store->ReadValue(kHklm, kOptionsKey, "LastDir"));
   EXPECT_TRUE(store->Commit());
   EXPECT_EQ(ReadText(path), hand);
@@ -404,7 +404,7 @@ TEST(FileStoreTest, CommitWithNoChangesWritesNothing) {
 
   // Nor does a store over no file make its folder.
   auto empty = OpenFileStore(dir.File("sub/registry.reg"));
-  EXPECT_EQ(empty->OpenKey(kHkcu, "Missing", false), RegistryStore::Open::kMissing);
+  EXPECT_EQ(ErrorOf(empty->OpenKey(kHkcu, "Missing", false)), RegistryError::kMissing);
   EXPECT_TRUE(empty->Commit());
   EXPECT_FALSE(fs::exists(dir.File("sub")));
 }
@@ -415,8 +415,8 @@ TEST(FileStoreTest, CommitWithNoChangesWritesNothing) {
 const std::regex kBrokenName(R"(.*/registry\.reg\.broken-\d{8}-\d{6}(-\d+)?)");
 
 void ExpectRefusing(RegistryStore& store) {
-  EXPECT_EQ(store.OpenKey(kHkcu, "", false), RegistryStore::Open::kDenied);
-  EXPECT_EQ(store.OpenKey(kHkcu, "Anything", true), RegistryStore::Open::kDenied);
+  EXPECT_EQ(ErrorOf(store.OpenKey(kHkcu, "", false)), RegistryError::kDenied);
+  EXPECT_EQ(ErrorOf(store.OpenKey(kHkcu, "Anything", true)), RegistryError::kDenied);
   EXPECT_FALSE(store.WriteValue(kHkcu, "", "x", DwordValue(1)));
   EXPECT_EQ(store.ReadValue(kHkcu, "", "x"), std::nullopt);
   EXPECT_FALSE(store.Commit());
@@ -521,7 +521,7 @@ TEST(FileStoreTest, FileBrokenBeforeACommitIsMovedAsideThen) {
   const std::string path = dir.File("registry.reg");
   WriteText(path, Lines(kCommentedFile));
   auto store = OpenFileStore(path);
-  ASSERT_EQ(store->OpenKey(kHkcu, "Mine", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Mine", true));
   ASSERT_TRUE(store->WriteValue(kHkcu, "Mine", "v", DwordValue(1)));
   EXPECT_EQ(BrokenFileMovedTo(*store), std::nullopt);
 
@@ -560,9 +560,9 @@ TEST(FileStoreTest, CommitMergesWithWhatOthersCommittedMeanwhile) {
   const std::string path = dir.File("registry.reg");
   auto first = OpenFileStore(path);
   auto second = OpenFileStore(path);
-  ASSERT_EQ(first->OpenKey(kHklm, kOptionsKey, true), RegistryStore::Open::kOk);
-  ASSERT_EQ(second->OpenKey(kHklm, kOptionsKey, true), RegistryStore::Open::kOk);
-  ASSERT_EQ(first->OpenKey(kHkcu, "OnlyFirst", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(first->OpenKey(kHklm, kOptionsKey, true));
+  ASSERT_TRUE(second->OpenKey(kHklm, kOptionsKey, true));
+  ASSERT_TRUE(first->OpenKey(kHkcu, "OnlyFirst", true));
   ASSERT_TRUE(first->WriteValue(kHklm, kOptionsKey, "first", DwordValue(1)));
   ASSERT_TRUE(first->WriteValue(kHklm, kOptionsKey, "shared", TextValue("from first")));
   ASSERT_TRUE(second->WriteValue(kHklm, kOptionsKey, "second", DwordValue(2)));
@@ -577,14 +577,14 @@ TEST(FileStoreTest, CommitMergesWithWhatOthersCommittedMeanwhile) {
   ASSERT_TRUE(second->Commit());
   // The later commit sees everything at once.
   EXPECT_EQ(second->ReadValue(kHklm, kOptionsKey, "first"), DwordValue(1));
-  EXPECT_EQ(second->OpenKey(kHkcu, "OnlyFirst", false), RegistryStore::Open::kOk);
+  EXPECT_TRUE(second->OpenKey(kHkcu, "OnlyFirst", false));
 
   auto fresh = OpenFileStore(path);
   EXPECT_EQ(fresh->ReadValue(kHklm, kOptionsKey, "first"), DwordValue(1));
   EXPECT_EQ(fresh->ReadValue(kHklm, kOptionsKey, "second"), DwordValue(2));
   EXPECT_EQ(fresh->ReadValue(kHklm, kOptionsKey, "shared"), TextValue("from second"));
   EXPECT_EQ(fresh->ReadValue(kHkcu, "ByHand", "typed"), TextValue("yes"));
-  EXPECT_EQ(fresh->OpenKey(kHkcu, "OnlyFirst", false), RegistryStore::Open::kOk);
+  EXPECT_TRUE(fresh->OpenKey(kHkcu, "OnlyFirst", false));
 }
 
 // ---------------------------------------------------------------------------
@@ -630,7 +630,7 @@ TEST(FileStoreTest, ListsSubkeysAndValuesInTheFilesOrder) {
   EXPECT_TRUE(store->Values(kHkcu, "Missing").empty());
 
   // What this program adds comes after, until the file says otherwise.
-  ASSERT_EQ(store->OpenKey(kHkcu, "Tree\\New\\Below", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Tree\\New\\Below", true));
   ASSERT_TRUE(store->WriteValue(kHkcu, "Tree\\Zeta", "c", DwordValue(3)));
   ASSERT_TRUE(store->WriteValue(kHkcu, "Tree\\Zeta", "B", DwordValue(4)));
   EXPECT_EQ(store->SubKeys(kHkcu, "Tree"), (Names{"Zeta", "Implied", "Alpha", "New"}));
@@ -664,11 +664,11 @@ TEST_P(FileStoreDeleteKeyTest, DeletesOnlyAKeyWithoutSubkeys) {
   const std::vector<std::string> keys = {
       "Tree",        "Tree\\Zeta", "Tree\\Zeta\\Inner", "Tree\\Implied", "Tree\\Implied\\Deep",
       "Tree\\Alpha", "TreeLike"};
-  EXPECT_EQ(store->DeleteKey(c.root, c.path), c.deleted);
+  EXPECT_EQ(store->DeleteKey(c.root, c.path).ok(), c.deleted);
   for (const std::string& key : keys) {
     const bool gone = std::find(c.gone.begin(), c.gone.end(), key) != c.gone.end();
-    EXPECT_EQ(store->OpenKey(kHkcu, key, false),
-              gone ? RegistryStore::Open::kMissing : RegistryStore::Open::kOk)
+    EXPECT_EQ(ErrorOf(store->OpenKey(kHkcu, key, false)),
+              gone ? std::optional(RegistryError::kMissing) : std::nullopt)
         << key;
   }
   // And so it stays after a commit.
@@ -676,11 +676,11 @@ TEST_P(FileStoreDeleteKeyTest, DeletesOnlyAKeyWithoutSubkeys) {
   auto fresh = OpenFileStore(path);
   for (const std::string& key : keys) {
     const bool gone = std::find(c.gone.begin(), c.gone.end(), key) != c.gone.end();
-    EXPECT_EQ(fresh->OpenKey(kHkcu, key, false),
-              gone ? RegistryStore::Open::kMissing : RegistryStore::Open::kOk)
+    EXPECT_EQ(ErrorOf(fresh->OpenKey(kHkcu, key, false)),
+              gone ? std::optional(RegistryError::kMissing) : std::nullopt)
         << key;
   }
-  EXPECT_EQ(fresh->OpenKey(kHklm, "Tree\\Other", false), RegistryStore::Open::kOk);
+  EXPECT_TRUE(fresh->OpenKey(kHklm, "Tree\\Other", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -709,14 +709,14 @@ TEST(FileStoreTest, DeletedKeyLeavesTheFile) {
   const std::string path = dir.File("registry.reg");
   {
     auto store = OpenFileStore(path);
-    ASSERT_EQ(store->OpenKey(kHkcu, "Keep\\Gone", true), RegistryStore::Open::kOk);
+    ASSERT_TRUE(store->OpenKey(kHkcu, "Keep\\Gone", true));
     ASSERT_TRUE(store->WriteValue(kHkcu, "Keep\\Gone", "v", DwordValue(1)));
     ASSERT_TRUE(store->WriteValue(kHkcu, "Keep", "k", DwordValue(2)));
     ASSERT_TRUE(store->Commit());
   }
   auto store = OpenFileStore(path);
   // Made, written and deleted before one commit: none of it is written.
-  ASSERT_EQ(store->OpenKey(kHkcu, "Keep\\Brief", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Keep\\Brief", true));
   ASSERT_TRUE(store->WriteValue(kHkcu, "Keep\\Brief", "b", DwordValue(3)));
   EXPECT_TRUE(store->DeleteKey(kHkcu, "Keep\\Brief"));
   EXPECT_TRUE(store->DeleteKey(kHkcu, "Keep\\Gone"));
@@ -725,7 +725,7 @@ TEST(FileStoreTest, DeletedKeyLeavesTheFile) {
   EXPECT_FALSE(store->DeleteKey(kHkcu, "Keep\\Gone"));
   // Deleted and made again: the new key, empty.
   EXPECT_TRUE(store->DeleteKey(kHkcu, "Keep"));
-  ASSERT_EQ(store->OpenKey(kHkcu, "Keep", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Keep", true));
   EXPECT_EQ(store->ReadValue(kHkcu, "Keep", "k"), std::nullopt);
   ASSERT_TRUE(store->Commit());
 
@@ -733,8 +733,8 @@ TEST(FileStoreTest, DeletedKeyLeavesTheFile) {
   EXPECT_EQ(text,
             Lines({"Windows Registry Editor Version 5.00", "", "[HKEY_CURRENT_USER\\Keep]", ""}));
   auto fresh = OpenFileStore(path);
-  EXPECT_EQ(fresh->OpenKey(kHkcu, "Keep\\Gone", false), RegistryStore::Open::kMissing);
-  EXPECT_EQ(fresh->OpenKey(kHkcu, "Keep\\Brief", false), RegistryStore::Open::kMissing);
+  EXPECT_EQ(ErrorOf(fresh->OpenKey(kHkcu, "Keep\\Gone", false)), RegistryError::kMissing);
+  EXPECT_EQ(ErrorOf(fresh->OpenKey(kHkcu, "Keep\\Brief", false)), RegistryError::kMissing);
   EXPECT_TRUE(fresh->Values(kHkcu, "Keep").empty());
 }
 
@@ -751,14 +751,14 @@ TEST(FileStoreTest, DeletionMergesWithWhatOthersCommittedMeanwhile) {
   ASSERT_TRUE(first->DeleteKey(kHkcu, "Busy"));
   ASSERT_TRUE(second->WriteValue(kHkcu, "Elsewhere", "z", DwordValue(3)));
   // The other program gives Busy a subkey before the deletion is committed.
-  ASSERT_EQ(second->OpenKey(kHkcu, "Busy\\New", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(second->OpenKey(kHkcu, "Busy\\New", true));
   ASSERT_TRUE(second->Commit());
   ASSERT_TRUE(first->Commit());
 
   auto fresh = OpenFileStore(path);
   for (RegistryStore* store : {first.get(), fresh.get()}) {
-    EXPECT_EQ(store->OpenKey(kHkcu, "Old\\Leaf", false), RegistryStore::Open::kMissing);
-    EXPECT_EQ(store->OpenKey(kHkcu, "Old", false), RegistryStore::Open::kOk);
+    EXPECT_EQ(ErrorOf(store->OpenKey(kHkcu, "Old\\Leaf", false)), RegistryError::kMissing);
+    EXPECT_TRUE(store->OpenKey(kHkcu, "Old", false));
     EXPECT_EQ(store->ReadValue(kHkcu, "Elsewhere", "z"), DwordValue(3));
     EXPECT_EQ(store->SubKeys(kHkcu, "Busy"), std::vector<std::string>{"New"});
     EXPECT_EQ(store->ReadValue(kHkcu, "Busy", "y"), DwordValue(2));
@@ -782,7 +782,7 @@ TEST_P(FailedCommitTest, FailsAndLaterCommitsThePendingChanges) {
   const fs::path conf = dir.path() / "conf";
   const std::string path = (conf / "registry.reg").string();
   auto store = OpenFileStore(path);
-  ASSERT_EQ(store->OpenKey(kHkcu, "Key", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Key", true));
   ASSERT_TRUE(store->WriteValue(kHkcu, "Key", "v", DwordValue(7)));
 
   GetParam().put(conf);
@@ -854,10 +854,8 @@ TEST(FileStoreTest, ConcurrentCommitsLoseNoValue) {
         auto store = OpenFileStore(path);
         const std::string name =
             "writer " + std::to_string(writer) + " round " + std::to_string(round);
-        if (store->OpenKey(kHklm, kOptionsKey, true) != RegistryStore::Open::kOk) return 3;
-        if (store->OpenKey(kHkcu, "Writer" + std::to_string(writer), true) !=
-            RegistryStore::Open::kOk)
-          return 4;
+        if (!store->OpenKey(kHklm, kOptionsKey, true)) return 3;
+        if (!store->OpenKey(kHkcu, "Writer" + std::to_string(writer), true)) return 4;
         if (!store->WriteValue(kHklm, kOptionsKey, name, DwordValue(writer * 100 + round)))
           return 5;
         if (!store->WriteValue(kHklm, kOptionsKey, "Last", TextValue(name))) return 6;
@@ -882,8 +880,7 @@ TEST(FileStoreTest, ConcurrentCommitsLoseNoValue) {
   auto store = OpenFileStore(path);
   ASSERT_TRUE(Usable(*store));
   for (int writer = 0; writer < kWriters; ++writer) {
-    EXPECT_EQ(store->OpenKey(kHkcu, "Writer" + std::to_string(writer), false),
-              RegistryStore::Open::kOk);
+    EXPECT_TRUE(store->OpenKey(kHkcu, "Writer" + std::to_string(writer), false));
     for (int round = 0; round < kRounds; ++round) {
       const std::string name =
           "writer " + std::to_string(writer) + " round " + std::to_string(round);
@@ -906,9 +903,10 @@ TEST(FileStoreTest, ProgramKilledWhileCommittingLeavesAWholeFile) {
     const Bytes big(20000, 0x5A);
     for (std::uint32_t round = 0;; ++round) {
       auto store = OpenFileStore(path);
-      if (store->OpenKey(kHkcu, "Key", true) != RegistryStore::Open::kOk) return 1;
-      store->WriteValue(kHkcu, "Key", "Round", DwordValue(round));
-      store->WriteValue(kHkcu, "Key", "Big " + std::to_string(round % 4), Raw(kRegBinary, big));
+      if (!store->OpenKey(kHkcu, "Key", true)) return 1;
+      static_cast<void>(store->WriteValue(kHkcu, "Key", "Round", DwordValue(round)));
+      static_cast<void>(store->WriteValue(kHkcu, "Key", "Big " + std::to_string(round % 4),
+                                          Raw(kRegBinary, big)));
       if (!store->Commit()) return 2;
       if (write(commits[1], "c", 1) != 1) return 3;
     }
@@ -966,7 +964,7 @@ TEST_P(StoreFileLinkTest, CommitReplacesWhatTheLinkPointsAt) {
   const std::string path = dir.File("conf/registry.reg");
 
   auto store = OpenFileStore(path);
-  ASSERT_EQ(store->OpenKey(kHkcu, "Key", true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store->OpenKey(kHkcu, "Key", true));
   ASSERT_TRUE(store->WriteValue(kHkcu, "Key", "v", DwordValue(7)));
   ASSERT_TRUE(store->Commit());
   ASSERT_TRUE(store->WriteValue(kHkcu, "Key", "w", DwordValue(8)));
@@ -1040,9 +1038,11 @@ std::string AsOrdinaryUser(const std::function<std::string()>& body) {
 std::string AccessReport(const std::string& path) {
   auto store = OpenFileStore(path);
   std::string report;
-  report += "open " + std::to_string(static_cast<int>(store->OpenKey(kHklm, kOptionsKey, false)));
-  report +=
-      ", create " + std::to_string(static_cast<int>(store->OpenKey(kHklm, "Software\\New", true)));
+  const auto said = [](const RegistryResult& result) {
+    return result ? std::string("ok") : std::to_string(static_cast<int>(result.error()));
+  };
+  report += "open " + said(store->OpenKey(kHklm, kOptionsKey, false));
+  report += ", create " + said(store->OpenKey(kHklm, "Software\\New", true));
   report += store->WriteValue(kHklm, "Software\\New", "LastDir", TextValue("/x")) ? ", wrote"
                                                                                   : ", no write";
   return report;
@@ -1088,13 +1088,11 @@ TEST_P(ReadOnlyStoreTest, OpensKeysOnlyForAUserWhoMayChangeTheFile) {
   });
   chmod(conf.c_str(), 0755);
   if (report.starts_with(kSkip)) GTEST_SKIP() << report;
-  const int ok = static_cast<int>(RegistryStore::Open::kOk);
-  const int denied = static_cast<int>(RegistryStore::Open::kDenied);
-  const int missing = static_cast<int>(RegistryStore::Open::kMissing);
-  const std::string expected = c.writable ? "open " + std::to_string(c.file_mode ? ok : missing) +
-                                                ", create " + std::to_string(ok) + ", wrote"
-                                          : "open " + std::to_string(denied) + ", create " +
-                                                std::to_string(denied) + ", no write";
+  const std::string denied = std::to_string(static_cast<int>(RegistryError::kDenied));
+  const std::string missing = std::to_string(static_cast<int>(RegistryError::kMissing));
+  const std::string expected = c.writable
+                                   ? "open " + (c.file_mode ? "ok" : missing) + ", create ok, wrote"
+                                   : "open " + denied + ", create " + denied + ", no write";
   EXPECT_EQ(report, expected);
   if (c.file_mode) {
     EXPECT_EQ(ReadText(file), before);

@@ -55,7 +55,7 @@ int WriteSample(const std::string& path) {
   const auto store = OpenFileStore(path);
   const RegistryRoot root = RegistryRoot::kLocalMachine;
   const std::string key = "Software\\PixloomSample";
-  bool ok = store->OpenKey(root, key + "\\Nested\\Deeper", true) == RegistryStore::Open::kOk;
+  bool ok = store->OpenKey(root, key + "\\Nested\\Deeper", true).ok();
   const std::vector<std::pair<std::string, RegistryValue>> values = {
       {"", TextValue("the default value")},
       {"Text", TextValue("Creator: J\xC3\xBCrgen \xE2\x98\x83 \"quoted\" C:\\Temp\\")},

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "tests/os_integration/fake_registry.h"
+#include "tests/os_integration/registry_results.h"
 
 namespace pixloom {
 namespace {
 
 using testing::FakeRegistryStore;
+using testing::ValueOf;
 using Bytes = std::vector<std::uint8_t>;
 
 RegistryValue Raw(std::uint32_t kind, Bytes data) { return RegistryValue{kind, std::move(data)}; }
@@ -144,7 +146,7 @@ TEST_P(OpenKeyTest, FollowsTheNamingRules) {
   store.log.clear();
   const bool existed = store.HasKey(RegistryRoot::kCurrentUser, c.asked);
 
-  EXPECT_EQ(access.OpenKey(c.name, c.create), c.opens);
+  EXPECT_EQ(access.OpenKey(c.name, c.create).ok(), c.opens);
   EXPECT_EQ(access.current_path(), c.current);
   EXPECT_EQ(store.log, std::vector<std::string>{"open HKEY_CURRENT_USER" +
                                                 (c.asked.empty() ? "" : "\\" + c.asked) +
@@ -220,7 +222,7 @@ TEST(RegistryAccessTest, CloseLeavesNoKeyAndNamesCountFromTheRoot) {
   ASSERT_TRUE(access.OpenKey("A", false));
   access.CloseKey();
   EXPECT_EQ(access.current_path(), std::nullopt);
-  EXPECT_EQ(access.ReadString("x"), std::nullopt);
+  EXPECT_EQ(ValueOf(access.ReadString("x")), std::nullopt);
   EXPECT_FALSE(access.OpenKey("B", false));  // not A\B: nothing is open
   EXPECT_EQ(store.log.back(), "open HKEY_CURRENT_USER\\B");
   access.CloseKey();  // closing with nothing open is harmless
@@ -259,7 +261,7 @@ class ReadBoolTest : public ValueAccessTest, public ::testing::WithParamInterfac
 
 TEST_P(ReadBoolTest, ReadsOnlyFourByteDwords) {
   if (GetParam().stored) Put(*GetParam().stored);
-  EXPECT_EQ(access_.ReadBool("v"), GetParam().read);
+  EXPECT_EQ(ValueOf(access_.ReadBool("v")), GetParam().read);
   EXPECT_EQ(store_.log.back(), "read HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom \"v\"");
 }
 
@@ -290,7 +292,7 @@ class ReadStringTest : public ValueAccessTest, public ::testing::WithParamInterf
 
 TEST_P(ReadStringTest, ReadsTextsLiterally) {
   if (GetParam().stored) Put(*GetParam().stored);
-  EXPECT_EQ(access_.ReadString("v"), GetParam().read);
+  EXPECT_EQ(ValueOf(access_.ReadString("v")), GetParam().read);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ValueAccessTest, ValueNamesIgnoreCase) {
   Put(DwordValue(1));
-  EXPECT_EQ(access_.ReadBool("V"), true);
+  EXPECT_EQ(ValueOf(access_.ReadBool("V")), true);
 }
 
 TEST_F(ValueAccessTest, WritesBoolsAsDwordsAndTextsWithTheirNul) {
@@ -330,10 +332,10 @@ TEST_F(ValueAccessTest, WritesBoolsAsDwordsAndTextsWithTheirNul) {
   EXPECT_EQ(Stored("empty"), Raw(kRegSz, {0, 0}));
   EXPECT_EQ(store_.log.back(), "write HKEY_LOCAL_MACHINE\\Software\\Varnholt\\Pixloom \"empty\"");
   // And they read back.
-  EXPECT_EQ(access_.ReadBool("on"), true);
-  EXPECT_EQ(access_.ReadBool("off"), false);
-  EXPECT_EQ(access_.ReadString("text"), "Ab");
-  EXPECT_EQ(access_.ReadString("empty"), "");
+  EXPECT_EQ(ValueOf(access_.ReadBool("on")), true);
+  EXPECT_EQ(ValueOf(access_.ReadBool("off")), false);
+  EXPECT_EQ(ValueOf(access_.ReadString("text")), "Ab");
+  EXPECT_EQ(ValueOf(access_.ReadString("empty")), "");
 }
 
 TEST_F(ValueAccessTest, WritesFailWhenTheStoreRefuses) {
@@ -352,8 +354,8 @@ TEST_F(ValueAccessTest, NothingReadOrWrittenWithoutAKey) {
   Put(DwordValue(1));
   access_.CloseKey();
   store_.log.clear();
-  EXPECT_EQ(access_.ReadBool("v"), std::nullopt);
-  EXPECT_EQ(access_.ReadString("v"), std::nullopt);
+  EXPECT_EQ(ValueOf(access_.ReadBool("v")), std::nullopt);
+  EXPECT_EQ(ValueOf(access_.ReadString("v")), std::nullopt);
   EXPECT_FALSE(access_.WriteBool("v", false));
   EXPECT_FALSE(access_.WriteString("v", "x"));
   EXPECT_TRUE(store_.log.empty());

@@ -126,7 +126,7 @@ class FakeHolders : public OptionHolders {
 bool Save(RegistryAccess& registry, FakeHolders& holders) {
   const RegistryResult saved = SaveSettings(registry, holders);
   if (saved) return true;
-  EXPECT_EQ(saved.error(), "Can't acces registry.");
+  EXPECT_EQ(RegistryErrorMessage(saved.error()), "Can't acces registry.");
   ++holders.error_boxes;
   return false;
 }

@@ -37,7 +37,7 @@ Outcome Update(FakeRegistryStore& store, const Options& options,
   RegistryAccess registry(store);
   const RegistryResult result = UpdateShellAssociations(registry, options, program);
   if (result) return {true, 0};
-  EXPECT_EQ(result.error(), "Can't acces registry.");
+  EXPECT_EQ(RegistryErrorMessage(result.error()), "Can't acces registry.");
   return {false, 1};
 }
 

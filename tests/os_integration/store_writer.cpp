@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   pixloom::RegistryAccess registry(*store);
   registry.SetRoot(pixloom::RegistryRoot::kLocalMachine);
   for (long generation = first; generation <= last; ++generation) {
-    bool written = registry.OpenKey(key, true);
+    pixloom::RegistryResult written = registry.OpenKey(key, true);
     for (int i = 0; written && i < 10; ++i)
       written = registry.WriteString("v" + std::to_string(i), std::to_string(generation));
     if (!written || !store->Commit()) {

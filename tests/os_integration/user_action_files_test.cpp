@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "os_integration/file_manager_actions.h"
+#include "tests/os_integration/registry_results.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_files.h"
 
@@ -21,9 +22,11 @@ namespace pixloom {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorOf;
 using testing::ReadText;
 using testing::ScopedEnvironment;
 using testing::TempDir;
+using testing::ValueOf;
 using testing::WriteText;
 
 struct PlacesCase {
@@ -128,11 +131,9 @@ TEST(UserActionFiles, TellWhatIsThere) {
   fs::create_directory_symlink("folder", dir.File("link"));
   fs::create_symlink("nowhere", dir.File("dangling"));
   WriteText(dir.File("file"), "text");
-  std::string bytes;
-  EXPECT_EQ(files->ReadFile(dir.File("file"), bytes), ActionFiles::Read::kRead);
-  EXPECT_EQ(bytes, "text");
-  EXPECT_EQ(files->ReadFile(dir.File("missing"), bytes), ActionFiles::Read::kMissing);
-  EXPECT_EQ(files->ReadFile(dir.File("folder"), bytes), ActionFiles::Read::kFailed);
+  EXPECT_EQ(ValueOf(files->ReadFile(dir.File("file"))), "text");
+  EXPECT_EQ(ErrorOf(files->ReadFile(dir.File("missing"))), RegistryError::kMissing);
+  EXPECT_EQ(ErrorOf(files->ReadFile(dir.File("folder"))), RegistryError::kFileFailed);
   EXPECT_TRUE(files->Exists(dir.File("dangling")));
   EXPECT_FALSE(files->Exists(dir.File("missing")));
   EXPECT_TRUE(files->IsFolder(dir.File("link")));

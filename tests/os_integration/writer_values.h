@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os_integration/registry.h"
+#include "tests/os_integration/registry_results.h"
 
 namespace pixloom::testing {
 
@@ -18,7 +19,7 @@ inline std::vector<std::string> WriterValues(RegistryStore& store, const std::st
   if (!registry.OpenKey("\\Software\\Test\\" + key, false)) return values;
   for (int i = 0; i < 10; ++i)
     values[static_cast<std::size_t>(i)] =
-        registry.ReadString("v" + std::to_string(i)).value_or("?");
+        ValueOf(registry.ReadString("v" + std::to_string(i))).value_or("?");
   return values;
 }
 

@@ -232,7 +232,7 @@ class RefusingStore : public RegistryStore {
 
   bool classes_root_used = false;
 
-  Open OpenKey(RegistryRoot root, std::string_view path, bool create) override {
+  RegistryResult OpenKey(RegistryRoot root, std::string_view path, bool create) override {
     Note(root);
     return inner_->OpenKey(root, path, create);
   }
@@ -241,10 +241,10 @@ class RefusingStore : public RegistryStore {
     Note(root);
     return inner_->ReadValue(root, path, name);
   }
-  bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
-                  const RegistryValue& value) override {
+  RegistryResult WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
+                            const RegistryValue& value) override {
     Note(root);
-    if (name == refused_) return false;
+    if (name == refused_) return Fail(RegistryError::kDenied);
     return inner_->WriteValue(root, path, name, value);
   }
   std::vector<std::string> SubKeys(RegistryRoot root, std::string_view path) override {
@@ -256,11 +256,11 @@ class RefusingStore : public RegistryStore {
     Note(root);
     return inner_->Values(root, path);
   }
-  bool DeleteKey(RegistryRoot root, std::string_view path) override {
+  RegistryResult DeleteKey(RegistryRoot root, std::string_view path) override {
     Note(root);
     return inner_->DeleteKey(root, path);
   }
-  bool Commit() override { return inner_->Commit(); }
+  RegistryResult Commit() override { return inner_->Commit(); }
 
  private:
   void Note(RegistryRoot root) { classes_root_used |= root == RegistryRoot::kClassesRoot; }
@@ -1083,7 +1083,7 @@ void MainWindowTest::optionValueNames() {
   {
     const auto store = OpenFileStore(StorePath().toStdString());
     const RegistryRoot hklm = RegistryRoot::kLocalMachine;
-    QCOMPARE(store->OpenKey(hklm, kOptionsKeyPath, true), RegistryStore::Open::kOk);
+    QVERIFY(store->OpenKey(hklm, kOptionsKeyPath, true));
     for (const StoredFlag& flag : kStoredFlags)
       QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, flag.name,
                                 DwordValue(on != QLatin1String(flag.name))));
@@ -1110,7 +1110,7 @@ void MainWindowTest::longCreatorTextKeptWhole() {
   {
     const auto store = OpenFileStore(StorePath().toStdString());
     const RegistryRoot hklm = RegistryRoot::kLocalMachine;
-    QCOMPARE(store->OpenKey(hklm, kOptionsKeyPath, true), RegistryStore::Open::kOk);
+    QVERIFY(store->OpenKey(hklm, kOptionsKeyPath, true));
     for (const StoredFlag& flag : kStoredFlags)
       QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, flag.name, DwordValue(true)));
     QVERIFY(store->WriteValue(hklm, kOptionsKeyPath, "CreatorInfo", TextValue(creator)));
@@ -1755,10 +1755,10 @@ void MainWindowTest::mailLink_data() {
   QTest::addColumn<MailOutcome>("outcome");
   QTest::addColumn<QStringList>("messages");
 
-  QTest::newRow("handed over") << MailOutcome{MailResult::kHandedOver, {}, 0} << QStringList();
+  QTest::newRow("handed over") << MailOutcome() << QStringList();
   QTest::newRow("cancelled or no mail program")
-      << MailOutcome{MailResult::kCancelled, {}, 0} << QStringList();
-  QTest::newRow("failed") << MailOutcome{MailResult::kFailed, "MAPI_E_FAILURE", 2}
+      << MailOutcome(Fail(MailError{MailFailure::kCancelled, {}, 0})) << QStringList();
+  QTest::newRow("failed") << MailOutcome(Fail(MailError{MailFailure::kFailed, "MAPI_E_FAILURE", 2}))
                           << QStringList{QStringLiteral("MAPI: MAPI_E_FAILURE. ErrorCode = 2")};
 }
 

@@ -13,11 +13,14 @@
 #include "os_integration/settings.h"
 #include "os_integration/shell_associations.h"
 #include "os_integration/win32_registry.h"
+#include "tests/os_integration/registry_results.h"
 #include "tests/os_integration/writer_values.h"
 #include "tests/support/run_program.h"
 
 namespace pixloom {
 namespace {
+
+using testing::ErrorOf;
 
 constexpr RegistryRoot kMachine = RegistryRoot::kLocalMachine;
 constexpr RegistryRoot kClasses = RegistryRoot::kClassesRoot;
@@ -51,19 +54,20 @@ class Win32RegistryTest : public ::testing::Test {
 };
 
 TEST_F(Win32RegistryTest, KeysOpenAsTheContractSays) {
-  EXPECT_EQ(store_->OpenKey(kMachine, kTestKey + "\\a\\b", false), RegistryStore::Open::kMissing);
-  EXPECT_EQ(store_->OpenKey(kMachine, kTestKey + "\\a\\b", true), RegistryStore::Open::kOk);
-  EXPECT_EQ(store_->OpenKey(kMachine, kTestKey + "\\A\\B", false), RegistryStore::Open::kOk);
+  EXPECT_EQ(ErrorOf(store_->OpenKey(kMachine, kTestKey + "\\a\\b", false)),
+            RegistryError::kMissing);
+  EXPECT_TRUE(store_->OpenKey(kMachine, kTestKey + "\\a\\b", true));
+  EXPECT_TRUE(store_->OpenKey(kMachine, kTestKey + "\\A\\B", false));
   EXPECT_EQ(store_->SubKeys(kMachine, kTestKey), std::vector<std::string>{"a"});
   // Only a key without subkeys goes.
   EXPECT_FALSE(store_->DeleteKey(kMachine, kTestKey + "\\a"));
   EXPECT_TRUE(store_->DeleteKey(kMachine, kTestKey + "\\a\\b"));
   EXPECT_TRUE(store_->DeleteKey(kMachine, kTestKey + "\\a"));
-  EXPECT_EQ(store_->OpenKey(kMachine, kTestKey + "\\a", false), RegistryStore::Open::kMissing);
+  EXPECT_EQ(ErrorOf(store_->OpenKey(kMachine, kTestKey + "\\a", false)), RegistryError::kMissing);
 }
 
 TEST_F(Win32RegistryTest, ValuesKeepTheirKindAndBytes) {
-  ASSERT_EQ(store_->OpenKey(kMachine, kTestKey, true), RegistryStore::Open::kOk);
+  ASSERT_TRUE(store_->OpenKey(kMachine, kTestKey, true));
   const RegistryValue text = TextValue("Creator: J\xC3\xBCrgen \xE2\x98\x83");
   const RegistryValue number = DwordValue(0x01020304);
   const RegistryValue binary{kRegBinary, {0, 1, 2, 255}};
@@ -151,7 +155,7 @@ TEST_F(Win32RegistryTest, FileManagerVerbsFollowTheOptions) {
   ASSERT_TRUE(UpdateShellAssociations(registry, holders.options, program).ok());
   for (const std::string verb : {"Bitmap\\shell\\pixloom_1", "Bitmap\\shell\\pixloom_6",
                                  "Bitmap\\shell\\pixloom_X", "CatFile\\shell\\Unloom"})
-    EXPECT_EQ(store_->OpenKey(kClasses, verb, false), RegistryStore::Open::kMissing) << verb;
+    EXPECT_EQ(ErrorOf(store_->OpenKey(kClasses, verb, false)), RegistryError::kMissing) << verb;
 }
 
 // Two programs saving different keys at the same moments, over and over:

@@ -296,8 +296,8 @@ ExitStatus RunCommand(const ImportArgs& args, CommandContext& context) {
           const std::string output = args.output ? *args.output : ReplaceExtension(input, ".bmp");
           return WriteImportedBitmap(input, output, bitmap, console, files);
         }
-        // The bitmap goes through the bitmap page's own run, as if loaded from
-        // a file: the picture file is the one to-cat writes for it.
+        // The bitmap goes through the bitmap conversion, as if loaded from a
+        // file: the picture file is the one to-cat writes for it.
         bitmap.resize(kBitmapBufferSize, 0);
         conversion.buffer = std::move(bitmap);
         conversion.input_bitmap_path = input;

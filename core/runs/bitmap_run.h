@@ -68,8 +68,8 @@ RunResult LoadBitmap(BitmapConversion& conversion, RunContext& run,
 //   4. the end moment again after the conversion is reset, shown as the
 //      elapsed time that stays.
 // A run stopped by Abort asks only for 1 and 4; one whose final write fails
-// only for 1 and 2 (it shows no elapsed time); one that ends earlier (dialog
-// cancelled, bitmap refused, overwrite declined, output not writable) never.
+// only for 1 and 2 (it shows no elapsed time); one that ends earlier (bitmap
+// request cancelled, bitmap refused, overwrite declined, output not writable) never.
 // kDone with the picture file in `written`, or how and why it stopped.
 RunResult ConvertBitmap(BitmapConversion& conversion, const BitmapOptions& options,
                         RunContext& run);

@@ -25,7 +25,7 @@ using Refusal = std::variant<BitmapRefusal, PictureRefusal, ExtractRefusal>;
 
 enum class RunOutcome {
   kDone,       // the run did what it had to: the bitmap loaded, the files written
-  kCancelled,  // a dialog was cancelled or a question declined
+  kCancelled,  // the bitmap request was cancelled or a question declined
   kRefused,    // the input was refused with its message
   kAborted,    // the user answered Abort
   kFailed,     // a file could not be read or written

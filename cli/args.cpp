@@ -318,7 +318,7 @@ struct Command {
   HelpNotes notes = HelpNotes::kNone;
 };
 
-// In the order of the usage text, and of ParsedArgs.
+// In the order of the usage text, and of CommandArgs.
 constexpr std::tuple kCommands{
     Command<ToCatArgs>{
         .name = "to-cat",
@@ -389,10 +389,10 @@ constexpr std::tuple kCommands{
     },
 };
 
-// A row for each command of ParsedArgs, in its order.
+// A row for each command of CommandArgs, in its order.
 template <typename... Args>
 constexpr bool RowsAreTheCommands(const std::tuple<Command<Args>...>&) {
-  return std::is_same_v<std::variant<Args..., ShowHelp, ShowVersion, UsageError>, ParsedArgs>;
+  return std::is_same_v<TypeList<Args...>, CommandArgs>;
 }
 static_assert(RowsAreTheCommands(kCommands), "one row of kCommands for each command");
 

@@ -105,10 +105,21 @@ struct UsageError {
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 
-// The commands' arguments in the order of the command table, then the
-// answers that run no command.
-using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs,
-                                ShowHelp, ShowVersion, UsageError>;
+// A list of types, to be made into what enumerates them.
+template <typename... Types>
+struct TypeList {
+  // std::variant<Types..., More...>
+  template <typename... More>
+  using Variant = std::variant<Types..., More...>;
+};
+
+// Every command's arguments, in the order of the usage text and of the
+// command table (args.cpp). ParsedArgs and the table's check are made from it.
+using CommandArgs = TypeList<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs>;
+
+// The commands' arguments in the order of CommandArgs, then the answers that
+// run no command.
+using ParsedArgs = CommandArgs::Variant<ShowHelp, ShowVersion, UsageError>;
 
 // `args` are the program's arguments without its own name.
 ParsedArgs ParseArgs(std::span<const std::string> args);

@@ -1,11 +1,11 @@
 // The command line of pixloom-cli, parsed into what each command needs.
 // Parsing is a pure function: it never touches a file or a stream, and a
-// mistake comes back as a UsageError value.
+// mistake comes back as the UsageError of its Result.
 //
-// A command is its arguments' struct here, among ParsedArgs, one row of the
-// command table in args.cpp (its name, usage, help and options, from which
-// its parsing, its help and CommandDocs come) and its RunCommand overload
-// (commands.h).
+// A command is its arguments' struct here, named in CommandArgs, one row of
+// the command table in args.cpp (its name, usage, help and options, from
+// which its parsing, its help and CommandDocs come) and its RunCommand
+// specialization (commands.h).
 #pragma once
 
 #include <optional>
@@ -14,6 +14,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -117,9 +119,12 @@ struct TypeList {
 // command table (args.cpp). ParsedArgs and the table's check are made from it.
 using CommandArgs = TypeList<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs>;
 
-// The commands' arguments in the order of CommandArgs, then the answers that
-// run no command.
-using ParsedArgs = CommandArgs::Variant<ShowHelp, ShowVersion, UsageError>;
+// What a command line asks for: a command with its arguments, in the order
+// of CommandArgs, or an answer that runs no command.
+using Invocation = CommandArgs::Variant<ShowHelp, ShowVersion>;
+
+// What the command line asks for, or the mistake that stopped its parsing.
+using ParsedArgs = Result<Invocation, UsageError>;
 
 // `args` are the program's arguments without its own name.
 ParsedArgs ParseArgs(std::span<const std::string> args);

@@ -372,13 +372,15 @@ namespace {
 
 ExitStatus RunParsed(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
                      std::ostream& err, Terminals terminals, FileSystem& files) {
+  if (!parsed) {
+    err << "pixloom-cli: " << VisibleText(parsed.error().message) << '\n'
+        << UsageText() << std::flush;
+    return kExitUsage;
+  }
   return std::visit(
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, UsageError>) {
-          err << "pixloom-cli: " << VisibleText(value.message) << '\n' << UsageText() << std::flush;
-          return kExitUsage;
-        } else if constexpr (std::is_same_v<T, ShowHelp>) {
+        if constexpr (std::is_same_v<T, ShowHelp>) {
           out << HelpText(value.command) << std::flush;
           return kExitOk;
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
@@ -399,7 +401,7 @@ ExitStatus RunParsed(const ParsedArgs& parsed, std::istream& in, std::ostream& o
           return RunCommand(value, context);
         }
       },
-      parsed);
+      *parsed);
 }
 
 }  // namespace

@@ -2,10 +2,24 @@
 // Parsing is a pure function: it never touches a file or a stream, and a
 // mistake comes back as the UsageError of its Result.
 //
-// A command is its arguments' struct here, named in CommandArgs, one row of
-// the command table in args.cpp (its name, usage, help and options, from
-// which its parsing, its help and CommandDocs come) and its RunCommand
-// specialization (commands.h).
+// Adding a command takes three things, each in the command's place in the
+// usage text:
+//   1. its arguments' struct here, named in CommandArgs below. Every command
+//      takes input files (`inputs`); the fields `output` (-o, one input
+//      only), `yes`, `ignore_invalid` and `casio_palette` mean the same in
+//      every command, and RunCli hands the last three to the console;
+//   2. its row in kCommands (args.cpp): its name, synopsis, help and table
+//      of options, from which its parsing, its --help (and so the manual
+//      page), the usage text and CommandDocs are made. A check of the whole
+//      command line beyond its options is a Checked overload there;
+//   3. its work, the specialization of RunCommand (commands.h) for its
+//      struct, beside the other commands' in commands.cpp or
+//      cat_commands.cpp; RunCli calls it with the console, the files and
+//      standard output.
+// A static_assert holds the rows to CommandArgs; a command missing its
+// RunCommand fails to link. The shells' completions
+// (packaging/completions/) are kept apart from the program, and their test
+// holds them to CommandDocs.
 #pragma once
 
 #include <optional>

@@ -50,8 +50,10 @@ struct CommandContext {
   std::ostream& out;
 };
 
-// A command: one specialization for each struct of CommandArgs (args.h),
-// defined beside the command's work in commands.cpp or cat_commands.cpp.
+// A command's work, given its arguments: one specialization for each struct
+// of CommandArgs (args.h), defined with what it says it does beside the
+// other commands' in commands.cpp or cat_commands.cpp. RunCli calls the one
+// that the command line names.
 template <typename Args>
 ExitStatus RunCommand(const Args& args, CommandContext& context);
 

@@ -75,8 +75,9 @@ Applied SetNumber(int& field, std::string_view what, const Option<Args>& option,
     field = *number;
     return std::nullopt;
   }
-  return UsageError{"invalid " + std::string(what) + " " + Quoted(value) + " for " + name + " (" +
-                    std::to_string(option.least) + " to " + std::to_string(option.most) + ")"};
+  return Fail(UsageError{"invalid " + std::string(what) + " " + Quoted(value) + " for " + name +
+                         " (" + std::to_string(option.least) + " to " +
+                         std::to_string(option.most) + ")"});
 }
 
 template <auto Field>
@@ -111,8 +112,8 @@ template <auto Field>
 Applied Creator(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const std::string& name,
                 const std::string& value) {
   if (value.find_first_of("\r\n") != std::string::npos)
-    return UsageError{"the creator text for " + name +
-                      " holds a line break (CR or LF): it must be one line"};
+    return Fail(UsageError{"the creator text for " + name +
+                           " holds a line break (CR or LF): it must be one line"});
   return Text<Field>(args, option, name, value);
 }
 
@@ -130,8 +131,8 @@ Applied Choice(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const s
     if (bar == std::string_view::npos) break;
     choices.remove_prefix(bar + 1);
   }
-  return UsageError{"invalid " + std::string(option.long_name) + " " + Quoted(value) + " for " +
-                    name + " (" + std::string(option.value) + ")"};
+  return Fail(UsageError{"invalid " + std::string(option.long_name) + " " + Quoted(value) +
+                         " for " + name + " (" + std::string(option.value) + ")"});
 }
 
 Applied Palette(ToCatArgs& args, const Option<ToCatArgs>&, const std::string& name,
@@ -141,7 +142,8 @@ Applied Palette(ToCatArgs& args, const Option<ToCatArgs>&, const std::string& na
   } else if (value == "casio") {
     args.casio_palette = true;
   } else {
-    return UsageError{"invalid palette " + Quoted(value) + " for " + name + " (windows or casio)"};
+    return Fail(
+        UsageError{"invalid palette " + Quoted(value) + " for " + name + " (windows or casio)"});
   }
   return std::nullopt;
 }
@@ -318,7 +320,7 @@ struct Command {
   HelpNotes notes = HelpNotes::kNone;
 };
 
-// In the order of the usage text, and of ParsedArgs.
+// In the order of the usage text, and of CommandArgs.
 constexpr std::tuple kCommands{
     Command<ToCatArgs>{
         .name = "to-cat",
@@ -389,10 +391,10 @@ constexpr std::tuple kCommands{
     },
 };
 
-// A row for each command of ParsedArgs, in its order.
+// A row for each command of CommandArgs, in its order.
 template <typename... Args>
 constexpr bool RowsAreTheCommands(const std::tuple<Command<Args>...>&) {
-  return std::is_same_v<std::variant<Args..., ShowHelp, ShowVersion, UsageError>, ParsedArgs>;
+  return std::is_same_v<TypeList<Args...>, CommandArgs>;
 }
 static_assert(RowsAreTheCommands(kCommands), "one row of kCommands for each command");
 
@@ -405,7 +407,8 @@ void EachCommand(Visit&& visit) {
 // An option's final answer; a help is the command's own.
 template <typename Args>
 ParsedArgs Finished(ParsedArgs done, const Command<Args>& command) {
-  if (auto* help = std::get_if<ShowHelp>(&done)) help->command = command.name;
+  if (!done) return done;
+  if (auto* help = std::get_if<ShowHelp>(&*done)) help->command = command.name;
   return done;
 }
 
@@ -435,7 +438,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& 
       const auto rule = std::find_if(rules.begin(), rules.end(),
                                      [&](const Option<Args>& r) { return r.long_name == name; });
       const std::string written = "--" + std::string(name);
-      if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
+      if (rule == rules.end()) return Fail(UsageError{"unknown option " + Quoted(written)});
       std::string value;
       if (!rule->value.empty()) {
         if (equals != std::string::npos) {
@@ -443,10 +446,10 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& 
         } else if (i + 1 < argv.size()) {
           value = argv[++i];
         } else {
-          return UsageError{"option " + Quoted(written) + " needs a value"};
+          return Fail(UsageError{"option " + Quoted(written) + " needs a value"});
         }
       } else if (equals != std::string::npos) {
-        return UsageError{"option " + Quoted(written) + " takes no value"};
+        return Fail(UsageError{"option " + Quoted(written) + " takes no value"});
       }
       if (auto done = rule->apply(args, *rule, written, value)) return Finished(*done, command);
       continue;
@@ -460,7 +463,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& 
         return r.short_name != '\0' && r.short_name == c;
       });
       const std::string written = std::string("-") + c;
-      if (rule == rules.end()) return UsageError{"unknown option " + Quoted(written)};
+      if (rule == rules.end()) return Fail(UsageError{"unknown option " + Quoted(written)});
       std::string value;
       bool value_taken = false;
       if (!rule->value.empty()) {
@@ -469,7 +472,7 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& 
         } else if (i + 1 < argv.size()) {
           value = argv[++i];
         } else {
-          return UsageError{"option " + Quoted(written) + " needs a value"};
+          return Fail(UsageError{"option " + Quoted(written) + " needs a value"});
         }
         value_taken = true;
       }
@@ -478,14 +481,14 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& 
     }
   }
 
-  if (args.inputs.empty()) return UsageError{"no input files"};
+  if (args.inputs.empty()) return Fail(UsageError{"no input files"});
   if constexpr (requires { args.output; }) {
     if (args.output && args.inputs.size() > 1)
-      return UsageError{"-o/--output allows one input file only, not " +
-                        std::to_string(args.inputs.size())};
+      return Fail(UsageError{"-o/--output allows one input file only, not " +
+                             std::to_string(args.inputs.size())});
   }
-  if (auto error = Checked(args)) return *error;
-  if (auto error = CheckedStreams(args)) return *error;
+  if (auto error = Checked(args)) return Fail(*std::move(error));
+  if (auto error = CheckedStreams(args)) return Fail(*std::move(error));
   return args;
 }
 
@@ -497,7 +500,7 @@ bool OutputEndsIn(const std::optional<std::string>& output, std::string_view ext
 }  // namespace
 
 ParsedArgs ParseArgs(std::span<const std::string> args) {
-  if (args.empty()) return UsageError{"missing command"};
+  if (args.empty()) return Fail(UsageError{"missing command"});
   const std::string& command = args.front();
   std::optional<ParsedArgs> parsed;
   EachCommand([&](const auto& row) {
@@ -509,8 +512,8 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
   if (command == "-h" || command == "--help") return ShowHelp{};
   if (command == "--version") return ShowVersion{};
   if (command.size() > 1 && command[0] == '-')
-    return UsageError{"unknown option " + Quoted(command)};
-  return UsageError{"unknown command " + Quoted(command)};
+    return Fail(UsageError{"unknown option " + Quoted(command)});
+  return Fail(UsageError{"unknown command " + Quoted(command)});
 }
 
 std::vector<CommandDoc> CommandDocs() {

@@ -1,11 +1,25 @@
 // The command line of pixloom-cli, parsed into what each command needs.
 // Parsing is a pure function: it never touches a file or a stream, and a
-// mistake comes back as a UsageError value.
+// mistake comes back as the UsageError of its Result.
 //
-// A command is its arguments' struct here, among ParsedArgs, one row of the
-// command table in args.cpp (its name, usage, help and options, from which
-// its parsing, its help and CommandDocs come) and its RunCommand overload
-// (commands.h).
+// Adding a command takes three things, each in the command's place in the
+// usage text:
+//   1. its arguments' struct here, named in CommandArgs below. Every command
+//      takes input files (`inputs`); the fields `output` (-o, one input
+//      only), `yes`, `ignore_invalid` and `casio_palette` mean the same in
+//      every command, and RunCli hands the last three to the console;
+//   2. its row in kCommands (args.cpp): its name, synopsis, help and table
+//      of options, from which its parsing, its --help (and so the manual
+//      page), the usage text and CommandDocs are made. A check of the whole
+//      command line beyond its options is a Checked overload there;
+//   3. its work, the specialization of RunCommand (commands.h) for its
+//      struct, beside the other commands' in commands.cpp or
+//      cat_commands.cpp; RunCli calls it with the console, the files and
+//      standard output.
+// A static_assert holds the rows to CommandArgs; a command missing its
+// RunCommand fails to link. The shells' completions
+// (packaging/completions/) are kept apart from the program, and their test
+// holds them to CommandDocs.
 #pragma once
 
 #include <optional>
@@ -14,6 +28,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -105,10 +121,24 @@ struct UsageError {
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
 
-// The commands' arguments in the order of the command table, then the
-// answers that run no command.
-using ParsedArgs = std::variant<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs,
-                                ShowHelp, ShowVersion, UsageError>;
+// A list of types, to be made into what enumerates them.
+template <typename... Types>
+struct TypeList {
+  // std::variant<Types..., More...>
+  template <typename... More>
+  using Variant = std::variant<Types..., More...>;
+};
+
+// Every command's arguments, in the order of the usage text and of the
+// command table (args.cpp). ParsedArgs and the table's check are made from it.
+using CommandArgs = TypeList<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs>;
+
+// What a command line asks for: a command with its arguments, in the order
+// of CommandArgs, or an answer that runs no command.
+using Invocation = CommandArgs::Variant<ShowHelp, ShowVersion>;
+
+// What the command line asks for, or the mistake that stopped its parsing.
+using ParsedArgs = Result<Invocation, UsageError>;
 
 // `args` are the program's arguments without its own name.
 ParsedArgs ParseArgs(std::span<const std::string> args);

@@ -275,6 +275,10 @@ ExitStatus ReportEachFile(const std::vector<std::string>& inputs, bool as_json,
 
 }  // namespace
 
+// info: what each .cat file is and holds, as to-bmp reads it, on `out`:
+// text, or one JSON document with --json. kExitOk when every file is a
+// picture file or backup that to-bmp converts.
+template <>
 ExitStatus RunCommand(const InfoArgs& args, CommandContext& context) {
   return ReportEachFile(
       args.inputs, args.json, context,
@@ -288,6 +292,9 @@ ExitStatus RunCommand(const InfoArgs& args, CommandContext& context) {
       });
 }
 
+// check: findings about each .cat file on `out`, "FILE:LINE: message", or
+// one JSON document with --json. kExitOk when no file has any.
+template <>
 ExitStatus RunCommand(const CheckArgs& args, CommandContext& context) {
   return ReportEachFile(
       args.inputs, args.json, context,
@@ -327,6 +334,9 @@ ExitStatus RunCommand(const CheckArgs& args, CommandContext& context) {
       });
 }
 
+// extract: each picture memory of each backup as a picture file (or a drawn
+// picture with --format bmp|png): BASE1.Cat to BASE6.Cat.
+template <>
 ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context) {
   ConsoleServices& console = context.console;
   FileSystem& files = context.files;

@@ -206,6 +206,8 @@ std::string StandardOutputError(int error) {
   return message + '\n';
 }
 
+// to-cat: bitmaps to picture files.
+template <>
 ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context) {
   ConsoleServices& console = context.console;
   FileSystem& files = context.files;
@@ -268,6 +270,9 @@ bool WriteImportedBitmap(const std::string& input, const std::string& output,
 
 }  // namespace
 
+// import: any pictures to picture files, or to 16-colour bitmaps with --bmp.
+// A build without the picture libraries refuses it as a usage error.
+template <>
 ExitStatus RunCommand(const ImportArgs& args, CommandContext& context) {
   ConsoleServices& console = context.console;
   FileSystem& files = context.files;
@@ -307,12 +312,16 @@ ExitStatus RunCommand(const ImportArgs& args, CommandContext& context) {
       });
 }
 #else
+template <>
 ExitStatus RunCommand(const ImportArgs&, CommandContext& context) {
   context.console.Report("import is not part of this build (it needs the picture libraries)");
   return kExitUsage;
 }
 #endif
 
+// to-bmp: picture files and backups to bitmaps, or PNG files with --format
+// png. A build without libpng refuses PNG as a usage error.
+template <>
 ExitStatus RunCommand(const ToBmpArgs& args, CommandContext& context) {
   ConsoleServices& console = context.console;
   FileSystem& files = context.files;
@@ -363,13 +372,15 @@ namespace {
 
 ExitStatus RunParsed(const ParsedArgs& parsed, std::istream& in, std::ostream& out,
                      std::ostream& err, Terminals terminals, FileSystem& files) {
+  if (!parsed) {
+    err << "pixloom-cli: " << VisibleText(parsed.error().message) << '\n'
+        << UsageText() << std::flush;
+    return kExitUsage;
+  }
   return std::visit(
       [&](const auto& value) -> ExitStatus {
         using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, UsageError>) {
-          err << "pixloom-cli: " << VisibleText(value.message) << '\n' << UsageText() << std::flush;
-          return kExitUsage;
-        } else if constexpr (std::is_same_v<T, ShowHelp>) {
+        if constexpr (std::is_same_v<T, ShowHelp>) {
           out << HelpText(value.command) << std::flush;
           return kExitOk;
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
@@ -390,7 +401,7 @@ ExitStatus RunParsed(const ParsedArgs& parsed, std::istream& in, std::ostream& o
           return RunCommand(value, context);
         }
       },
-      parsed);
+      *parsed);
 }
 
 }  // namespace

@@ -50,31 +50,12 @@ struct CommandContext {
   std::ostream& out;
 };
 
-// Each command, one overload for each struct of ParsedArgs (args.h).
-
-// to-cat: bitmaps to picture files.
-ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context);
-
-// to-bmp: picture files and backups to bitmaps, or PNG files with --format
-// png. A build without libpng refuses PNG as a usage error.
-ExitStatus RunCommand(const ToBmpArgs& args, CommandContext& context);
-
-// import: any pictures to picture files, or to 16-colour bitmaps with --bmp.
-// A build without the picture libraries refuses it as a usage error.
-ExitStatus RunCommand(const ImportArgs& args, CommandContext& context);
-
-// info: what each .cat file is and holds, as to-bmp reads it, on `out`:
-// text, or one JSON document with --json. kExitOk when every file is a
-// picture file or backup that to-bmp converts.
-ExitStatus RunCommand(const InfoArgs& args, CommandContext& context);
-
-// check: findings about each .cat file on `out`, "FILE:LINE: message", or
-// one JSON document with --json. kExitOk when no file has any.
-ExitStatus RunCommand(const CheckArgs& args, CommandContext& context);
-
-// extract: each picture memory of each backup as a picture file (or a drawn
-// picture with --format bmp|png): BASE1.Cat to BASE6.Cat.
-ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context);
+// A command's work, given its arguments: one specialization for each struct
+// of CommandArgs (args.h), defined with what it says it does beside the
+// other commands' in commands.cpp or cat_commands.cpp. RunCli calls the one
+// that the command line names.
+template <typename Args>
+ExitStatus RunCommand(const Args& args, CommandContext& context);
 
 // Which standard streams are terminals.
 struct Terminals {

@@ -138,6 +138,7 @@ class StandardInputFile final : public InputFile {
 }  // namespace
 
 ParsedArgs WithStandardStreams(ParsedArgs parsed) {
+  if (!parsed) return parsed;
   std::visit(
       [](auto& args) {
         if constexpr (requires { args.inputs; }) {
@@ -153,7 +154,7 @@ ParsedArgs WithStandardStreams(ParsedArgs parsed) {
           }
         }
       },
-      parsed);
+      *parsed);
   return parsed;
 }
 

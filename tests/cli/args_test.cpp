@@ -8,8 +8,17 @@
 
 namespace pixloom {
 
+// What ParseArgs gives, in one variant: a command's arguments, the help, the
+// version or the usage error, to be written and compared as one value.
+using Answer = CommandArgs::Variant<ShowHelp, ShowVersion, UsageError>;
+
+Answer Flattened(const ParsedArgs& parsed) {
+  if (!parsed) return parsed.error();
+  return std::visit([](const auto& value) -> Answer { return value; }, *parsed);
+}
+
 // Readable failure output for the parsed values.
-void PrintTo(const ParsedArgs& parsed, std::ostream* os) {
+void PrintTo(const Answer& parsed, std::ostream* os) {
   std::visit(
       [os](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -48,8 +57,13 @@ void PrintTo(const ParsedArgs& parsed, std::ostream* os) {
           *os << "help{" << v.command << "}";
         } else if constexpr (std::is_same_v<T, ShowVersion>) {
           *os << "version";
-        } else {
+        } else if constexpr (std::is_same_v<T, UsageError>) {
           *os << "usage error{" << v.message << "}";
+        } else {
+          // A command not written out above: its inputs.
+          *os << "command{inputs=";
+          for (const auto& i : v.inputs) *os << "[" << i << "]";
+          *os << "}";
         }
       },
       parsed);
@@ -60,7 +74,7 @@ namespace {
 struct ArgsCase {
   const char* name;
   std::vector<std::string> argv;
-  ParsedArgs expected;
+  Answer expected;
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
@@ -69,7 +83,7 @@ class ParseArgsTest : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(ParseArgsTest, GivesTheExpectedValue) {
   const ArgsCase& c = GetParam();
-  EXPECT_EQ(ParseArgs(c.argv), c.expected);
+  EXPECT_EQ(Flattened(ParseArgs(c.argv)), c.expected);
 }
 
 ToCatArgs Cat(std::vector<std::string> inputs) { return ToCatArgs{.inputs = std::move(inputs)}; }
@@ -329,7 +343,7 @@ struct KindCase {
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 class OutputKindTest : public ::testing::TestWithParam<KindCase> {};
 TEST_P(OutputKindTest, FollowsFormatThenName) {
-  const ParsedArgs parsed = ParseArgs(GetParam().argv);
+  const Answer parsed = Flattened(ParseArgs(GetParam().argv));
   if (const auto* to_bmp = std::get_if<ToBmpArgs>(&parsed))
     EXPECT_EQ(OutputKindOf(*to_bmp), GetParam().kind);
   else if (const auto* extract = std::get_if<ExtractArgs>(&parsed))

@@ -13,9 +13,9 @@
 //      page), the usage text and CommandDocs are made. A check of the whole
 //      command line beyond its options is a Checked overload there;
 //   3. its work, the specialization of RunCommand (commands.h) for its
-//      struct, beside the other commands' in commands.cpp or
-//      cat_commands.cpp; RunCli calls it with the console, the files and
-//      standard output.
+//      struct, beside the other commands' in commands.cpp, before RunCli,
+//      which calls it with the console, the files and standard output (one
+//      in cat_commands.cpp is also declared in commands.h).
 // A static_assert holds the rows to CommandArgs; a command missing its
 // RunCommand fails to link. The shells' completions
 // (packaging/completions/) are kept apart from the program, and their test

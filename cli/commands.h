@@ -56,6 +56,15 @@ struct CommandContext {
 // that the command line names.
 template <typename Args>
 ExitStatus RunCommand(const Args& args, CommandContext& context);
+// Those defined in cat_commands.cpp, declared where RunCli can see them (a
+// specialization is declared before its first use; those of commands.cpp
+// are defined there before RunCli).
+template <>
+ExitStatus RunCommand(const InfoArgs& args, CommandContext& context);
+template <>
+ExitStatus RunCommand(const CheckArgs& args, CommandContext& context);
+template <>
+ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context);
 
 // Which standard streams are terminals.
 struct Terminals {

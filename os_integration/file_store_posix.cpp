@@ -40,15 +40,17 @@ std::string BaseNameOf(const std::string& path) {
 // stays one. A relative link counts from the link's own folder. Nullopt for
 // a chain that cannot be read or goes round, and for an empty link.
 std::optional<std::string> FollowStoreLinks(std::string path) {
-  struct stat info {};
   // A chain of as many links as the kernel follows has always been too long
   // for the store: it stops one link short.
-  const int err = FollowLinks(path, info, kMaxLinkHops - 1);
-  if (err == 0) return path;
+  Result<LinkEnd, SystemError> end = FollowLinks(std::move(path), kMaxLinkHops - 1);
+  if (!end) return std::nullopt;
+  if (end->found) return std::move(end->path);
   // An empty link leaves FollowLinks at the link itself, which is there. Any
   // other name that is there now was made after FollowLinks looked (another
   // program's save renamed its file into place): it is the file to save to.
-  if (err == ENOENT && (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))) return path;
+  struct stat info {};
+  if (::lstat(end->path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    return std::move(end->path);
   return std::nullopt;
 }
 

@@ -161,7 +161,8 @@ class ReplacingOutput final : public OutputFile {
 
   Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
     if (!fd_.valid()) return Fail(ended_);
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(FileError::Action::kWrite, errno);
+    if (auto put = WriteAll(fd_.get(), bytes, kAtPosition); !put)
+      return Failed(FileError::Action::kWrite, put.error().code);
     return {};
   }
 
@@ -178,10 +179,9 @@ class ReplacingOutput final : public OutputFile {
       // existing one is.
       if (!target_exists_) {
         if (NameNamelessFile(fd_.get(), target_)) {
-          if (!fd_.Close()) {
-            const int err = errno;
+          if (auto closed = fd_.Close(); !closed) {
             ::unlink(target_.c_str());
-            return Failed(FileError::Action::kWrite, err);
+            return Failed(FileError::Action::kWrite, closed.error().code);
           }
           ended_ = Ended(path_);
           return {};
@@ -193,7 +193,8 @@ class ReplacingOutput final : public OutputFile {
     // No fsync, so that a batch of thousands of files does not wait on the
     // disk; the rename alone makes the replacement all or nothing for every
     // reader.
-    if (!fd_.Close()) return Failed(FileError::Action::kWrite, errno);
+    if (auto closed = fd_.Close(); !closed)
+      return Failed(FileError::Action::kWrite, closed.error().code);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
       return Failed(FileError::Action::kCreate, errno);
     temp_.clear();
@@ -246,13 +247,13 @@ class DirectOutput final : public OutputFile {
 
   Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
     if (!fd_.valid()) return Fail(ended_);
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(errno);
+    if (auto put = WriteAll(fd_.get(), bytes, kAtPosition); !put) return Failed(put.error().code);
     return {};
   }
 
   Result<void, FileError> Commit() override {
     if (!fd_.valid()) return Fail(ended_);
-    if (!fd_.Close()) return Failed(errno);
+    if (auto closed = fd_.Close(); !closed) return Failed(closed.error().code);
     ended_ = Ended(path_);
     return {};
   }
@@ -284,8 +285,8 @@ class PosixPlaceFile final : public files_shared::PlaceFile {
   }
   Result<void, std::string> WriteAll(std::uint64_t offset,
                                      std::span<const std::uint8_t> bytes) override {
-    if (!pixloom::WriteAll(fd_.get(), bytes, static_cast<off_t>(offset)))
-      return Fail(Reason(errno));
+    if (auto put = pixloom::WriteAll(fd_.get(), bytes, static_cast<off_t>(offset)); !put)
+      return Fail(Reason(put.error().code));
     return {};
   }
   Result<void, std::string> Resize(std::uint64_t size) override {
@@ -295,7 +296,7 @@ class PosixPlaceFile final : public files_shared::PlaceFile {
   // No fsync, as for a replaced file.
   Result<void, std::string> Flush() override { return {}; }
   Result<void, std::string> Close() override {
-    if (!fd_.Close()) return Fail(Reason(errno));
+    if (auto closed = fd_.Close(); !closed) return Fail(Reason(closed.error().code));
     return {};
   }
 
@@ -370,14 +371,16 @@ class PosixFileSystem final : public FileSystem {
     // /proc names an open pipe as "pipe:[N]", no path (/dev/stdout).
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
       return WriteDirectly(path);
-    std::string target = path;
-    if (const int err = FollowLinks(target, st)) {
-      if (err != ENOENT) return fail(err);
+    Result<LinkEnd, SystemError> end = FollowLinks(path);
+    if (!end) return fail(end.error().code);
+    std::string target = std::move(end->path);
+    if (!end->found) {
       NewFile file;
       if (!MakeNewBeside(target, 0666, file)) return fail(errno);
       return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(file),
                                                std::nullopt, false);
     }
+    st = *end->found;
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
 
     if (!S_ISREG(st.st_mode)) return WriteDirectly(path);

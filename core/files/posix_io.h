@@ -17,13 +17,9 @@
 #include <utility>
 
 #include "core/result.h"
+#include "core/system_error.h"
 
 namespace pixloom {
-
-// A system call's failure: its errno.
-struct SystemError {
-  int code;
-};
 
 // Owns a file descriptor, and closes it when it goes.
 class Descriptor {

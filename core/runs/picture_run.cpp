@@ -298,21 +298,22 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
   BackupDataDecoder decoder;
   std::vector<std::uint8_t> decoded, image;
   std::uint64_t size = 0;
+  Result<void, BadBackupPair> fed;
   Result<void, FileError> written;
   const auto decode = [&](std::span<const std::uint8_t> text) {
-    const bool go_on = decoder.Feed(text, decoded);
+    fed = decoder.Feed(text, decoded);
     size += decoded.size();
     const std::size_t room = kBackupImageLimit - image.size();
     image.insert(image.end(), decoded.begin(),
                  decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
     written = out.Write(decoded);
     decoded.clear();
-    return go_on && written.ok();
+    return fed.ok() && written.ok();
   };
   if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
   if (!written) return run.Fail(written.error());
   if (auto done = commit(); !done) return run.Fail(done.error());
-  if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());
+  if (!fed) return run.Refuse(PictureRefusal::kBadPair, fed.error().pair);
   if (size > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
 
   CalcPicture picture;

@@ -73,14 +73,20 @@ bool MayChange(const std::string& file) {
   return S_ISDIR(info.st_mode) && allowed(folder, W_OK | X_OK);
 }
 
-// The folder and its missing parents, each made only for this user.
-bool MakeFolders(const std::string& folder) {
+// The folder and its missing parents, each made only for this user; kDenied
+// when one cannot be made, or is there but no folder.
+RegistryResult MakeFolders(const std::string& folder) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return {};
+    return Fail(RegistryError::kDenied);
+  }
   const std::string parent = FolderName(folder);
-  if (parent != folder && !MakeFolders(parent)) return false;
-  if (::mkdir(folder.c_str(), 0700) == 0) return true;
-  return errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (parent != folder)
+    if (RegistryResult made = MakeFolders(parent); !made) return made;
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  if (errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return Fail(RegistryError::kDenied);
 }
 
 // Temporary files a commit cut short (a crash, a kill) left behind. Only the
@@ -98,13 +104,14 @@ void RemoveStaleTemporaries(const std::string& path) {
 }
 
 // Takes the exclusive lock on the lock file beside the store file, waiting
-// for it; it is held as long as `lock` stays open.
-bool TakeLock(const std::string& path, Descriptor& lock) {
-  lock.Reset(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) return false;
+// for it; it is held as long as the descriptor given stays open. kDenied
+// when the lock file cannot be opened or locked.
+Result<Descriptor, RegistryError> TakeLock(const std::string& path) {
+  Descriptor lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.get() < 0) return Fail(RegistryError::kDenied);
   while (::flock(lock.get(), LOCK_EX) != 0)
-    if (errno != EINTR) return false;
-  return true;
+    if (errno != EINTR) return Fail(RegistryError::kDenied);
+  return lock;
 }
 
 std::string Stamp() {
@@ -209,9 +216,9 @@ class FileStore final : public RegistryStore {
   RegistryResult Commit() override {
     if (refusing_) return Fail(RegistryError::kDenied);
     if (changes_.empty()) return {};
-    if (!MakeFolders(FolderName(path_))) return Fail(RegistryError::kDenied);
-    Descriptor lock;
-    if (!TakeLock(path_, lock)) return Fail(RegistryError::kDenied);
+    if (RegistryResult made = MakeFolders(FolderName(path_)); !made) return made;
+    const Result<Descriptor, RegistryError> lock = TakeLock(path_);
+    if (!lock) return Fail(lock.error());
     // The lock stays beside the name the store was opened with; the new file
     // goes where the links lead.
     const std::optional<std::string> target = FollowStoreLinks(path_);
@@ -264,9 +271,13 @@ class FileStore final : public RegistryStore {
     // program may be replacing it just now.
     Descriptor lock;
     for (const bool locked : {false, true}) {
-      if (locked && !TakeLock(path_, lock)) {
-        refusing_ = true;
-        return;
+      if (locked) {
+        Result<Descriptor, RegistryError> taken = TakeLock(path_);
+        if (!taken) {
+          refusing_ = true;
+          return;
+        }
+        lock = *std::move(taken);
       }
       Result<WholeText, RegistryError> whole = ReadWhole(path_);
       if (!whole) {

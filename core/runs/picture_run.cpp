@@ -92,36 +92,30 @@ class Run {
   }
 
   // Hands the bytes from `from` up to `to` to consume(bytes) a chunk at a
-  // time, until it returns false or the file ends. False when a read failed;
-  // the error has been shown.
+  // time, until it returns false or the file ends; fails at a read that
+  // failed.
   template <typename Consume>
-  bool ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to, Consume&& consume) {
+  Result<void, FileError> ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to,
+                                    Consume&& consume) {
     if (chunk_.empty()) chunk_.resize(kReadChunk);
     while (from < to) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kReadChunk));
-      const Result<std::size_t, FileError> got = file.ReadAt(from, std::span(chunk_).first(want));
-      if (!got) {
-        Fail(got.error());
-        return false;
-      }
+      Result<std::size_t, FileError> got = file.ReadAt(from, std::span(chunk_).first(want));
+      if (!got) return pixloom::Fail(std::move(got).error());
       if (*got == 0) break;
       from += *got;
       if (!consume(std::span<const std::uint8_t>(chunk_.data(), *got))) break;
     }
-    return true;
+    return {};
   }
 
   // Fills `out` from `offset` on, as far as the file goes; the bytes read.
-  // Nullopt when a read failed; the error has been shown.
-  std::optional<std::size_t> ReadAt(InputFile& file, std::uint64_t offset,
-                                    std::span<std::uint8_t> out) {
+  Result<std::size_t, FileError> ReadAt(InputFile& file, std::uint64_t offset,
+                                        std::span<std::uint8_t> out) {
     std::size_t got = 0;
     while (got < out.size()) {
-      const Result<std::size_t, FileError> chunk = file.ReadAt(offset + got, out.subspan(got));
-      if (!chunk) {
-        Fail(chunk.error());
-        return std::nullopt;
-      }
+      Result<std::size_t, FileError> chunk = file.ReadAt(offset + got, out.subspan(got));
+      if (!chunk) return chunk;
       if (*chunk == 0) break;
       got += *chunk;
     }
@@ -130,49 +124,49 @@ class Run {
 
   // Where the file's last line begins, searched from its end a window at a
   // time: a long last line is read once, backwards, and nothing before it.
-  bool FindLastLine(InputFile& file, std::uint64_t& begin) {
+  Result<std::uint64_t, FileError> FindLastLine(InputFile& file) {
     if (chunk_.empty()) chunk_.resize(kReadChunk);
     const std::uint64_t size = file.Size();
     std::array<std::uint8_t, 2> tail{};
     bool crlf = false;
     if (size >= 2) {
-      const std::optional<std::size_t> got = ReadAt(file, size - 2, tail);
-      if (!got) return false;
+      const Result<std::size_t, FileError> got = ReadAt(file, size - 2, tail);
+      if (!got) return pixloom::Fail(got.error());
       crlf = *got == 2 && tail[0] == '\r' && tail[1] == '\n';
     }
-    begin = 0;
     // Windows overlap by one character, so that no CR LF is split between two.
     for (std::uint64_t end = LastBreakSearchEnd(size, crlf); end >= 2;) {
       const std::uint64_t from = end > kReadChunk ? end - kReadChunk : 0;
       const auto want = static_cast<std::size_t>(end - from);
-      const std::optional<std::size_t> got = ReadAt(file, from, std::span(chunk_).first(want));
-      if (!got) return false;
-      if (const std::size_t after = LastBreakEnd(std::span(chunk_).first(*got))) {
-        begin = from + after;
-        return true;
-      }
+      const Result<std::size_t, FileError> got = ReadAt(file, from, std::span(chunk_).first(want));
+      if (!got) return pixloom::Fail(got.error());
+      if (const std::size_t after = LastBreakEnd(std::span(chunk_).first(*got)))
+        return from + after;
       if (from == 0) break;
       end = from + 1;
     }
-    return true;
+    return std::uint64_t{0};
   }
 
-  // Every line of `file`, in order, to on_line(line) until it returns false.
+  // Every line of `file`, in order, to on_line(line) until it returns false;
+  // fails at a read that failed.
   template <typename OnLine>
-  bool ScanLines(InputFile& file, OnLine&& on_line) {
+  Result<void, FileError> ScanLines(InputFile& file, OnLine&& on_line) {
     LineScanner scanner;
-    if (!ReadRange(file, 0, file.Size(), [&](std::span<const std::uint8_t> bytes) {
-          return scanner.Feed(bytes, on_line);
-        }))
-      return false;
+    if (auto read = ReadRange(file, 0, file.Size(),
+                              [&](std::span<const std::uint8_t> bytes) {
+                                return scanner.Feed(bytes, on_line);
+                              });
+        !read)
+      return read;
     scanner.Finish(on_line);
-    return true;
+    return {};
   }
 
   // Draws the picture when the observer wants it, then writes its bitmap
-  // file under `name`. False when the file could not be written; the error
-  // has been shown.
-  bool Save(const CalcPicture& picture, const std::string& name, bool show_now) {
+  // file under `name`; fails when the file could not be written.
+  Result<void, FileError> Save(const CalcPicture& picture, const std::string& name,
+                               bool show_now) {
     if (observer.WantsPictures()) {
       RenderPicture(conversion, picture);
       if (show_now) observer.OnPictureDrawn(*conversion.surface);
@@ -187,12 +181,9 @@ class Run {
       // time.
       EncodePictureInto(picture, bitmap_);
     }
-    if (auto written = files.WriteFile(name, bytes); !written) {
-      Fail(written.error());
-      return false;
-    }
+    if (auto written = files.WriteFile(name, bytes); !written) return written;
     result.written.push_back(name);
-    return true;
+    return {};
   }
 
   PictureConversion& conversion;
@@ -208,13 +199,13 @@ class Run {
   std::vector<std::uint8_t> encoded_;
 };
 
-// A backup names itself on one of its first 21 lines. Nullopt when the file
-// could not be read; the error has been shown.
-std::optional<bool> IsBackup(Run& run, InputFile& file) {
+// A backup names itself on one of its first 21 lines; fails when the file
+// could not be read.
+Result<bool, FileError> IsBackup(Run& run, InputFile& file) {
   BackupMarker marker;
-  const bool read =
+  Result<void, FileError> read =
       run.ScanLines(file, [&marker](const ScannedLine& line) { return marker.Take(line); });
-  if (!read) return std::nullopt;
+  if (!read) return Fail(std::move(read).error());
   return marker.found();
 }
 
@@ -234,11 +225,13 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
   // Up to one byte past the limit, for a file that grew since it was opened.
   std::vector<std::uint8_t> file;
   file.reserve(static_cast<std::size_t>(input.Size()));
-  if (!run.ReadRange(input, 0, kCatFileLimit + 1, [&file](std::span<const std::uint8_t> bytes) {
-        file.insert(file.end(), bytes.begin(), bytes.end());
-        return true;
-      }))
-    return run.result;
+  if (auto read = run.ReadRange(input, 0, kCatFileLimit + 1,
+                                [&file](std::span<const std::uint8_t> bytes) {
+                                  file.insert(file.end(), bytes.begin(), bytes.end());
+                                  return true;
+                                });
+      !read)
+    return run.Fail(read.error());
   if (file.size() > kCatFileLimit) return run.Refuse(PictureRefusal::kFileTooBig);
 
   CalcPicture picture;
@@ -247,9 +240,10 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
        c = FindPicture(file, c + 1)) {
     ++count;
     DecodePicture(file, c, picture);
-    if (!run.Save(picture, PictureFileOutputName(output, count, OutputExtension(run.options)),
-                  false))
-      return run.result;
+    if (auto saved = run.Save(
+            picture, PictureFileOutputName(output, count, OutputExtension(run.options)), false);
+        !saved)
+      return run.Fail(saved.error());
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
   run.prompts.Beep();
@@ -284,14 +278,16 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
 
   // The start line from the top; where the last line begins from the end.
   BackupDataLines data;
-  if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
-    return run.result;
+  if (auto read =
+          run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); });
+      !read)
+    return run.Fail(read.error());
   if (!data.found()) {
     if (auto done = commit(); !done) return run.Fail(done.error());
     return run.Refuse(PictureRefusal::kNotABackup);
   }
-  std::uint64_t last_line = 0;
-  if (!run.FindLastLine(input, last_line)) return run.result;
+  const Result<std::uint64_t, FileError> last_line = run.FindLastLine(input);
+  if (!last_line) return run.Fail(last_line.error());
 
   // Decoded a chunk at a time straight into the temporary file; only the
   // part that can be an image is kept.
@@ -310,7 +306,8 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
     decoded.clear();
     return fed.ok() && written.ok();
   };
-  if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
+  if (auto read = run.ReadRange(input, data.begin(), data.End(*last_line), decode); !read)
+    return run.Fail(read.error());
   if (!written) return run.Fail(written.error());
   if (auto done = commit(); !done) return run.Fail(done.error());
   if (!fed) return run.Refuse(PictureRefusal::kBadPair, fed.error().pair);
@@ -320,11 +317,12 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
   for (int k = 1; k <= kBackupPictures; ++k) {
     DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.Save(
+    if (auto saved = run.Save(
             picture,
             BackupOutputName(run.conversion.output_bitmap_path, k, OutputExtension(run.options)),
-            run.options.display_progress))
-      return run.result;
+            run.options.display_progress);
+        !saved)
+      return run.Fail(saved.error());
     run.prompts.Beep();
   }
   return run.result;
@@ -359,8 +357,8 @@ RunResult ConvertInputFile(Run& run) {
 
   Result<std::unique_ptr<InputFile>, FileError> file = run.files.OpenInput(input);
   if (!file) return run.Fail(file.error());
-  const std::optional<bool> backup = IsBackup(run, **file);
-  if (!backup) return run.result;
+  const Result<bool, FileError> backup = IsBackup(run, **file);
+  if (!backup) return run.Fail(backup.error());
   return *backup ? ConvertBackup(run, **file) : ConvertCatPictures(run, **file);
 }
 

@@ -250,29 +250,40 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
   return run.result;
 }
 
+// The temporary backup file, its name, and whether it was committed.
+struct TemporaryBackupFile {
+  std::unique_ptr<OutputFile> file;
+  std::string path;
+  bool committed = false;  // it became the temporary file on disk
+};
+
 // The temporary backup file, made anew before anything is decoded: beside
 // the input, or, where the input's folder refuses it and the options say so,
 // under the same name beside the outputs. Its name is the program's own
 // choice: whatever holds it is replaced, and a link there is never followed.
-Result<std::unique_ptr<OutputFile>, FileError> MakeTemporaryBackupFile(Run& run,
-                                                                       std::string& temp) {
-  temp = TemporaryBackupPath(run.conversion.input_picture_path);
-  Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(temp);
+Result<TemporaryBackupFile, FileError> MakeTemporaryBackupFile(Run& run) {
+  const auto made_as = [&run](std::string path) -> Result<TemporaryBackupFile, FileError> {
+    Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(path);
+    if (!made) return Fail(std::move(made).error());
+    return TemporaryBackupFile{*std::move(made), std::move(path), false};
+  };
+  const std::string temp = TemporaryBackupPath(run.conversion.input_picture_path);
+  Result<TemporaryBackupFile, FileError> made = made_as(temp);
   if (made || !run.options.temp_backup_beside_outputs) return made;
   std::string beside(DirectoryPart(run.conversion.output_bitmap_path));
   beside += std::string_view(temp).substr(DirectoryPart(temp).size());
   if (beside == temp) return made;
-  temp = std::move(beside);
-  return run.files.CreateOwnFile(temp);
+  return made_as(std::move(beside));
 }
 
-// The backup decoded into `out`, which then holds what was decoded, up to a
-// bad pair if any, and a too-big image whole; then the six bitmaps.
-// `committed` tells whether `out` became the temporary file on disk.
-RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& committed) {
+// The backup decoded into the temporary file, which then holds what was
+// decoded, up to a bad pair if any, and a too-big image whole; then the six
+// bitmaps.
+RunResult& DecodeBackup(Run& run, InputFile& input, TemporaryBackupFile& temp) {
+  OutputFile& out = *temp.file;
   const auto commit = [&]() -> Result<void, FileError> {
     Result<void, FileError> done = out.Commit();
-    committed = done.ok();
+    temp.committed = done.ok();
     return done;
   };
 
@@ -329,12 +340,12 @@ RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& commi
 }
 
 RunResult ConvertBackup(Run& run, InputFile& input) {
-  std::string temp;
-  Result<std::unique_ptr<OutputFile>, FileError> made = MakeTemporaryBackupFile(run, temp);
+  Result<TemporaryBackupFile, FileError> made = MakeTemporaryBackupFile(run);
   if (!made) return run.Fail(made.error());
-  bool committed = false;
-  DecodeBackup(run, input, **made, committed);
-  made->reset();  // closed on every way the run ends
+  DecodeBackup(run, input, *made);
+  made->file.reset();  // closed on every way the run ends
+  const std::string& temp = made->path;
+  const bool committed = made->committed;
 
   // A run that did not get that far left nothing of its own under the name.
   const bool done = run.result.done();

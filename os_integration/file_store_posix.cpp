@@ -37,13 +37,13 @@ std::string BaseNameOf(const std::string& path) {
 // Where a save puts the file: `path` followed through symbolic links to the
 // file at the end of the chain, or to the missing name a dangling link
 // names, so that a store file kept as a link (into a folder of dotfiles, say)
-// stays one. A relative link counts from the link's own folder. Nullopt for
+// stays one. A relative link counts from the link's own folder. kDenied for
 // a chain that cannot be read or goes round, and for an empty link.
-std::optional<std::string> FollowStoreLinks(std::string path) {
+Result<std::string, RegistryError> FollowStoreLinks(std::string path) {
   // A chain of as many links as the kernel follows has always been too long
   // for the store: it stops one link short.
   Result<LinkEnd, SystemError> end = FollowLinks(std::move(path), kMaxLinkHops - 1);
-  if (!end) return std::nullopt;
+  if (!end) return Fail(RegistryError::kDenied);
   if (end->found) return std::move(end->path);
   // An empty link leaves FollowLinks at the link itself, which is there. Any
   // other name that is there now was made after FollowLinks looked (another
@@ -51,7 +51,7 @@ std::optional<std::string> FollowStoreLinks(std::string path) {
   struct stat info {};
   if (::lstat(end->path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
     return std::move(end->path);
-  return std::nullopt;
+  return Fail(RegistryError::kDenied);
 }
 
 // Whether this user may change the file: write it, and make and rename files
@@ -153,7 +153,7 @@ class FileStore final : public RegistryStore {
     Load();
     // Keys open for full access, reading and writing, as on Windows: a store
     // this user may read but not change opens none.
-    const std::optional<std::string> target = FollowStoreLinks(path_);
+    const Result<std::string, RegistryError> target = FollowStoreLinks(path_);
     read_only_ = !target || !MayChange(*target);
   }
 
@@ -221,8 +221,8 @@ class FileStore final : public RegistryStore {
     if (!lock) return Fail(lock.error());
     // The lock stays beside the name the store was opened with; the new file
     // goes where the links lead.
-    const std::optional<std::string> target = FollowStoreLinks(path_);
-    if (!target) return Fail(RegistryError::kDenied);
+    const Result<std::string, RegistryError> target = FollowStoreLinks(path_);
+    if (!target) return Fail(target.error());
     RemoveStaleTemporaries(*target);
 
     mode_t mode = 0;

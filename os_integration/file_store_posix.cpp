@@ -49,8 +49,7 @@ Result<std::string, RegistryError> FollowStoreLinks(std::string path) {
   // other name that is there now was made after FollowLinks looked (another
   // program's save renamed its file into place): it is the file to save to.
   struct stat info {};
-  if (::lstat(end->path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-    return std::move(end->path);
+  if (::lstat(end->path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::move(end->path);
   return Fail(RegistryError::kDenied);
 }
 

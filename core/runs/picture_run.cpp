@@ -153,10 +153,9 @@ class Run {
   template <typename OnLine>
   Result<void, FileError> ScanLines(InputFile& file, OnLine&& on_line) {
     LineScanner scanner;
-    if (auto read = ReadRange(file, 0, file.Size(),
-                              [&](std::span<const std::uint8_t> bytes) {
-                                return scanner.Feed(bytes, on_line);
-                              });
+    if (auto read = ReadRange(
+            file, 0, file.Size(),
+            [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); });
         !read)
       return read;
     scanner.Finish(on_line);
@@ -165,8 +164,7 @@ class Run {
 
   // Draws the picture when the observer wants it, then writes its bitmap
   // file under `name`; fails when the file could not be written.
-  Result<void, FileError> Save(const CalcPicture& picture, const std::string& name,
-                               bool show_now) {
+  Result<void, FileError> Save(const CalcPicture& picture, const std::string& name, bool show_now) {
     if (observer.WantsPictures()) {
       RenderPicture(conversion, picture);
       if (show_now) observer.OnPictureDrawn(*conversion.surface);

@@ -124,15 +124,16 @@ void BM_BackupToSixBitmaps(benchmark::State& state) {
     const BackupDataLines data = FindDataLines(text);
     BackupDataDecoder decoder;
     std::vector<std::uint8_t> decoded, image;
+    Result<void, BadBackupPair> fed;
     InRunChunks(DataRange(text, data), [&](std::span<const std::uint8_t> chunk) {
-      const bool go_on = decoder.Feed(chunk, decoded);
+      fed = decoder.Feed(chunk, decoded);
       const std::size_t room = kBackupImageLimit - image.size();
       image.insert(image.end(), decoded.begin(),
                    decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
       decoded.clear();
-      return go_on;
+      return fed.ok();
     });
-    if (!decoder.BadPair().empty()) state.SkipWithError("bad pair");
+    if (!fed) state.SkipWithError("bad pair");
     for (int k = 1; k <= kBackupPictures; ++k) {
       DecodeBackupPicture(image, PicturePosition(image, k), picture);
       RenderPicture(drawn, picture);
@@ -197,8 +198,9 @@ void BM_DecodeBackupData(benchmark::State& state) {
   for (auto _ : state) {
     BackupDataDecoder decoder;
     std::vector<std::uint8_t> image;
-    InRunChunks(range,
-                [&](std::span<const std::uint8_t> chunk) { return decoder.Feed(chunk, image); });
+    InRunChunks(range, [&](std::span<const std::uint8_t> chunk) {
+      return decoder.Feed(chunk, image).ok();
+    });
     benchmark::DoNotOptimize(image.data());
     if (image.size() != image_size) state.SkipWithError("not the whole image");
   }

@@ -49,7 +49,8 @@ void BM_BitmapToPictureText(benchmark::State& state) {
   for (auto _ : state) {
     conversion.progress = 0;
     conversion.picture_text.clear();
-    if (!MapBitmapPixels(conversion, options, services, services)) state.SkipWithError("aborted");
+    if (MapBitmapPixels(conversion, options, services, services) != RunOutcome::kDone)
+      state.SkipWithError("aborted");
     BuildBitmapPictureText(conversion, options, services, "15.12.2026 10:30:00");
     benchmark::DoNotOptimize(conversion.picture_text.data());
     benchmark::ClobberMemory();

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+#include "core/system_error.h"
+
 namespace pixloom {
 
 // The arguments after the program's name, as UTF-8, whatever characters the
@@ -23,8 +26,9 @@ bool IsTerminal(std::FILE* stream);
 void TakeAsBinary(std::FILE* stream);
 
 // What standard output still holds, then its closing, where some file
-// systems first report a failed write. False with errno set when either
-// failed; a standard output that was never open is no failure.
-bool FinishStandardOutput();
+// systems first report a failed write. Fails with the errno of either, 0
+// when the stream gave none; a standard output that was never open is no
+// failure.
+Result<void, SystemError> FinishStandardOutput();
 
 }  // namespace pixloom

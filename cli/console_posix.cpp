@@ -14,13 +14,13 @@ bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 void TakeAsBinary(std::FILE*) {}
 
-bool FinishStandardOutput() {
+Result<void, SystemError> FinishStandardOutput() {
   errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return false;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return Fail(SystemError{errno});
   // The stream stays open for the library's own flush at exit, which then
   // has nothing to write.
-  if (::close(STDOUT_FILENO) != 0 && errno != EBADF) return false;
-  return true;
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF) return Fail(SystemError{errno});
+  return {};
 }
 
 }  // namespace pixloom

@@ -31,9 +31,10 @@ bool IsTerminal(std::FILE* stream) {
 
 void TakeAsBinary(std::FILE* stream) { ::_setmode(::_fileno(stream), _O_BINARY); }
 
-bool FinishStandardOutput() {
+Result<void, SystemError> FinishStandardOutput() {
   errno = 0;
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return Fail(SystemError{errno});
+  return {};
 }
 
 }  // namespace pixloom

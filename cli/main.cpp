@@ -1,5 +1,4 @@
 // pixloom-cli: the converter without a window.
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -19,8 +18,8 @@ int main(int argc, char** argv) {
                                std::cerr, terminals, pixloom::RealFileSystem());
   // A failed write that RunCli saw has been reported already.
   const bool reported = std::ferror(stdout) != 0 && status != pixloom::kExitOk;
-  if (!pixloom::FinishStandardOutput() && !reported) {
-    std::cerr << pixloom::StandardOutputError(errno) << std::flush;
+  if (const auto finished = pixloom::FinishStandardOutput(); !finished && !reported) {
+    std::cerr << pixloom::StandardOutputError(finished.error().code) << std::flush;
     status = pixloom::kExitFailed;
   }
   return status;

@@ -110,14 +110,15 @@ BackupReading ReadBackup(std::span<const std::uint8_t> text, const BackupLineHoo
     const std::size_t before = reading.image.size();
     const auto begin = static_cast<std::size_t>(line.begin);
     const std::size_t end = std::min(static_cast<std::size_t>(line.next()), text.size());
-    stopped = !decoder.Feed(text.subspan(begin, end - begin), reading.image);
+    const auto fed = decoder.Feed(text.subspan(begin, end - begin), reading.image);
+    if (!fed) reading.bad_pair = fed.error().pair;
+    stopped = !fed;
     if (on_line) on_line({line, before, reading.image.size() - before, stopped});
     return true;
   };
   LineScanner scanner;
   scanner.Feed(text, take);
   scanner.Finish(take);
-  reading.bad_pair = std::string(decoder.BadPair());
   return reading;
 }
 

@@ -81,16 +81,18 @@ Backup ScanAndDecode(std::span<const std::uint8_t> text, std::size_t chunk) {
   // Fed to the end even after a bad pair: a stopped decoder takes nothing more.
   BackupDataDecoder decoder;
   bool stopped = false;
-  fuzzing::FeedInChunks(text.subspan(static_cast<std::size_t>(backup.begin),
-                                     static_cast<std::size_t>(backup.end - backup.begin)),
-                        chunk, [&](std::span<const std::uint8_t> bytes) {
-                          const std::size_t before = backup.image.size();
-                          const bool go_on = decoder.Feed(bytes, backup.image);
-                          if (stopped) Check(!go_on && backup.image.size() == before);
-                          stopped = !go_on;
-                          return true;
-                        });
-  backup.bad_pair = std::string(decoder.BadPair());
+  fuzzing::FeedInChunks(
+      text.subspan(static_cast<std::size_t>(backup.begin),
+                   static_cast<std::size_t>(backup.end - backup.begin)),
+      chunk, [&](std::span<const std::uint8_t> bytes) {
+        const std::size_t before = backup.image.size();
+        const auto fed = decoder.Feed(bytes, backup.image);
+        if (stopped)
+          Check(!fed && fed.error().pair == backup.bad_pair && backup.image.size() == before);
+        if (!fed) backup.bad_pair = fed.error().pair;
+        stopped = !fed;
+        return true;
+      });
   Check(stopped == !backup.bad_pair.empty());
   return backup;
 }

@@ -90,8 +90,8 @@ RegistryResult ReplaceFile(const std::string& path, std::string_view text,
   std::string temporary = TemporaryPrefix(path) + "XXXXXX";
   Descriptor fd(::mkstemp(temporary.data()));
   if (fd.get() < 0) return Fail(RegistryError::kFileFailed);
-  const bool written = WriteAll(fd.get(), text) && (!mode || ::fchmod(fd.get(), *mode) == 0) &&
-                       ::fsync(fd.get()) == 0 && fd.Close();
+  const bool written = WriteAll(fd.get(), text).ok() && (!mode || ::fchmod(fd.get(), *mode) == 0) &&
+                       ::fsync(fd.get()) == 0 && fd.Close().ok();
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return Fail(RegistryError::kFileFailed);

@@ -67,46 +67,54 @@ std::vector<std::string> Lines(std::string_view text) {
 bool IsComment(std::string_view line) { return line.empty() || line.front() == '#'; }
 
 // Dolphin's choice: the keys of the actions whose service menu installed.
-bool UpdateDolphin(ActionFiles& files, const ActionPlaces& places, const Options& options) {
+// kFileFailed when kservicemenurc cannot be read or replaced.
+RegistryResult UpdateDolphin(ActionFiles& files, const ActionPlaces& places,
+                             const Options& options) {
   std::vector<ShownAction> shown;
   for (const FileManagerAction& action : kActions) {
     const std::string menu =
         places.installed + "/kio/servicemenus/" + std::string(action.service_menu);
     if (files.Exists(menu)) shown.push_back({action.dolphin_action, options.*action.option});
   }
-  if (shown.empty()) return true;
+  if (shown.empty()) return {};
   const std::string path = places.config_home + "/kservicemenurc";
   Result<std::string, RegistryError> read = files.ReadFile(path);
-  if (!read && read.error() != RegistryError::kMissing) return false;
+  if (!read && read.error() != RegistryError::kMissing) return Fail(RegistryError::kFileFailed);
   const std::string text = read ? std::move(*read) : std::string();
   const std::string updated = ServiceMenuShowText(text, shown);
-  return updated == text || files.ReplaceFile(path, updated, kNewConfigMode).ok();
+  if (updated != text && !files.ReplaceFile(path, updated, kNewConfigMode))
+    return Fail(RegistryError::kFileFailed);
+  return {};
 }
 
 // The user's scripts, where the user has the folder for them and it is not
-// the installed one itself (reached through a link).
-bool UpdateScripts(ActionFiles& files, const ActionPlaces& places, const Options& options) {
+// the installed one itself (reached through a link). kFileFailed at the
+// first script that cannot be read, written or removed.
+RegistryResult UpdateScripts(ActionFiles& files, const ActionPlaces& places,
+                             const Options& options) {
   const std::string installed = places.installed + "/pixloom/nautilus-scripts/Pixloom";
   const std::string user = places.data_home + "/nautilus/scripts/Pixloom";
   if (!files.IsFolder(installed) || !files.IsFolder(user) || files.SameFolder(user, installed))
-    return true;
+    return {};
   for (const FileManagerAction& action : kActions) {
     const Result<std::string, RegistryError> script =
         files.ReadFile(installed + "/" + std::string(action.caption));
     if (!script && script.error() == RegistryError::kMissing) continue;
-    if (!script) return false;
+    if (!script) return Fail(RegistryError::kFileFailed);
     const std::string path = user + "/" + std::string(action.caption);
     if (options.*action.option) {
       // One that is there is kept as it is, edited or not.
-      if (!files.Exists(path) && !files.ReplaceFile(path, *script, kScriptMode)) return false;
+      if (!files.Exists(path) && !files.ReplaceFile(path, *script, kScriptMode))
+        return Fail(RegistryError::kFileFailed);
       continue;
     }
     // Only the installed script goes: one the user changed is the user's.
     if (!files.Exists(path)) continue;
     const Result<std::string, RegistryError> copy = files.ReadFile(path);
-    if (copy && *copy == *script && !files.RemoveFile(path)) return false;
+    if (copy && *copy == *script && !files.RemoveFile(path))
+      return Fail(RegistryError::kFileFailed);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -168,9 +176,8 @@ std::string ServiceMenuShowText(std::string_view text, std::span<const ShownActi
 RegistryResult UpdateFileManagerActions(ActionFiles& files, const ActionPlaces& places,
                                         const Options& options) {
   if (places.installed.empty()) return {};
-  if (!UpdateDolphin(files, places, options) || !UpdateScripts(files, places, options))
-    return Fail(RegistryError::kFileFailed);
-  return {};
+  if (RegistryResult dolphin = UpdateDolphin(files, places, options); !dolphin) return dolphin;
+  return UpdateScripts(files, places, options);
 }
 
 }  // namespace pixloom

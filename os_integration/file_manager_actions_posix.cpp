@@ -38,13 +38,11 @@ class UserActionFiles final : public ActionFiles {
   RegistryResult ReplaceFile(const std::string& path, std::string_view bytes,
                              unsigned mode) override {
     // A file kept as a link (into a folder of dotfiles, say) stays one.
-    std::string target = path;
-    struct stat info {};
-    const int err = FollowLinks(target, info);
-    if ((err == 0 && !S_ISREG(info.st_mode)) || (err != 0 && err != ENOENT))
+    const Result<LinkEnd, SystemError> end = FollowLinks(path);
+    if (!end || (end->found && !S_ISREG(end->found->st_mode)))
       return Fail(RegistryError::kFileFailed);
-    const mode_t kept = err == 0 ? info.st_mode & 07777 : static_cast<mode_t>(mode);
-    return pixloom::ReplaceFile(target, bytes, kept);
+    const mode_t kept = end->found ? end->found->st_mode & 07777 : static_cast<mode_t>(mode);
+    return pixloom::ReplaceFile(end->path, bytes, kept);
   }
 
   RegistryResult RemoveFile(const std::string& path) override {

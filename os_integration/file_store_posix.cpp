@@ -37,19 +37,20 @@ std::string BaseNameOf(const std::string& path) {
 // Where a save puts the file: `path` followed through symbolic links to the
 // file at the end of the chain, or to the missing name a dangling link
 // names, so that a store file kept as a link (into a folder of dotfiles, say)
-// stays one. A relative link counts from the link's own folder. Nullopt for
+// stays one. A relative link counts from the link's own folder. kDenied for
 // a chain that cannot be read or goes round, and for an empty link.
-std::optional<std::string> FollowStoreLinks(std::string path) {
-  struct stat info {};
+Result<std::string, RegistryError> FollowStoreLinks(std::string path) {
   // A chain of as many links as the kernel follows has always been too long
   // for the store: it stops one link short.
-  const int err = FollowLinks(path, info, kMaxLinkHops - 1);
-  if (err == 0) return path;
+  Result<LinkEnd, SystemError> end = FollowLinks(std::move(path), kMaxLinkHops - 1);
+  if (!end) return Fail(RegistryError::kDenied);
+  if (end->found) return std::move(end->path);
   // An empty link leaves FollowLinks at the link itself, which is there. Any
   // other name that is there now was made after FollowLinks looked (another
   // program's save renamed its file into place): it is the file to save to.
-  if (err == ENOENT && (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))) return path;
-  return std::nullopt;
+  struct stat info {};
+  if (::lstat(end->path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::move(end->path);
+  return Fail(RegistryError::kDenied);
 }
 
 // Whether this user may change the file: write it, and make and rename files
@@ -71,14 +72,20 @@ bool MayChange(const std::string& file) {
   return S_ISDIR(info.st_mode) && allowed(folder, W_OK | X_OK);
 }
 
-// The folder and its missing parents, each made only for this user.
-bool MakeFolders(const std::string& folder) {
+// The folder and its missing parents, each made only for this user; kDenied
+// when one cannot be made, or is there but no folder.
+RegistryResult MakeFolders(const std::string& folder) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return {};
+    return Fail(RegistryError::kDenied);
+  }
   const std::string parent = FolderName(folder);
-  if (parent != folder && !MakeFolders(parent)) return false;
-  if (::mkdir(folder.c_str(), 0700) == 0) return true;
-  return errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (parent != folder)
+    if (RegistryResult made = MakeFolders(parent); !made) return made;
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  if (errno == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return Fail(RegistryError::kDenied);
 }
 
 // Temporary files a commit cut short (a crash, a kill) left behind. Only the
@@ -96,13 +103,14 @@ void RemoveStaleTemporaries(const std::string& path) {
 }
 
 // Takes the exclusive lock on the lock file beside the store file, waiting
-// for it; it is held as long as `lock` stays open.
-bool TakeLock(const std::string& path, Descriptor& lock) {
-  lock.Reset(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) return false;
+// for it; it is held as long as the descriptor given stays open. kDenied
+// when the lock file cannot be opened or locked.
+Result<Descriptor, RegistryError> TakeLock(const std::string& path) {
+  Descriptor lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.get() < 0) return Fail(RegistryError::kDenied);
   while (::flock(lock.get(), LOCK_EX) != 0)
-    if (errno != EINTR) return false;
-  return true;
+    if (errno != EINTR) return Fail(RegistryError::kDenied);
+  return lock;
 }
 
 std::string Stamp() {
@@ -144,7 +152,7 @@ class FileStore final : public RegistryStore {
     Load();
     // Keys open for full access, reading and writing, as on Windows: a store
     // this user may read but not change opens none.
-    const std::optional<std::string> target = FollowStoreLinks(path_);
+    const Result<std::string, RegistryError> target = FollowStoreLinks(path_);
     read_only_ = !target || !MayChange(*target);
   }
 
@@ -207,13 +215,13 @@ class FileStore final : public RegistryStore {
   RegistryResult Commit() override {
     if (refusing_) return Fail(RegistryError::kDenied);
     if (changes_.empty()) return {};
-    if (!MakeFolders(FolderName(path_))) return Fail(RegistryError::kDenied);
-    Descriptor lock;
-    if (!TakeLock(path_, lock)) return Fail(RegistryError::kDenied);
+    if (RegistryResult made = MakeFolders(FolderName(path_)); !made) return made;
+    const Result<Descriptor, RegistryError> lock = TakeLock(path_);
+    if (!lock) return Fail(lock.error());
     // The lock stays beside the name the store was opened with; the new file
     // goes where the links lead.
-    const std::optional<std::string> target = FollowStoreLinks(path_);
-    if (!target) return Fail(RegistryError::kDenied);
+    const Result<std::string, RegistryError> target = FollowStoreLinks(path_);
+    if (!target) return Fail(target.error());
     RemoveStaleTemporaries(*target);
 
     mode_t mode = 0;
@@ -262,9 +270,13 @@ class FileStore final : public RegistryStore {
     // program may be replacing it just now.
     Descriptor lock;
     for (const bool locked : {false, true}) {
-      if (locked && !TakeLock(path_, lock)) {
-        refusing_ = true;
-        return;
+      if (locked) {
+        Result<Descriptor, RegistryError> taken = TakeLock(path_);
+        if (!taken) {
+          refusing_ = true;
+          return;
+        }
+        lock = *std::move(taken);
       }
       Result<WholeText, RegistryError> whole = ReadWhole(path_);
       if (!whole) {

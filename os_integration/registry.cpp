@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "core/bytes.h"
 #include "core/model/paths.h"
 #include "os_integration/text.h"
 
@@ -26,9 +27,10 @@ constexpr std::string_view kErrorTexts[] = {
 static_assert(std::size(kErrorTexts) == static_cast<std::size_t>(RegistryError::kCount),
               "one text for each error");
 
+// One UTF-16LE code unit at the end of `out`.
 void AppendUtf16(std::vector<std::uint8_t>& out, char16_t unit) {
-  out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(unit >> 8));
+  out.resize(out.size() + 2);
+  PutLE16(out.data() + out.size() - 2, unit);
 }
 
 // The path a key name stands for: from the root when it begins with "\",

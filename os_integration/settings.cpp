@@ -33,18 +33,19 @@ void OpenOptionsKey(RegistryAccess& registry) {
   static_cast<void>(registry.OpenKey(kOptionsKey, /*create=*/true));
 }
 
-// Reads one value into `options`; false when the read failed, leaving it.
-bool ReadInto(RegistryAccess& registry, const StoredValue& stored, Options& options) {
+// `options` with one value read into it, or the read's failure.
+Result<Options, RegistryError> ReadInto(RegistryAccess& registry, const StoredValue& stored,
+                                        Options options) {
   if (const auto* flag = std::get_if<bool Options::*>(&stored.member)) {
     const Result<bool, RegistryError> value = registry.ReadBool(stored.name);
-    if (!value) return false;
+    if (!value) return Fail(value.error());
     options.** flag = *value;
   } else {
-    const Result<std::string, RegistryError> value = registry.ReadString(stored.name);
-    if (!value) return false;
-    options.*std::get<std::string Options::*>(stored.member) = *value;
+    Result<std::string, RegistryError> value = registry.ReadString(stored.name);
+    if (!value) return Fail(value.error());
+    options.*std::get<std::string Options::*>(stored.member) = *std::move(value);
   }
-  return true;
+  return options;
 }
 
 RegistryResult WriteFrom(RegistryAccess& registry, const StoredValue& stored,
@@ -63,7 +64,9 @@ void LoadSettings(RegistryAccess& registry, OptionHolders& holders) {
   for (const StoredValue& stored : kStoredValues) {
     // The first value that cannot be read ends the reading without a word:
     // it and the ones after it keep what their holders show.
-    if (!ReadInto(registry, stored, options)) return;
+    Result<Options, RegistryError> read = ReadInto(registry, stored, options);
+    if (!read) return;
+    options = *std::move(read);
     holders.ApplyOptions(options);
   }
 }

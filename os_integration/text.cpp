@@ -1,5 +1,10 @@
 #include "os_integration/text.h"
 
+#include <cstdint>
+#include <span>
+
+#include "core/bytes.h"
+
 namespace pixloom {
 
 std::string NormalisedKeyPath(std::string_view path) {
@@ -65,9 +70,10 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
 std::optional<std::string> Utf16leToUtf8(std::string_view bytes, Utf16Errors errors) {
   const bool strict = errors == Utf16Errors::kStrict;
   if (strict && bytes.size() % 2 != 0) return std::nullopt;
-  auto unit_at = [bytes](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
+  const auto unit_at = [data](std::size_t i) {
+    return static_cast<char16_t>(ReadUintLE(data, 2 * i, 2));
   };
   const auto is_low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
   std::string text;

@@ -184,10 +184,10 @@ void MainWindow::SetHintHidePause(int milliseconds) {
     if (!widget->toolTip().isEmpty()) widget->setToolTipDuration(milliseconds);
 }
 
-bool MainWindow::SaveSettings() {
-  const RegistryResult saved = pixloom::SaveSettings(*registry_, *this);
+RegistryResult MainWindow::SaveSettings() {
+  RegistryResult saved = pixloom::SaveSettings(*registry_, *this);
   if (!saved) ShowRegistryError();
-  return saved.ok();
+  return saved;
 }
 
 void MainWindow::UpdateShellAssociations() {

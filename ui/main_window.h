@@ -103,7 +103,8 @@ class MainWindow : public QWidget,
   void RegisterDropTarget();
   bool ProcessCommandLine();  // true: the window stays open for the user
   void SetHintHidePause(int milliseconds);
-  bool SaveSettings();  // true: every value was stored
+  // Stores the options; a failure has been shown in its box already.
+  RegistryResult SaveSettings();
   void UpdateShellAssociations();
   void UnregisterDropTarget();
 

@@ -37,48 +37,20 @@ FileError Error(FileError::Action action, const std::string& path, int err) {
 }
 
 // Reads up to `size` bytes at `offset`, stopping early only at the end of
-// the file. The count read, or -1 with errno set.
-ssize_t ReadFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
+// the file. The count read.
+Result<std::size_t, SystemError> ReadFully(int fd, std::span<std::uint8_t> out, off_t offset) {
   std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
+  while (got < out.size()) {
+    const ssize_t n =
+        ::pread(fd, out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      return Fail(SystemError{errno});
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return static_cast<ssize_t>(got);
-}
-
-// Makes a new empty file with a name of its own in the folder of `target`,
-// so that a rename over `target` stays on one file system and replaces it in
-// one step. It is made with `mode` less what the process's umask takes away,
-// as any new file would be. The descriptor, or -1 with errno set.
-int MakeTempBeside(const std::string& target, std::string& temp, mode_t mode) {
-  const std::string folder = FolderOf(target);
-  for (int tries = 0; tries < kNameTries; ++tries) {
-    temp = RandomNameIn(folder);
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// A file made without a name is given one through its descriptor's entry
-// under /proc, which must be there.
-bool CanNameNamelessFiles() {
-  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-  return can;
-}
-
-// Gives the nameless file open as `fd` the name `name`, which must be free.
-// False with errno set: EEXIST when the name is taken.
-bool NameNamelessFile(int fd, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return got;
 }
 
 // A new file being made beside its target: its descriptor, and the name it
@@ -88,24 +60,52 @@ struct NewFile {
   std::string temp;
 };
 
+// Makes a new empty file with a name of its own in the folder of `target`,
+// so that a rename over `target` stays on one file system and replaces it in
+// one step. It is made with `mode` less what the process's umask takes away,
+// as any new file would be.
+Result<NewFile, SystemError> MakeTempBeside(const std::string& target, mode_t mode) {
+  const std::string folder = FolderOf(target);
+  for (int tries = 0; tries < kNameTries; ++tries) {
+    std::string temp = RandomNameIn(folder);
+    Descriptor fd(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd.valid()) return NewFile{std::move(fd), std::move(temp)};
+    if (errno != EEXIST) return Fail(SystemError{errno});
+  }
+  return Fail(SystemError{EEXIST});
+}
+
+// A file made without a name is given one through its descriptor's entry
+// under /proc, which must be there.
+bool CanNameNamelessFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+// Gives the nameless file open as `fd` the name `name`, which must be free;
+// fails with EEXIST when the name is taken.
+Result<void, SystemError> NameNamelessFile(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return Fail(SystemError{errno});
+  return {};
+}
+
 // Makes a new empty file in the folder of `target`, as MakeTempBeside does,
 // but without a name where the system can make one so: a program killed
-// before the file is complete then leaves nothing behind. False with errno
-// set.
-bool MakeNewBeside(const std::string& target, mode_t mode, NewFile& file) {
+// before the file is complete then leaves nothing behind.
+Result<NewFile, SystemError> MakeNewBeside(const std::string& target, mode_t mode) {
 #ifdef O_TMPFILE
   if (CanNameNamelessFiles()) {
     const std::string folder = FolderOf(target);
-    file.fd = Descriptor(
+    Descriptor fd(
         ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-    file.temp.clear();
-    if (file.fd.valid()) return true;
+    if (fd.valid()) return NewFile{std::move(fd), std::string()};
     // A file system or a kernel without nameless files: a named one then.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(SystemError{errno});
   }
 #endif
-  file.fd = Descriptor(MakeTempBeside(target, file.temp, mode));
-  return file.fd.valid();
+  return MakeTempBeside(target, mode);
 }
 
 class PosixInput final : public InputFile {
@@ -161,7 +161,8 @@ class ReplacingOutput final : public OutputFile {
 
   Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
     if (!fd_.valid()) return Fail(ended_);
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(FileError::Action::kWrite, errno);
+    if (auto put = WriteAll(fd_.get(), bytes, kAtPosition); !put)
+      return Failed(FileError::Action::kWrite, put.error().code);
     return {};
   }
 
@@ -177,23 +178,26 @@ class ReplacingOutput final : public OutputFile {
       // itself; if that name was taken meanwhile, it is replaced as an
       // existing one is.
       if (!target_exists_) {
-        if (NameNamelessFile(fd_.get(), target_)) {
-          if (!fd_.Close()) {
-            const int err = errno;
+        const Result<void, SystemError> named = NameNamelessFile(fd_.get(), target_);
+        if (named) {
+          if (auto closed = fd_.Close(); !closed) {
             ::unlink(target_.c_str());
-            return Failed(FileError::Action::kWrite, err);
+            return Failed(FileError::Action::kWrite, closed.error().code);
           }
           ended_ = Ended(path_);
           return {};
         }
-        if (errno != EEXIST) return Failed(FileError::Action::kCreate, errno);
+        if (named.error().code != EEXIST)
+          return Failed(FileError::Action::kCreate, named.error().code);
       }
-      if (!NameBeside()) return Failed(FileError::Action::kCreate, errno);
+      if (auto named = NameBeside(); !named)
+        return Failed(FileError::Action::kCreate, named.error().code);
     }
     // No fsync, so that a batch of thousands of files does not wait on the
     // disk; the rename alone makes the replacement all or nothing for every
     // reader.
-    if (!fd_.Close()) return Failed(FileError::Action::kWrite, errno);
+    if (auto closed = fd_.Close(); !closed)
+      return Failed(FileError::Action::kWrite, closed.error().code);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
       return Failed(FileError::Action::kCreate, errno);
     temp_.clear();
@@ -202,20 +206,19 @@ class ReplacingOutput final : public OutputFile {
   }
 
  private:
-  // Gives the nameless file a name of its own beside the target. False with
-  // errno set.
-  bool NameBeside() {
+  // Gives the nameless file a name of its own beside the target.
+  Result<void, SystemError> NameBeside() {
     const std::string folder = FolderOf(target_);
     for (int tries = 0; tries < kNameTries; ++tries) {
       std::string temp = RandomNameIn(folder);
-      if (NameNamelessFile(fd_.get(), temp)) {
+      const Result<void, SystemError> named = NameNamelessFile(fd_.get(), temp);
+      if (named) {
         temp_ = std::move(temp);
-        return true;
+        return {};
       }
-      if (errno != EEXIST) return false;
+      if (named.error().code != EEXIST) return named;
     }
-    errno = EEXIST;
-    return false;
+    return Fail(SystemError{EEXIST});
   }
 
   Failure<FileError> Failed(FileError::Action action, int err) {
@@ -246,13 +249,13 @@ class DirectOutput final : public OutputFile {
 
   Result<void, FileError> Write(std::span<const std::uint8_t> bytes) override {
     if (!fd_.valid()) return Fail(ended_);
-    if (!WriteAll(fd_.get(), bytes, kAtPosition)) return Failed(errno);
+    if (auto put = WriteAll(fd_.get(), bytes, kAtPosition); !put) return Failed(put.error().code);
     return {};
   }
 
   Result<void, FileError> Commit() override {
     if (!fd_.valid()) return Fail(ended_);
-    if (!fd_.Close()) return Failed(errno);
+    if (auto closed = fd_.Close(); !closed) return Failed(closed.error().code);
     ended_ = Ended(path_);
     return {};
   }
@@ -277,15 +280,15 @@ class PosixPlaceFile final : public files_shared::PlaceFile {
 
   Result<std::size_t, std::string> ReadFully(std::uint64_t offset,
                                              std::span<std::uint8_t> out) override {
-    const ssize_t n =
-        pixloom::ReadFully(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
-    if (n < 0) return Fail(Reason(errno));
-    return static_cast<std::size_t>(n);
+    const Result<std::size_t, SystemError> got =
+        pixloom::ReadFully(fd_.get(), out, static_cast<off_t>(offset));
+    if (!got) return Fail(Reason(got.error().code));
+    return *got;
   }
   Result<void, std::string> WriteAll(std::uint64_t offset,
                                      std::span<const std::uint8_t> bytes) override {
-    if (!pixloom::WriteAll(fd_.get(), bytes, static_cast<off_t>(offset)))
-      return Fail(Reason(errno));
+    if (auto put = pixloom::WriteAll(fd_.get(), bytes, static_cast<off_t>(offset)); !put)
+      return Fail(Reason(put.error().code));
     return {};
   }
   Result<void, std::string> Resize(std::uint64_t size) override {
@@ -295,7 +298,7 @@ class PosixPlaceFile final : public files_shared::PlaceFile {
   // No fsync, as for a replaced file.
   Result<void, std::string> Flush() override { return {}; }
   Result<void, std::string> Close() override {
-    if (!fd_.Close()) return Fail(Reason(errno));
+    if (auto closed = fd_.Close(); !closed) return Fail(Reason(closed.error().code));
     return {};
   }
 
@@ -370,14 +373,16 @@ class PosixFileSystem final : public FileSystem {
     // /proc names an open pipe as "pipe:[N]", no path (/dev/stdout).
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
       return WriteDirectly(path);
-    std::string target = path;
-    if (const int err = FollowLinks(target, st)) {
-      if (err != ENOENT) return fail(err);
-      NewFile file;
-      if (!MakeNewBeside(target, 0666, file)) return fail(errno);
-      return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(file),
+    Result<LinkEnd, SystemError> end = FollowLinks(path);
+    if (!end) return fail(end.error().code);
+    std::string target = std::move(end->path);
+    if (!end->found) {
+      Result<NewFile, SystemError> file = MakeNewBeside(target, 0666);
+      if (!file) return fail(file.error().code);
+      return std::make_unique<ReplacingOutput>(path, std::move(target), *std::move(file),
                                                std::nullopt, false);
     }
+    st = *end->found;
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
 
     if (!S_ISREG(st.st_mode)) return WriteDirectly(path);
@@ -388,9 +393,9 @@ class PosixFileSystem final : public FileSystem {
     // from the others, which would keep the old content.
     if (st.st_nlink > 1) return WriteInPlace(path, target);
 
-    NewFile file;
-    if (!MakeNewBeside(target, 0600, file)) {
-      const int err = errno;
+    Result<NewFile, SystemError> file = MakeNewBeside(target, 0600);
+    if (!file) {
+      const int err = file.error().code;
       if (err != EACCES && err != EPERM) return fail(err);
       // No file can be made in the folder: the file is written in place.
       return WriteInPlace(path, target);
@@ -398,10 +403,10 @@ class PosixFileSystem final : public FileSystem {
     // The owner now, the mode at Commit: a change of owner clears the
     // set-user-ID and set-group-ID bits. Where the owner cannot be given, the
     // group alone may be; where neither, the replacement is ours.
-    if (::fchown(file.fd.get(), st.st_uid, st.st_gid) != 0 &&
-        ::fchown(file.fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    if (::fchown(file->fd.get(), st.st_uid, st.st_gid) != 0 &&
+        ::fchown(file->fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
     }
-    return std::make_unique<ReplacingOutput>(path, std::move(target), std::move(file),
+    return std::make_unique<ReplacingOutput>(path, std::move(target), *std::move(file),
                                              st.st_mode & 07777, true);
   }
 
@@ -414,9 +419,9 @@ class PosixFileSystem final : public FileSystem {
     if (!exists && errno != ENOENT) return fail(errno);
     if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
 
-    NewFile file;
-    if (!MakeNewBeside(path, 0666, file)) {
-      const int err = errno;
+    Result<NewFile, SystemError> file = MakeNewBeside(path, 0666);
+    if (!file) {
+      const int err = file.error().code;
       // In a folder where no file can be made, nor any name replaced, an old
       // regular file of that name and no other name is written over in
       // place; anything else there is an error.
@@ -429,7 +434,7 @@ class PosixFileSystem final : public FileSystem {
       if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return fail(err);
       return InPlaceOutput(path, std::move(in_place), static_cast<std::uint64_t>(st.st_size));
     }
-    return std::make_unique<ReplacingOutput>(path, path, std::move(file), std::nullopt, exists);
+    return std::make_unique<ReplacingOutput>(path, path, *std::move(file), std::nullopt, exists);
   }
 
   Result<void, FileError> RemoveFile(const std::string& path) override {

@@ -30,26 +30,39 @@ FileError Error(FileError::Action action, const std::string& path, DWORD error) 
   return FileError{action, path, SystemMessage(error)};
 }
 
+// A system call's failure: its GetLastError code.
+struct Win32Error {
+  DWORD code;
+};
+
+Failure<Win32Error> LastError() { return Fail(Win32Error{::GetLastError()}); }
+
 class Handle {
  public:
   explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
   Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
   Handle& operator=(Handle&& other) noexcept {
     if (this != &other) {
-      Close();
+      Reset();
       handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
     }
     return *this;
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  ~Handle() { Close(); }
+  ~Handle() { Reset(); }
 
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  bool Close() {
-    if (!valid()) return true;
-    return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
+  // Closes the handle held, if any, without looking at the outcome.
+  void Reset() {
+    if (valid()) ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+  // Closes the handle; fails when CloseHandle reported an error (the handle
+  // is gone either way). Done when none was held.
+  Result<void, Win32Error> Close() {
+    if (valid() && !::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE))) return LastError();
+    return {};
   }
 
  private:
@@ -110,8 +123,10 @@ class ReplacingOutput final : public OutputFile {
 
   Result<void, FileError> Commit() override {
     if (!handle_.valid()) return Fail(ended_);
-    if (!::FlushFileBuffers(handle_.get()) || !handle_.Close())
+    if (!::FlushFileBuffers(handle_.get()))
       return Failed(FileError::Action::kWrite, ::GetLastError());
+    if (auto closed = handle_.Close(); !closed)
+      return Failed(FileError::Action::kWrite, closed.error().code);
     // A failed move is a file that could not be made, as a failed rename
     // is on POSIX.
     if (!::MoveFileExW(temp_.c_str(), target_.c_str(),
@@ -130,7 +145,7 @@ class ReplacingOutput final : public OutputFile {
     return Fail(ended_);
   }
   void GiveUp() {
-    handle_.Close();
+    handle_.Reset();
     if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
     temp_.clear();
   }
@@ -148,45 +163,47 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
-// Writes all of `bytes` at `offset`; false with the error in GetLastError.
-bool WriteAt(HANDLE handle, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+// Writes all of `bytes` at `offset`.
+Result<void, Win32Error> WriteAt(HANDLE handle, std::span<const std::uint8_t> bytes,
+                                 std::uint64_t offset) {
   while (!bytes.empty()) {
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD put = 0;
     OVERLAPPED at = At(offset);
-    if (!::WriteFile(handle, bytes.data(), wanted, &put, &at)) return false;
-    if (put == 0) {
-      ::SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
+    if (!::WriteFile(handle, bytes.data(), wanted, &put, &at)) return LastError();
+    if (put == 0) return Fail(Win32Error{ERROR_WRITE_FAULT});
     bytes = bytes.subspan(put);
     offset += put;
   }
-  return true;
+  return {};
 }
 
 // Reads up to `out.size()` bytes at `offset`, stopping early only at the end
-// of the file; false with the error in GetLastError.
-bool ReadFully(HANDLE handle, std::span<std::uint8_t> out, std::uint64_t offset, std::size_t& got) {
-  got = 0;
+// of the file. The count read.
+Result<std::size_t, Win32Error> ReadFully(HANDLE handle, std::span<std::uint8_t> out,
+                                          std::uint64_t offset) {
+  std::size_t got = 0;
   while (got < out.size()) {
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
     DWORD read = 0;
     OVERLAPPED at = At(offset + got);
     if (!::ReadFile(handle, out.data() + got, wanted, &read, &at)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return false;
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return Fail(Win32Error{error});
     }
     if (read == 0) break;
     got += read;
   }
-  return true;
+  return got;
 }
 
-bool SetSize(HANDLE handle, std::uint64_t size) {
+Result<void, Win32Error> SetSize(HANDLE handle, std::uint64_t size) {
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(size);
-  return ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+  if (!::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
+    return LastError();
+  return {};
 }
 
 // The Windows side of a file written in place (a file of several names,
@@ -198,18 +215,19 @@ class Win32PlaceFile final : public files_shared::PlaceFile {
 
   Result<std::size_t, std::string> ReadFully(std::uint64_t offset,
                                              std::span<std::uint8_t> out) override {
-    std::size_t got = 0;
-    if (!pixloom::ReadFully(handle_.get(), out, offset, got))
-      return Fail(SystemMessage(::GetLastError()));
-    return got;
+    const Result<std::size_t, Win32Error> got = pixloom::ReadFully(handle_.get(), out, offset);
+    if (!got) return Fail(SystemMessage(got.error().code));
+    return *got;
   }
   Result<void, std::string> WriteAll(std::uint64_t offset,
                                      std::span<const std::uint8_t> bytes) override {
-    if (!WriteAt(handle_.get(), bytes, offset)) return Fail(SystemMessage(::GetLastError()));
+    if (auto put = WriteAt(handle_.get(), bytes, offset); !put)
+      return Fail(SystemMessage(put.error().code));
     return {};
   }
   Result<void, std::string> Resize(std::uint64_t size) override {
-    if (!SetSize(handle_.get(), size)) return Fail(SystemMessage(::GetLastError()));
+    if (auto resized = SetSize(handle_.get(), size); !resized)
+      return Fail(SystemMessage(resized.error().code));
     return {};
   }
   Result<void, std::string> Flush() override {
@@ -217,7 +235,7 @@ class Win32PlaceFile final : public files_shared::PlaceFile {
     return {};
   }
   Result<void, std::string> Close() override {
-    if (!handle_.Close()) return Fail(SystemMessage(::GetLastError()));
+    if (auto closed = handle_.Close(); !closed) return Fail(SystemMessage(closed.error().code));
     return {};
   }
 

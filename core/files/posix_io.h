@@ -1,6 +1,6 @@
 // Small helpers for code that works with POSIX file descriptors directly: an
 // owner that closes one, writing all of a buffer, a path's folder, and
-// following symbolic links.
+// following symbolic links. Each fails with the system's errno.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,10 +10,14 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "core/result.h"
+#include "core/system_error.h"
 
 namespace pixloom {
 
@@ -40,11 +44,12 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
-  // Closes the descriptor; false with errno set when close reported an error
-  // (the descriptor is gone either way). True when none was held.
-  bool Close() {
+  // Closes the descriptor; fails when close reported an error (the
+  // descriptor is gone either way). Done when none was held.
+  Result<void, SystemError> Close() {
     const int fd = release();
-    return fd < 0 || ::close(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0) return Fail(SystemError{errno});
+    return {};
   }
 
  private:
@@ -55,8 +60,9 @@ class Descriptor {
 inline constexpr off_t kAtPosition = -1;
 
 // Writes all of `bytes`, at `offset` or at the descriptor's position, going
-// on after short writes and interruptions. False with errno set on failure.
-inline bool WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset = kAtPosition) {
+// on after short writes and interruptions.
+inline Result<void, SystemError> WriteAll(int fd, std::span<const std::uint8_t> bytes,
+                                          off_t offset = kAtPosition) {
   const std::uint8_t* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
@@ -64,20 +70,17 @@ inline bool WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset =
         offset == kAtPosition ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Fail(SystemError{errno});
     }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
+    if (n == 0) return Fail(SystemError{EIO});
     data += n;
     size -= static_cast<std::size_t>(n);
     if (offset != kAtPosition) offset += n;
   }
-  return true;
+  return {};
 }
 
-inline bool WriteAll(int fd, std::string_view text) {
+inline Result<void, SystemError> WriteAll(int fd, std::string_view text) {
   return WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
@@ -92,35 +95,48 @@ inline std::string FolderOf(const std::string& path) {
 // As many symbolic links as one path may pass through, as the kernel allows.
 inline constexpr int kMaxLinkHops = 40;
 
-// The text a symbolic link holds; false with errno set when unreadable.
-inline bool ReadLink(const std::string& link, std::string& target) {
+// The text a symbolic link holds.
+inline Result<std::string, SystemError> ReadLink(const std::string& link) {
   std::string buffer(256, '\0');
   for (;;) {
     const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return false;
+    if (n < 0) return Fail(SystemError{errno});
     if (static_cast<std::size_t>(n) < buffer.size()) {
-      target.assign(buffer.data(), static_cast<std::size_t>(n));
-      return true;
+      buffer.resize(static_cast<std::size_t>(n));
+      return buffer;
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
+// The name at the end of a chain of symbolic links, and what is there.
+struct LinkEnd {
+  std::string path;
+  // What lstat found at `path`, none when nothing is there: a dangling link's
+  // missing name, or an empty link, which leaves `path` at the link itself.
+  std::optional<struct stat> found;
+};
+
 // Follows `path` through symbolic links to the name at the end of the chain:
 // an existing file or folder, or the missing name a dangling link points at.
 // A relative link target counts from the link's own folder; an empty one
-// counts as a missing name. 0 with `st` what is found there, or an errno:
-// ENOENT when nothing is there, ELOOP when the chain is longer than
-// `max_hops` links.
-inline int FollowLinks(std::string& path, struct stat& st, int max_hops = kMaxLinkHops) {
+// counts as a missing name. Fails with the errno of a name that cannot be
+// looked at or read other than ENOENT, or ELOOP when the chain is longer
+// than `max_hops` links.
+inline Result<LinkEnd, SystemError> FollowLinks(std::string path, int max_hops = kMaxLinkHops) {
+  const auto missing = [&path](int err) -> Result<LinkEnd, SystemError> {
+    if (err != ENOENT) return Fail(SystemError{err});
+    return LinkEnd{std::move(path), std::nullopt};
+  };
   for (int hops = 0;; ++hops) {
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    if (!S_ISLNK(st.st_mode)) return 0;
-    if (hops == max_hops) return ELOOP;
-    std::string target;
-    if (!ReadLink(path, target)) return errno;
-    if (target.empty()) return ENOENT;
-    path = target.front() == '/' ? target : FolderOf(path) + target;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return missing(errno);
+    if (!S_ISLNK(st.st_mode)) return LinkEnd{std::move(path), st};
+    if (hops == max_hops) return Fail(SystemError{ELOOP});
+    Result<std::string, SystemError> target = ReadLink(path);
+    if (!target) return missing(target.error().code);
+    if (target->empty()) return missing(ENOENT);
+    path = target->front() == '/' ? *std::move(target) : FolderOf(path) + *target;
   }
 }
 

@@ -43,7 +43,8 @@ struct BmpLayout {
 };
 
 // The header fields that decide whether stb_image is asked at all.
-Outcome CheckBmpHeader(std::span<const std::uint8_t> file, BmpLayout& layout) {
+Result<BmpLayout, DecodeError> CheckBmpHeader(std::span<const std::uint8_t> file) {
+  BmpLayout layout;
   if (file.size() < 30) return Damaged("BMP", "the file ends inside its header");
   const std::uint32_t header = layout.header = ReadUintLE(file, 14, 4);
   const bool os2 = header == 12;
@@ -66,7 +67,7 @@ Outcome CheckBmpHeader(std::span<const std::uint8_t> file, BmpLayout& layout) {
   // no room for one entry it would read colours it never set.
   if (bits <= 8 && layout.pixel_offset < 14 + header + 4)
     return Damaged("BMP", "it has no colour table");
-  return {};
+  return layout;
 }
 
 struct StbFree {
@@ -262,8 +263,9 @@ Outcome DecodeRleBmp(PictureInput& input, std::int64_t width, std::int64_t rows,
 
 Outcome DecodeBmp(PictureInput& input, std::span<const std::uint8_t> head, PictureRows& out,
                   const DecodeLimits& limits) {
-  BmpLayout layout;
-  if (Outcome header = CheckBmpHeader(head, layout); !header) return header;
+  const Result<BmpLayout, DecodeError> checked = CheckBmpHeader(head);
+  if (!checked) return Fail(checked.error());
+  const BmpLayout& layout = *checked;
   const std::uint32_t header = layout.header, compression = layout.compression;
   if (compression == 1 || compression == 2) {
     const auto width = static_cast<std::int32_t>(ReadUintLE(head, 18, 4));

@@ -1,8 +1,10 @@
 // JPEG: libjpeg-turbo.
 // libjpeg reports errors by calling error_exit, which must not return: ours
-// longjmps back to the setjmp in ReadJpegHeader or ReadJpegPixels. Those two
-// hold no object with a destructor, and everything the decoding fills lives
-// in their caller's frame, so the jump skips nothing C++ must run.
+// longjmps back to the setjmp in the step that called into it (ReadJpegHeader,
+// CalculateOutputSize, StartJpeg, ReadJpegRows). The steps hold no object
+// with a destructor where the jump can come, and everything the decoding
+// fills lives in their caller's frame, so the jump skips nothing C++ must
+// run.
 #include "core/import/decoder.h"
 
 #include <jerror.h>
@@ -394,7 +396,29 @@ void JpegSkip(j_decompress_ptr info, long count) {
 
 void JpegTermSource(j_decompress_ptr) {}
 
-bool ReadJpegHeader(JpegDecoder& d, Stream& stream, std::uint64_t memory) {
+Outcome JpegRefusal(const JpegDecoder& d, const DecodeLimits& limits) {
+  switch (d.errors.code) {
+    case kTooManyScans:
+      return Damaged("JPEG", "more than " + std::to_string(kJpegScanLimit) + " scans");
+    case kTooManyPasses:
+      return Unsupported(
+          "JPEG", "its scans pass over it more than " + std::to_string(kJpegPassLimit) + " times");
+    case JERR_NO_BACKING_STORE:
+    case JERR_OUT_OF_MEMORY:
+      if (d.info.image_width == 0) return Refusal(DecodeFailure::kNoMemory);
+      return TooLarge(d.info.image_width, d.info.image_height, limits.memory);
+    case JERR_BAD_PRECISION:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_NOT_COMPILED:
+      return Unsupported("JPEG", d.errors.message);
+    default:
+      return Damaged("JPEG", d.errors.message);
+  }
+}
+
+// Each step that libjpeg may stop with an error: the failure is what
+// JpegRefusal makes of the error.
+Outcome ReadJpegHeader(JpegDecoder& d, Stream& stream, const DecodeLimits& limits) {
   d.info.err = jpeg_std_error(&d.errors.manager);
   d.errors.manager.error_exit = JpegFail;
   d.errors.manager.emit_message = JpegMessage;
@@ -406,15 +430,16 @@ bool ReadJpegHeader(JpegDecoder& d, Stream& stream, std::uint64_t memory) {
   d.source.manager.skip_input_data = JpegSkip;
   d.source.manager.resync_to_restart = jpeg_resync_to_restart;
   d.source.manager.term_source = JpegTermSource;
-  if (setjmp(d.errors.jump)) return false;
+  if (setjmp(d.errors.jump)) return JpegRefusal(d, limits);
   jpeg_create_decompress(&d.info);
-  d.info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory, LONG_MAX));
+  d.info.mem->max_memory_to_use =
+      static_cast<long>(std::min<std::uint64_t>(limits.memory, LONG_MAX));
   d.info.progress = &d.progress.manager;
   d.info.src = &d.source.manager;
   d.info.client_data = &d.arrays;
   d.arrays.Install(d.info);
   jpeg_read_header(&d.info, TRUE);
-  return true;
+  return {};
 }
 
 // What libjpeg keeps besides the rows we give it: a progressive file, or one
@@ -449,10 +474,10 @@ void CmykRowToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, std::size_t width
 // reading at the first scan's data; what it has yet to read of the bytes
 // it was given goes through the filter too. Without AC coefficients block
 // smoothing would make some up for the blocks shown whole; none is shown.
-bool CalculateOutputSize(JpegDecoder& d) {
-  if (setjmp(d.errors.jump)) return false;
+Outcome CalculateOutputSize(JpegDecoder& d, const DecodeLimits& limits) {
+  if (setjmp(d.errors.jump)) return JpegRefusal(d, limits);
   jpeg_calc_output_dimensions(&d.info);
-  return true;
+  return {};
 }
 
 void SkipUnseenScans(JpegDecoder& d) {
@@ -468,15 +493,15 @@ void SkipUnseenScans(JpegDecoder& d) {
   source.manager.bytes_in_buffer = source.filtered.size();
 }
 
-bool StartJpeg(JpegDecoder& d) {
-  if (setjmp(d.errors.jump)) return false;
+Outcome StartJpeg(JpegDecoder& d, const DecodeLimits& limits) {
+  if (setjmp(d.errors.jump)) return JpegRefusal(d, limits);
   jpeg_start_decompress(&d.info);
-  return true;
+  return {};
 }
 
 // Rows top first to `rows`; a CMYK file goes through `rgb` a row at a time.
-bool ReadJpegRows(JpegDecoder& d, PictureRows& rows, bool cmyk) {
-  if (setjmp(d.errors.jump)) return false;
+Outcome ReadJpegRows(JpegDecoder& d, PictureRows& rows, bool cmyk, const DecodeLimits& limits) {
+  if (setjmp(d.errors.jump)) return JpegRefusal(d, limits);
   while (d.info.output_scanline < d.info.output_height) {
     JSAMPROW row = d.row.data();
     jpeg_read_scanlines(&d.info, &row, 1);
@@ -489,34 +514,14 @@ bool ReadJpegRows(JpegDecoder& d, PictureRows& rows, bool cmyk) {
   }
   // To the end marker: a file cut short after its last row is refused too.
   jpeg_finish_decompress(&d.info);
-  return true;
-}
-
-Outcome JpegRefusal(const JpegDecoder& d, const DecodeLimits& limits) {
-  switch (d.errors.code) {
-    case kTooManyScans:
-      return Damaged("JPEG", "more than " + std::to_string(kJpegScanLimit) + " scans");
-    case kTooManyPasses:
-      return Unsupported(
-          "JPEG", "its scans pass over it more than " + std::to_string(kJpegPassLimit) + " times");
-    case JERR_NO_BACKING_STORE:
-    case JERR_OUT_OF_MEMORY:
-      if (d.info.image_width == 0) return Refusal(DecodeFailure::kNoMemory);
-      return TooLarge(d.info.image_width, d.info.image_height, limits.memory);
-    case JERR_BAD_PRECISION:
-    case JERR_CONVERSION_NOTIMPL:
-    case JERR_NOT_COMPILED:
-      return Unsupported("JPEG", d.errors.message);
-    default:
-      return Damaged("JPEG", d.errors.message);
-  }
+  return {};
 }
 
 }  // namespace
 
 Outcome DecodeJpeg(Stream& stream, PictureRows& rows, const DecodeLimits& limits) {
   JpegDecoder d;
-  if (!ReadJpegHeader(d, stream, limits.memory)) return JpegRefusal(d, limits);
+  if (Outcome header = ReadJpegHeader(d, stream, limits); !header) return header;
   const std::int64_t width = d.info.image_width, height = d.info.image_height;
   if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
   if (!Holds(JpegCoefficientBytes(d.info), limits)) return TooLarge(width, height, limits.memory);
@@ -536,15 +541,14 @@ Outcome DecodeJpeg(Stream& stream, PictureRows& rows, const DecodeLimits& limits
   if (d.info.scale_denom != 1 && d.info.scale_denom != 2 && d.info.scale_denom != 4 &&
       d.info.scale_denom != 8)
     d.info.scale_denom = 1;
-  if (!CalculateOutputSize(d)) return JpegRefusal(d, limits);
+  if (Outcome sized = CalculateOutputSize(d, limits); !sized) return sized;
   SkipUnseenScans(d);
-  if (!StartJpeg(d)) return JpegRefusal(d, limits);
+  if (Outcome started = StartJpeg(d, limits); !started) return started;
   const std::size_t out_width = d.info.output_width;
   d.row.resize(out_width * (cmyk ? 4 : 3));
   if (cmyk) d.rgb.resize(out_width * 3);
   rows.Begin(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
-  if (!ReadJpegRows(d, rows, cmyk)) return JpegRefusal(d, limits);
-  return {};
+  return ReadJpegRows(d, rows, cmyk, limits);
 }
 
 }  // namespace pixloom::decoding

@@ -41,28 +41,30 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
     png_error(png, "the file ends before its picture does");
 }
 
-bool ReadPngHeader(PngDecoder& d) {
-  if (setjmp(png_jmpbuf(d.png))) return false;
+// Each step that libpng may stop with an error: the failure is the damage it
+// names.
+Outcome ReadPngHeader(PngDecoder& d) {
+  if (setjmp(png_jmpbuf(d.png))) return Damaged("PNG", d.message);
   png_read_info(d.png, d.info);
-  return true;
+  return {};
 }
 
-// After the transforms: 3 or 4 channels of 8 bits.
-bool SetPngTransforms(PngDecoder& d, int& passes) {
-  if (setjmp(png_jmpbuf(d.png))) return false;
+// After the transforms: 3 or 4 channels of 8 bits. The passes the rows take.
+Result<int, DecodeError> SetPngTransforms(PngDecoder& d) {
+  if (setjmp(png_jmpbuf(d.png))) return Damaged("PNG", d.message);
   png_set_expand(d.png);  // palettes, grey below 8 bits, tRNS as alpha
   // 16-bit samples are sRGB values like 8-bit ones, as every other program
   // takes them: scaled, not made linear.
   png_set_scale_16(d.png);
   png_set_gray_to_rgb(d.png);
-  passes = png_set_interlace_handling(d.png);
+  const int passes = png_set_interlace_handling(d.png);
   png_read_update_info(d.png, d.info);
-  return true;
+  return passes;
 }
 
-bool ReadPngRows(PngDecoder& d, PictureRows& rows, png_uint_32 width, png_uint_32 height,
-                 int channels, int passes) {
-  if (setjmp(png_jmpbuf(d.png))) return false;
+Outcome ReadPngRows(PngDecoder& d, PictureRows& rows, png_uint_32 width, png_uint_32 height,
+                    int channels, int passes) {
+  if (setjmp(png_jmpbuf(d.png))) return Damaged("PNG", d.message);
   const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(channels);
   if (passes > 1) {
     for (int pass = 0; pass < passes; ++pass)
@@ -79,7 +81,7 @@ bool ReadPngRows(PngDecoder& d, PictureRows& rows, png_uint_32 width, png_uint_3
       rows.Row(row);
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ Outcome DecodePng(Stream& stream, PictureRows& rows, const DecodeLimits& limits)
   d.info = png_create_info_struct(d.png);
   if (d.info == nullptr) return Refusal(DecodeFailure::kNoMemory);
   png_set_read_fn(d.png, &d, PngRead);
-  if (!ReadPngHeader(d)) return Damaged("PNG", d.message);
+  if (Outcome header = ReadPngHeader(d); !header) return header;
   const png_uint_32 width = png_get_image_width(d.png, d.info);
   const png_uint_32 height = png_get_image_height(d.png, d.info);
   if (Outcome sized = CheckSize(width, height, limits); !sized) return sized;
@@ -100,20 +102,19 @@ Outcome DecodePng(Stream& stream, PictureRows& rows, const DecodeLimits& limits)
   if (interlaced && !Holds(std::uint64_t{width} * height * 4, limits))
     return TooLarge(width, height, limits.memory);
 
-  int passes = 1;
-  if (!SetPngTransforms(d, passes)) return Damaged("PNG", d.message);
+  const Result<int, DecodeError> passes = SetPngTransforms(d);
+  if (!passes) return Fail(passes.error());
   const int channels = png_get_channels(d.png, d.info);
   if (png_get_bit_depth(d.png, d.info) != 8 || (channels != 3 && channels != 4))
     return Damaged("PNG", "its colour type cannot be read");
   const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(channels);
-  if (passes > 1)
+  if (*passes > 1)
     d.image.resize(stride * height);
   else
     d.row.resize(stride);
   d.rgb.resize(std::size_t{width} * 3);
   rows.Begin(static_cast<int>(width), static_cast<int>(height));
-  if (!ReadPngRows(d, rows, width, height, channels, passes)) return Damaged("PNG", d.message);
-  return {};
+  return ReadPngRows(d, rows, width, height, channels, *passes);
 }
 
 }  // namespace pixloom::decoding

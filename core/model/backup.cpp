@@ -57,8 +57,9 @@ const std::uint8_t* DecodePairs(const std::uint8_t* p, const std::uint8_t* const
 
 }  // namespace
 
-bool BackupDataDecoder::Feed(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out) {
-  if (stopped_) return false;
+Result<void, BadBackupPair> BackupDataDecoder::Feed(std::span<const std::uint8_t> text,
+                                                    std::vector<std::uint8_t>& out) {
+  if (stopped_) return Stopped();
   const CharPairTable& hex = HexPairs();
   const std::uint8_t* p = text.data();
   const std::uint8_t* const end = p + text.size();
@@ -67,9 +68,10 @@ bool BackupDataDecoder::Feed(std::span<const std::uint8_t> text, std::vector<std
   const std::size_t kept = out.size();
   out.resize(kept + text.size() / 2 + 1);
   std::uint8_t* o = out.data() + kept;
-  const auto done = [&](bool going_on) {
+  const auto done = [&](bool going_on) -> Result<void, BadBackupPair> {
     out.resize(static_cast<std::size_t>(o - out.data()));
-    return going_on;
+    if (!going_on) return Stopped();
+    return {};
   };
   // One character of a line, taken on its own.
   const auto character = [&](unsigned c) {

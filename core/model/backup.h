@@ -14,6 +14,7 @@
 
 #include "core/model/line_scanner.h"
 #include "core/model/picture.h"
+#include "core/result.h"
 
 namespace pixloom {
 
@@ -83,6 +84,12 @@ class BackupDataLines {
   std::uint64_t begin_ = 0;
 };
 
+// The pair of a backup's data lines that stopped decoding: its two
+// characters, as they are.
+struct BadBackupPair {
+  std::string pair;
+};
+
 // Decodes a backup's data lines, fed as they come from the file with the CR
 // LF after each of them, in chunks of any size. Each line is read in pairs
 // from its first character, high digit first; a last character without a
@@ -91,14 +98,15 @@ class BackupDataLines {
 // other, so it spoils the pair it falls in.
 class BackupDataDecoder {
  public:
-  // Appends the bytes of `text`'s pairs to `out`. False once a bad pair has
-  // stopped decoding; BadPair() then names it, and later calls do nothing.
-  bool Feed(std::span<const std::uint8_t> text, std::vector<std::uint8_t>& out);
-
-  // The two characters that stopped decoding; empty when none did.
-  std::string_view BadPair() const { return {bad_pair_, stopped_ ? 2u : 0u}; }
+  // Appends the bytes of `text`'s pairs to `out`, up to a bad pair. Fails
+  // once a bad pair has stopped decoding, with that pair; later calls then
+  // append nothing and fail with it again.
+  Result<void, BadBackupPair> Feed(std::span<const std::uint8_t> text,
+                                   std::vector<std::uint8_t>& out);
 
  private:
+  Failure<BadBackupPair> Stopped() const { return Fail(BadBackupPair{{bad_pair_, 2}}); }
+
   int first_ = -1;   // a pair's first character, waiting for its second
   bool cr_ = false;  // a CR that may start a line break
   bool stopped_ = false;

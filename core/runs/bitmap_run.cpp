@@ -52,8 +52,9 @@ void ShowElapsed(BitmapConversion& conversion, RunContext& run) {
 RunResult WritePictureFile(BitmapConversion& conversion, const BitmapOptions& options,
                            RunContext& run) {
   conversion.start_moment = run.clock.Now();
-  if (!MapBitmapPixels(conversion, options, run.prompts, run.observer))
-    return RunResult::Ended(RunOutcome::kAborted);
+  if (const RunOutcome mapped = MapBitmapPixels(conversion, options, run.prompts, run.observer);
+      mapped != RunOutcome::kDone)
+    return RunResult::Ended(mapped);
 
   const std::string date_time = FormatDateTime(run.clock, run.clock.Now());
   BuildBitmapPictureText(conversion, options, run.observer, date_time);
@@ -151,8 +152,8 @@ void ResetBitmapConversion(BitmapConversion& conversion, RunContext& run) {
   observer.OnBitmapCleared();
 }
 
-bool MapBitmapPixels(BitmapConversion& conversion, const BitmapOptions& options,
-                     HostPrompts& prompts, ConversionObserver& observer) {
+RunOutcome MapBitmapPixels(BitmapConversion& conversion, const BitmapOptions& options,
+                           HostPrompts& prompts, ConversionObserver& observer) {
   EnsureBufferSize(conversion);
   const std::optional<std::size_t> first_invalid =
       MapPixels(std::span(conversion.buffer).subspan<kBitmapPixelOffset, kBitmapPixelBytes>(),
@@ -170,10 +171,10 @@ bool MapBitmapPixels(BitmapConversion& conversion, const BitmapOptions& options,
     advance_to(MappingPercent(kBitmapPixelOffset + *first_invalid));
     if (prompts.Confirm(ConfirmButtons::kAbortIgnore, kInvalidColourQuestion) ==
         ConfirmAnswer::kAbort)
-      return false;
+      return RunOutcome::kAborted;
   }
   advance_to(MappingPercent(kBitmapMinimumSize - 1));
-  return true;
+  return RunOutcome::kDone;
 }
 
 void BuildBitmapPictureText(BitmapConversion& conversion, const BitmapOptions& options,

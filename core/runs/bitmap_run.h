@@ -83,10 +83,10 @@ void ResetBitmapConversion(BitmapConversion& conversion, RunContext& run);
 //
 // The mapping pass: every pixel of the loaded bitmap into
 // conversion.picture, progress 1 to 51, the invalid-colour question at most
-// once. False when the user answered Abort (the conversion is then left for
-// the caller to reset).
-bool MapBitmapPixels(BitmapConversion& conversion, const BitmapOptions& options,
-                     HostPrompts& prompts, ConversionObserver& observer);
+// once. kDone, or kAborted when the user answered Abort: the run then ends
+// there, and the conversion is left for the caller to reset.
+RunOutcome MapBitmapPixels(BitmapConversion& conversion, const BitmapOptions& options,
+                           HostPrompts& prompts, ConversionObserver& observer);
 // The writing pass: conversion.picture as the whole picture text in
 // conversion.picture_text, progress 52 to 99, one step before each byte
 // column; the creator text in the system's 8-bit encoding.

@@ -92,36 +92,30 @@ class Run {
   }
 
   // Hands the bytes from `from` up to `to` to consume(bytes) a chunk at a
-  // time, until it returns false or the file ends. False when a read failed;
-  // the error has been shown.
+  // time, until it returns false or the file ends; fails at a read that
+  // failed.
   template <typename Consume>
-  bool ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to, Consume&& consume) {
+  Result<void, FileError> ReadRange(InputFile& file, std::uint64_t from, std::uint64_t to,
+                                    Consume&& consume) {
     if (chunk_.empty()) chunk_.resize(kReadChunk);
     while (from < to) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kReadChunk));
-      const Result<std::size_t, FileError> got = file.ReadAt(from, std::span(chunk_).first(want));
-      if (!got) {
-        Fail(got.error());
-        return false;
-      }
+      Result<std::size_t, FileError> got = file.ReadAt(from, std::span(chunk_).first(want));
+      if (!got) return pixloom::Fail(std::move(got).error());
       if (*got == 0) break;
       from += *got;
       if (!consume(std::span<const std::uint8_t>(chunk_.data(), *got))) break;
     }
-    return true;
+    return {};
   }
 
   // Fills `out` from `offset` on, as far as the file goes; the bytes read.
-  // Nullopt when a read failed; the error has been shown.
-  std::optional<std::size_t> ReadAt(InputFile& file, std::uint64_t offset,
-                                    std::span<std::uint8_t> out) {
+  Result<std::size_t, FileError> ReadAt(InputFile& file, std::uint64_t offset,
+                                        std::span<std::uint8_t> out) {
     std::size_t got = 0;
     while (got < out.size()) {
-      const Result<std::size_t, FileError> chunk = file.ReadAt(offset + got, out.subspan(got));
-      if (!chunk) {
-        Fail(chunk.error());
-        return std::nullopt;
-      }
+      Result<std::size_t, FileError> chunk = file.ReadAt(offset + got, out.subspan(got));
+      if (!chunk) return chunk;
       if (*chunk == 0) break;
       got += *chunk;
     }
@@ -130,49 +124,47 @@ class Run {
 
   // Where the file's last line begins, searched from its end a window at a
   // time: a long last line is read once, backwards, and nothing before it.
-  bool FindLastLine(InputFile& file, std::uint64_t& begin) {
+  Result<std::uint64_t, FileError> FindLastLine(InputFile& file) {
     if (chunk_.empty()) chunk_.resize(kReadChunk);
     const std::uint64_t size = file.Size();
     std::array<std::uint8_t, 2> tail{};
     bool crlf = false;
     if (size >= 2) {
-      const std::optional<std::size_t> got = ReadAt(file, size - 2, tail);
-      if (!got) return false;
+      const Result<std::size_t, FileError> got = ReadAt(file, size - 2, tail);
+      if (!got) return pixloom::Fail(got.error());
       crlf = *got == 2 && tail[0] == '\r' && tail[1] == '\n';
     }
-    begin = 0;
     // Windows overlap by one character, so that no CR LF is split between two.
     for (std::uint64_t end = LastBreakSearchEnd(size, crlf); end >= 2;) {
       const std::uint64_t from = end > kReadChunk ? end - kReadChunk : 0;
       const auto want = static_cast<std::size_t>(end - from);
-      const std::optional<std::size_t> got = ReadAt(file, from, std::span(chunk_).first(want));
-      if (!got) return false;
-      if (const std::size_t after = LastBreakEnd(std::span(chunk_).first(*got))) {
-        begin = from + after;
-        return true;
-      }
+      const Result<std::size_t, FileError> got = ReadAt(file, from, std::span(chunk_).first(want));
+      if (!got) return pixloom::Fail(got.error());
+      if (const std::size_t after = LastBreakEnd(std::span(chunk_).first(*got)))
+        return from + after;
       if (from == 0) break;
       end = from + 1;
     }
-    return true;
+    return std::uint64_t{0};
   }
 
-  // Every line of `file`, in order, to on_line(line) until it returns false.
+  // Every line of `file`, in order, to on_line(line) until it returns false;
+  // fails at a read that failed.
   template <typename OnLine>
-  bool ScanLines(InputFile& file, OnLine&& on_line) {
+  Result<void, FileError> ScanLines(InputFile& file, OnLine&& on_line) {
     LineScanner scanner;
-    if (!ReadRange(file, 0, file.Size(), [&](std::span<const std::uint8_t> bytes) {
-          return scanner.Feed(bytes, on_line);
-        }))
-      return false;
+    if (auto read = ReadRange(
+            file, 0, file.Size(),
+            [&](std::span<const std::uint8_t> bytes) { return scanner.Feed(bytes, on_line); });
+        !read)
+      return read;
     scanner.Finish(on_line);
-    return true;
+    return {};
   }
 
   // Draws the picture when the observer wants it, then writes its bitmap
-  // file under `name`. False when the file could not be written; the error
-  // has been shown.
-  bool Save(const CalcPicture& picture, const std::string& name, bool show_now) {
+  // file under `name`; fails when the file could not be written.
+  Result<void, FileError> Save(const CalcPicture& picture, const std::string& name, bool show_now) {
     if (observer.WantsPictures()) {
       RenderPicture(conversion, picture);
       if (show_now) observer.OnPictureDrawn(*conversion.surface);
@@ -187,12 +179,9 @@ class Run {
       // time.
       EncodePictureInto(picture, bitmap_);
     }
-    if (auto written = files.WriteFile(name, bytes); !written) {
-      Fail(written.error());
-      return false;
-    }
+    if (auto written = files.WriteFile(name, bytes); !written) return written;
     result.written.push_back(name);
-    return true;
+    return {};
   }
 
   PictureConversion& conversion;
@@ -208,13 +197,13 @@ class Run {
   std::vector<std::uint8_t> encoded_;
 };
 
-// A backup names itself on one of its first 21 lines. Nullopt when the file
-// could not be read; the error has been shown.
-std::optional<bool> IsBackup(Run& run, InputFile& file) {
+// A backup names itself on one of its first 21 lines; fails when the file
+// could not be read.
+Result<bool, FileError> IsBackup(Run& run, InputFile& file) {
   BackupMarker marker;
-  const bool read =
+  Result<void, FileError> read =
       run.ScanLines(file, [&marker](const ScannedLine& line) { return marker.Take(line); });
-  if (!read) return std::nullopt;
+  if (!read) return Fail(std::move(read).error());
   return marker.found();
 }
 
@@ -234,11 +223,13 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
   // Up to one byte past the limit, for a file that grew since it was opened.
   std::vector<std::uint8_t> file;
   file.reserve(static_cast<std::size_t>(input.Size()));
-  if (!run.ReadRange(input, 0, kCatFileLimit + 1, [&file](std::span<const std::uint8_t> bytes) {
-        file.insert(file.end(), bytes.begin(), bytes.end());
-        return true;
-      }))
-    return run.result;
+  if (auto read = run.ReadRange(input, 0, kCatFileLimit + 1,
+                                [&file](std::span<const std::uint8_t> bytes) {
+                                  file.insert(file.end(), bytes.begin(), bytes.end());
+                                  return true;
+                                });
+      !read)
+    return run.Fail(read.error());
   if (file.size() > kCatFileLimit) return run.Refuse(PictureRefusal::kFileTooBig);
 
   CalcPicture picture;
@@ -247,95 +238,112 @@ RunResult ConvertCatPictures(Run& run, InputFile& input) {
        c = FindPicture(file, c + 1)) {
     ++count;
     DecodePicture(file, c, picture);
-    if (!run.Save(picture, PictureFileOutputName(output, count, OutputExtension(run.options)),
-                  false))
-      return run.result;
+    if (auto saved = run.Save(
+            picture, PictureFileOutputName(output, count, OutputExtension(run.options)), false);
+        !saved)
+      return run.Fail(saved.error());
   }
   if (count == 0) run.Refuse(PictureRefusal::kNoPicture);
   run.prompts.Beep();
   return run.result;
 }
 
+// The temporary backup file, its name, and whether it was committed.
+struct TemporaryBackupFile {
+  std::unique_ptr<OutputFile> file;
+  std::string path;
+  bool committed = false;  // it became the temporary file on disk
+};
+
 // The temporary backup file, made anew before anything is decoded: beside
 // the input, or, where the input's folder refuses it and the options say so,
 // under the same name beside the outputs. Its name is the program's own
 // choice: whatever holds it is replaced, and a link there is never followed.
-Result<std::unique_ptr<OutputFile>, FileError> MakeTemporaryBackupFile(Run& run,
-                                                                       std::string& temp) {
-  temp = TemporaryBackupPath(run.conversion.input_picture_path);
-  Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(temp);
+Result<TemporaryBackupFile, FileError> MakeTemporaryBackupFile(Run& run) {
+  const auto made_as = [&run](std::string path) -> Result<TemporaryBackupFile, FileError> {
+    Result<std::unique_ptr<OutputFile>, FileError> made = run.files.CreateOwnFile(path);
+    if (!made) return Fail(std::move(made).error());
+    return TemporaryBackupFile{*std::move(made), std::move(path), false};
+  };
+  const std::string temp = TemporaryBackupPath(run.conversion.input_picture_path);
+  Result<TemporaryBackupFile, FileError> made = made_as(temp);
   if (made || !run.options.temp_backup_beside_outputs) return made;
   std::string beside(DirectoryPart(run.conversion.output_bitmap_path));
   beside += std::string_view(temp).substr(DirectoryPart(temp).size());
   if (beside == temp) return made;
-  temp = std::move(beside);
-  return run.files.CreateOwnFile(temp);
+  return made_as(std::move(beside));
 }
 
-// The backup decoded into `out`, which then holds what was decoded, up to a
-// bad pair if any, and a too-big image whole; then the six bitmaps.
-// `committed` tells whether `out` became the temporary file on disk.
-RunResult& DecodeBackup(Run& run, InputFile& input, OutputFile& out, bool& committed) {
+// The backup decoded into the temporary file, which then holds what was
+// decoded, up to a bad pair if any, and a too-big image whole; then the six
+// bitmaps.
+RunResult& DecodeBackup(Run& run, InputFile& input, TemporaryBackupFile& temp) {
+  OutputFile& out = *temp.file;
   const auto commit = [&]() -> Result<void, FileError> {
     Result<void, FileError> done = out.Commit();
-    committed = done.ok();
+    temp.committed = done.ok();
     return done;
   };
 
   // The start line from the top; where the last line begins from the end.
   BackupDataLines data;
-  if (!run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); }))
-    return run.result;
+  if (auto read =
+          run.ScanLines(input, [&data](const ScannedLine& line) { return data.Take(line); });
+      !read)
+    return run.Fail(read.error());
   if (!data.found()) {
     if (auto done = commit(); !done) return run.Fail(done.error());
     return run.Refuse(PictureRefusal::kNotABackup);
   }
-  std::uint64_t last_line = 0;
-  if (!run.FindLastLine(input, last_line)) return run.result;
+  const Result<std::uint64_t, FileError> last_line = run.FindLastLine(input);
+  if (!last_line) return run.Fail(last_line.error());
 
   // Decoded a chunk at a time straight into the temporary file; only the
   // part that can be an image is kept.
   BackupDataDecoder decoder;
   std::vector<std::uint8_t> decoded, image;
   std::uint64_t size = 0;
+  Result<void, BadBackupPair> fed;
   Result<void, FileError> written;
   const auto decode = [&](std::span<const std::uint8_t> text) {
-    const bool go_on = decoder.Feed(text, decoded);
+    fed = decoder.Feed(text, decoded);
     size += decoded.size();
     const std::size_t room = kBackupImageLimit - image.size();
     image.insert(image.end(), decoded.begin(),
                  decoded.begin() + static_cast<std::ptrdiff_t>(std::min(room, decoded.size())));
     written = out.Write(decoded);
     decoded.clear();
-    return go_on && written.ok();
+    return fed.ok() && written.ok();
   };
-  if (!run.ReadRange(input, data.begin(), data.End(last_line), decode)) return run.result;
+  if (auto read = run.ReadRange(input, data.begin(), data.End(*last_line), decode); !read)
+    return run.Fail(read.error());
   if (!written) return run.Fail(written.error());
   if (auto done = commit(); !done) return run.Fail(done.error());
-  if (!decoder.BadPair().empty()) return run.Refuse(PictureRefusal::kBadPair, decoder.BadPair());
+  if (!fed) return run.Refuse(PictureRefusal::kBadPair, fed.error().pair);
   if (size > kBackupImageLimit) return run.Refuse(PictureRefusal::kBackupTooBig);
 
   CalcPicture picture;
   for (int k = 1; k <= kBackupPictures; ++k) {
     DecodeBackupPicture(image, PicturePosition(image, k), picture);
     // Display Progress is read as each picture is drawn.
-    if (!run.Save(
+    if (auto saved = run.Save(
             picture,
             BackupOutputName(run.conversion.output_bitmap_path, k, OutputExtension(run.options)),
-            run.options.display_progress))
-      return run.result;
+            run.options.display_progress);
+        !saved)
+      return run.Fail(saved.error());
     run.prompts.Beep();
   }
   return run.result;
 }
 
 RunResult ConvertBackup(Run& run, InputFile& input) {
-  std::string temp;
-  Result<std::unique_ptr<OutputFile>, FileError> made = MakeTemporaryBackupFile(run, temp);
+  Result<TemporaryBackupFile, FileError> made = MakeTemporaryBackupFile(run);
   if (!made) return run.Fail(made.error());
-  bool committed = false;
-  DecodeBackup(run, input, **made, committed);
-  made->reset();  // closed on every way the run ends
+  DecodeBackup(run, input, *made);
+  made->file.reset();  // closed on every way the run ends
+  const std::string& temp = made->path;
+  const bool committed = made->committed;
 
   // A run that did not get that far left nothing of its own under the name.
   const bool done = run.result.done();
@@ -358,8 +366,8 @@ RunResult ConvertInputFile(Run& run) {
 
   Result<std::unique_ptr<InputFile>, FileError> file = run.files.OpenInput(input);
   if (!file) return run.Fail(file.error());
-  const std::optional<bool> backup = IsBackup(run, **file);
-  if (!backup) return run.result;
+  const Result<bool, FileError> backup = IsBackup(run, **file);
+  if (!backup) return run.Fail(backup.error());
   return *backup ? ConvertBackup(run, **file) : ConvertCatPictures(run, **file);
 }
 

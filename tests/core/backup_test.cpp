@@ -42,9 +42,12 @@ Decoded DecodeText(const std::string& text, std::size_t chunk) {
   const std::uint64_t end = data.End(LastLineBegin({bytes, text.size()}));
   for (auto at = data.begin(); at < end; at += chunk) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - at));
-    if (!decoder.Feed({bytes + at, size}, decoded.image)) break;
+    const auto fed = decoder.Feed({bytes + at, size}, decoded.image);
+    if (!fed) {
+      decoded.bad_pair = fed.error().pair;
+      break;
+    }
   }
-  decoded.bad_pair = decoder.BadPair();
   return decoded;
 }
 
@@ -150,11 +153,14 @@ TEST(BackupHexData, StopsForGoodAtABadPair) {
   BackupDataDecoder decoder;
   Image image;
   const std::string text = "01zz\r\n02\r\n";
-  EXPECT_FALSE(
-      decoder.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, image));
-  EXPECT_FALSE(decoder.Feed({reinterpret_cast<const std::uint8_t*>("03\r\n"), 4}, image));
+  const auto first =
+      decoder.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, image);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().pair, "zz");
+  const auto later = decoder.Feed({reinterpret_cast<const std::uint8_t*>("03\r\n"), 4}, image);
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().pair, "zz");
   EXPECT_EQ(image, Image{1});
-  EXPECT_EQ(decoder.BadPair(), "zz");
 }
 
 // An image of `size` bytes, zero but for the picture table's entries.

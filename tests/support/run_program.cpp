@@ -149,7 +149,7 @@ ProcessResult RunProgramInPipes(const std::string& program, const std::vector<st
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    WriteAll(fd, input);
+    static_cast<void>(WriteAll(fd, input));
     ::close(fd);
   });
   char buffer[8192];

@@ -34,7 +34,7 @@ void EnsureBufferSize(BitmapConversion& conversion) {
 RunResult Refuse(BitmapConversion& conversion, RunContext& run, BitmapRefusal refusal,
                  std::string_view message) {
   run.prompts.ShowMessage(MessageKind::kPlain, message);
-  ResetBitmapConversion(conversion, run);
+  ResetBitmapPage(conversion, run);
   return RunResult::Refused(refusal);
 }
 
@@ -85,7 +85,7 @@ RunResult LoadBitmap(BitmapConversion& conversion, RunContext& run,
   if (read && read->too_big) return Refuse(conversion, run, BitmapRefusal::kTooBig);
   if (!read) {
     run.prompts.ShowMessage(MessageKind::kError, read.error().Message());
-    ResetBitmapConversion(conversion, run);
+    ResetBitmapPage(conversion, run);
     return RunResult::Failed(read.error());
   }
 
@@ -134,12 +134,12 @@ RunResult ConvertBitmap(BitmapConversion& conversion, const BitmapOptions& optio
 
   RunResult result = WritePictureFile(conversion, options, run);
   if (result.outcome == RunOutcome::kFailed) return result;
-  ResetBitmapConversion(conversion, run);
+  ResetBitmapPage(conversion, run);
   ShowElapsed(conversion, run);
   return result;
 }
 
-void ResetBitmapConversion(BitmapConversion& conversion, RunContext& run) {
+void ResetBitmapPage(BitmapConversion& conversion, RunContext& run) {
   ConversionObserver& observer = run.observer;
   conversion.picture_text.clear();
   observer.OnInputBitmap("");

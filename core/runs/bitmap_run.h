@@ -75,8 +75,9 @@ RunResult ConvertBitmap(BitmapConversion& conversion, const BitmapOptions& optio
                         RunContext& run);
 
 // Clears the conversion, and tells the observer: picture text, paths,
-// picture memory back to 1, progress 0, no bitmap shown.
-void ResetBitmapConversion(BitmapConversion& conversion, RunContext& run);
+// picture memory back to 1, progress 0, no bitmap shown. The product's own
+// name for it, after what the window shows of it.
+void ResetBitmapPage(BitmapConversion& conversion, RunContext& run);
 
 // The two passes of a run, without files and clock; ConvertBitmap calls them
 // in turn, and the benchmark measures them.

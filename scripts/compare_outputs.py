@@ -4,7 +4,7 @@ they give: the files each command writes, its standard output and error, and
 its exit status (all but the time stamp of a picture file). For reworks that must not change what the program does.
 
   scripts/compare_outputs.py OLD/pixloom-cli NEW/pixloom-cli [--work DIR]
-                             [--window OLD/pixloom NEW/pixloom]
+                             [--window OLD/pixloom NEW/pixloom] [--bitmaps N]
 
 The inputs are made here, the same every time: random 16-colour bitmaps (some
 with colours the calculator lacks, some of the wrong size or depth), picture
@@ -65,7 +65,7 @@ def bitmap(width, height, bits, pixels):
     return header + info + table + image
 
 
-def make_inputs(folder):
+def make_inputs(folder, generated=120):
     rnd = random.Random(20261216)
     made = {"bmp": [], "cat": [], "backup": [], "import": []}
 
@@ -78,7 +78,7 @@ def make_inputs(folder):
     # Green, red, blue and white are the calculator's under the Windows table;
     # black is too where it turns blue.
     calculator = [2, 9, 12, 15]
-    for i in range(120):
+    for i in range(generated):
         palette = [calculator, calculator + [0], list(range(16))][i % 3]
         shape = rnd.choice(["noise", "blocks", "plain"])
         pixels = []
@@ -89,7 +89,7 @@ def make_inputs(folder):
                 pixels.append([palette[(x // 16 + y // 8) % len(palette)] for x in range(128)])
             else:
                 pixels.append([palette[i % len(palette)]] * 128)
-        put("bmp", f"gen{i:03}.bmp", bitmap(128, 64, 4, pixels))
+        put("bmp", f"gen{i:04}.bmp", bitmap(128, 64, 4, pixels))
     for i, (w, h, bits) in enumerate([(127, 64, 4), (128, 63, 4), (128, 64, 8), (128, 64, 24),
                                        (64, 32, 4)]):
         pixels = [[rnd.randrange(16) for _ in range(w)] for _ in range(h)]
@@ -234,13 +234,15 @@ def main():
     parser.add_argument("--work", help="keep the two output folders here")
     parser.add_argument("--window", nargs=2, metavar=("OLD", "NEW"),
                         help="also the two builds' window programs, on their command line")
+    parser.add_argument("--bitmaps", type=int, default=120,
+                        help="how many random bitmaps to generate (default 120)")
     options = parser.parse_args()
     work = options.work or tempfile.mkdtemp(prefix="pixloom-compare-")
     os.makedirs(work, exist_ok=True)
     inputs = os.path.join(work, "inputs")
     shutil.rmtree(inputs, ignore_errors=True)
     os.makedirs(inputs)
-    made = make_inputs(inputs)
+    made = make_inputs(inputs, options.bitmaps)
     runs = commands(made)
     folders = []
     for side, cli in (("old", options.old), ("new", options.new)):

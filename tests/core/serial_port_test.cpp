@@ -21,6 +21,7 @@
 
 #include "core/link/serial_ports.h"
 #include "tests/support/calculator_stand_in.h"
+#include "tests/support/link_literals.h"
 #include "tests/support/test_files.h"
 
 namespace pixloom {
@@ -36,11 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr auto kPatience = 10s;
 
 // Picture1's header, field by field as the link's table gives it.
-const Bytes kPicture1Header = {':',  'I',  'M',  'G',  0x00, 'P',  'C',  0x00, 0x40, 0x00,
-                               0x80, 'P',  'i',  'c',  't',  'u',  'r',  'e',  '1',  0xFF,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'D',  'R',  'U',
-                               'W',  'F',  0x00, 0x04, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x4B};
+const Bytes kPicture1Header(testing::kPicture1Header.begin(), testing::kPicture1Header.end());
 
 std::unique_ptr<SerialPort> Open(const std::string& name, const SerialSettings& settings = {}) {
   Result<std::unique_ptr<SerialPort>, SerialError> port = OpenSerialPort(name, settings);
@@ -74,20 +71,12 @@ Bytes ReadBytes(SerialPort& port, std::size_t count) {
   return bytes;
 }
 
-Bytes Plane(std::uint8_t seed) {
-  Bytes plane(calculator::kPlaneSize);
-  for (std::size_t at = 0; at < plane.size(); ++at) {
-    plane[at] = static_cast<std::uint8_t>(at * 7 + seed);
-  }
-  return plane;
-}
+Bytes Plane(std::uint8_t seed) { return testing::TestPlane(seed); }
 
 TEST(CalculatorStandInPackets, PictureAndEndHeadersAreTheLinksOwn) {
   EXPECT_EQ(calculator::PictureHeader("Picture1"), kPicture1Header);
   const Bytes end = calculator::EndHeader();
-  ASSERT_EQ(end.size(), calculator::kHeaderSize);
-  EXPECT_EQ(Bytes(end.begin(), end.begin() + 5), (Bytes{':', 'E', 'N', 'D', 0xFF}));
-  EXPECT_EQ(end.back(), 0x56);
+  EXPECT_EQ(end, Bytes(testing::kEndHeader.begin(), testing::kEndHeader.end()));
   for (const Bytes& packet : {kPicture1Header, end, calculator::PictureData(1, 3, Plane(5))}) {
     EXPECT_TRUE(calculator::ChecksumAddsUp(packet));
   }

@@ -133,8 +133,6 @@ namespace {
 
 using namespace calculator;
 
-// What only a broken test waits for.
-constexpr auto kSafetyLimit = std::chrono::seconds(20);
 // How often a wait looks whether the stand-in is being stopped.
 constexpr int kSliceMs = 20;
 
@@ -304,7 +302,7 @@ bool CalculatorStandIn::WriteAll(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::uint8_t> CalculatorStandIn::ReadByte() {
-  const auto deadline = std::chrono::steady_clock::now() + kSafetyLimit;
+  const auto deadline = std::chrono::steady_clock::now() + patience_;
   while (!stop_ && master_ >= 0 && std::chrono::steady_clock::now() < deadline) {
     std::uint8_t byte = 0;
     const ssize_t got = read(master_, &byte, 1);

@@ -85,9 +85,12 @@ class CalculatorStandIn {
   // The slave's name, /dev/pts/N.
   const std::string& PortName() const { return port_name_; }
 
-  // The script, built before Start and played in order. Each step that
-  // waits for a byte gives up after a long safety limit, which only a broken
-  // test meets.
+  // How long a step waits for a byte before it gives up: long, so that only
+  // a broken test meets it; longer for a program that starts slowly (one
+  // under Wine). Before Start.
+  void Patience(std::chrono::milliseconds wait) { patience_ = wait; }
+
+  // The script, built before Start and played in order.
 
   // Every byte after this is written alone, `delay` after the one before:
   // for tests of reads that get part of a packet.
@@ -149,6 +152,7 @@ class CalculatorStandIn {
   std::thread player_;
   std::atomic<bool> stop_{false};
   std::chrono::microseconds pace_{0};
+  std::chrono::milliseconds patience_{std::chrono::seconds(20)};
   bool played_all_ = false;
 
   mutable std::mutex mutex_;

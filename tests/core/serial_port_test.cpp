@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -376,22 +378,18 @@ TEST(SerialPortOpen, PortInUse) {
   EXPECT_TRUE(Open(stand_in.PortName()));
 }
 
-// A user outside the port's group is told which group to join: the tests run
-// as root, so a child process becomes nobody to try.
-TEST(SerialPortOpen, NotAllowedNamesTheGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  CalculatorStandIn stand_in;
+// What `open` gives in a process of the user nobody. The tests run as root,
+// so a child process becomes nobody.
+std::string AsNobody(const std::function<std::string()>& open) {
   int report[2];
-  ASSERT_EQ(::pipe(report), 0);
+  if (::pipe(report) != 0) return "no pipe";
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return "no child";
   if (child == 0) {
     ::close(report[0]);
     std::string message = "cannot become nobody";
     if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      const Result<std::unique_ptr<SerialPort>, SerialError> port =
-          OpenSerialPort(stand_in.PortName());
-      message = port ? "opened" : port.error().Message();
+      message = open();
     }
     const ssize_t written = ::write(report[1], message.data(), message.size());
     ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
@@ -404,13 +402,76 @@ TEST(SerialPortOpen, NotAllowedNamesTheGroup) {
   }
   ::close(report[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // The pseudo-terminal is root's alone, so the advice is the serial
-  // devices' usual group.
-  EXPECT_EQ(message, "You may not open the serial port " + stand_in.PortName() +
-                         ": join the group 'dialout' (sudo usermod -aG dialout $USER), then log "
-                         "out and in again.");
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    message += " (the child ended abnormally)";
+  }
+  return message;
+}
+
+// "opened", or the error's message.
+std::string OpenAsNobody(const std::string& port) {
+  return AsNobody([&] {
+    const Result<std::unique_ptr<SerialPort>, SerialError> opened = OpenSerialPort(port);
+    return opened ? std::string("opened") : opened.error().Message();
+  });
+}
+
+// As a program that takes no lock of its own would open the port: "opened",
+// or the system's reason.
+std::string PlainOpenAsNobody(const std::string& port) {
+  return AsNobody([&] {
+    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::string(std::strerror(errno));
+    ::close(fd);
+    return std::string("opened");
+  });
+}
+
+// A user outside the port's group is told which group to join: the
+// device's own where its members may use it, else the serial devices'
+// usual one.
+TEST(SerialPortOpen, NotAllowedNamesTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const struct group* tty = ::getgrnam("tty");
+  ASSERT_TRUE(tty);
+  struct Case {
+    gid_t group;
+    mode_t mode;
+    std::string named;
+  };
+  for (const Case& test : {Case{0, 0600, "dialout"}, Case{0, 0660, "dialout"},
+                           Case{tty->gr_gid, 0660, "tty"}, Case{tty->gr_gid, 0620, "dialout"}}) {
+    SCOPED_TRACE(test.named + " " + std::to_string(test.mode));
+    CalculatorStandIn stand_in;
+    ASSERT_EQ(::chown(stand_in.PortName().c_str(), 0, test.group), 0);
+    ASSERT_EQ(::chmod(stand_in.PortName().c_str(), test.mode), 0);
+    EXPECT_EQ(OpenAsNobody(stand_in.PortName()),
+              "You may not open the serial port " + stand_in.PortName() + ": join the group '" +
+                  test.named + "' (sudo usermod -aG " + test.named +
+                  " $USER), then log out and in again.");
+  }
+}
+
+// For a user other than root, the port is held by TIOCEXCL as well, which
+// keeps out even a program that takes no lock: while it is open, even after
+// root's second open has failed on the lock, and no longer once it is
+// closed, though the stand-in holds the line open.
+TEST(SerialPortOpen, PortInUseForOtherUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  CalculatorStandIn stand_in;
+  ASSERT_EQ(::chmod(stand_in.PortName().c_str(), 0666), 0);
+  const std::string in_use = "The serial port " + stand_in.PortName() +
+                             " is in use by another program: close that program, then try again.";
+  const std::string busy = std::strerror(EBUSY);
+  std::unique_ptr<SerialPort> port = Open(stand_in.PortName());
+  ASSERT_TRUE(port);
+  EXPECT_EQ(OpenAsNobody(stand_in.PortName()), in_use);
+  EXPECT_EQ(PlainOpenAsNobody(stand_in.PortName()), busy);
+  EXPECT_FALSE(OpenSerialPort(stand_in.PortName()));
+  EXPECT_EQ(PlainOpenAsNobody(stand_in.PortName()), busy);
+  port.reset();
+  EXPECT_EQ(PlainOpenAsNobody(stand_in.PortName()), "opened");
+  EXPECT_EQ(OpenAsNobody(stand_in.PortName()), "opened");
 }
 
 // A device tree of the test's own: two USB serial adapters and a modem-like

@@ -136,16 +136,25 @@ TEST(SerialPortExchange, StartIsAnsweredEstablished) {
 }
 
 // Picture1's header sent as literal bytes, and each answer the calculator
-// may give it read back; only an accepted header is followed by its data.
+// may give it read back; the data parts follow an accepted header or an
+// overwrite, and a data part that does not add up is answered 0x2B.
 TEST(SerialPortExchange, PictureHeaderAndEachAnswer) {
   struct Case {
     const char* name;
     std::optional<std::uint8_t> answer;
+    std::uint8_t choice = 0;  // the sender's, after 0x21
+    int bad_plane = 0;        // the data part whose checksum is wrong
   };
-  for (const Case& test :
-       {Case{"accepted", calculator::kAccepted}, Case{"already exists", calculator::kExists},
-        Case{"refused", calculator::kRefused}, Case{"wrong checksum", calculator::kWrongChecksum},
-        Case{"no answer", std::nullopt}}) {
+  const Case cases[] = {
+      {"accepted", calculator::kAccepted},
+      {"already exists, overwritten", calculator::kExists, calculator::kAccepted},
+      {"already exists, skipped", calculator::kExists, calculator::kSkip},
+      {"refused", calculator::kRefused},
+      {"wrong checksum", calculator::kWrongChecksum},
+      {"no answer", std::nullopt},
+      {"a data part that does not add up", calculator::kAccepted, 0, 3},
+  };
+  for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     CalculatorStandIn stand_in;
     stand_in.ReceiveTransfer({test.answer});
@@ -171,20 +180,24 @@ TEST(SerialPortExchange, PictureHeaderAndEachAnswer) {
       EXPECT_EQ(ReadBytes(*port, 1), Bytes{*test.answer});
     }
     if (test.answer == calculator::kExists) {
-      // Skipped: the next header is the end's.
-      Write(*port, {calculator::kSkip});
+      Write(*port, {test.choice});
       EXPECT_EQ(ReadBytes(*port, 1), Bytes{calculator::kAccepted});
-      expected_received.push_back(calculator::kSkip);
-    } else if (test.answer == calculator::kAccepted) {
-      for (int plane = 1; plane <= 4; ++plane) {
-        const Bytes data = calculator::PictureData(1, plane, Plane(static_cast<uint8_t>(plane)));
-        Write(*port, data);
-        EXPECT_EQ(ReadBytes(*port, 1), Bytes{calculator::kAccepted});
-        expected_received.insert(expected_received.end(), data.begin(), data.end());
-        ++packets;
-      }
+      expected_received.push_back(test.choice);
     }
-    if (test.answer == calculator::kAccepted || test.answer == calculator::kExists) {
+    bool goes_on = test.answer == calculator::kAccepted ||
+                   (test.answer == calculator::kExists && test.choice == calculator::kAccepted);
+    for (int plane = 1; goes_on && plane <= 4; ++plane) {
+      Bytes data = calculator::PictureData(1, plane, Plane(static_cast<uint8_t>(plane)));
+      if (plane == test.bad_plane) data[100] ^= 0x01;
+      Write(*port, data);
+      const std::uint8_t answer =
+          plane == test.bad_plane ? calculator::kWrongChecksum : calculator::kAccepted;
+      EXPECT_EQ(ReadBytes(*port, 1), Bytes{answer});
+      expected_received.insert(expected_received.end(), data.begin(), data.end());
+      ++packets;
+      goes_on = answer == calculator::kAccepted;
+    }
+    if (goes_on || test.choice == calculator::kSkip) {
       const Bytes end = calculator::EndHeader();
       Write(*port, end);
       expected_received.insert(expected_received.end(), end.begin(), end.end());
@@ -197,7 +210,9 @@ TEST(SerialPortExchange, PictureHeaderAndEachAnswer) {
     ASSERT_EQ(received.size(), packets);
     EXPECT_EQ(received[0].bytes, kPicture1Header);
     EXPECT_EQ(received[0].answer, test.answer);
-    for (const testing::ReceivedPacket& packet : received) EXPECT_TRUE(packet.checksum_ok);
+    for (std::size_t at = 1; at < received.size(); ++at) {
+      EXPECT_EQ(received[at].checksum_ok, static_cast<int>(at) != test.bad_plane) << at;
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/link/serial_port.h"
@@ -108,7 +110,10 @@ class PosixSerialPort : public SerialPort {
 
   Result<std::size_t, SerialError> Read(std::span<std::uint8_t> out,
                                         std::chrono::milliseconds timeout) override {
-    const Clock::time_point deadline = Clock::now() + timeout;
+    // poll() counts in an int of milliseconds, some 24 days.
+    const Clock::time_point deadline =
+        Clock::now() +
+        std::min(timeout, std::chrono::milliseconds(std::numeric_limits<int>::max()));
     for (;;) {
       if (out.empty()) return std::size_t{0};
       const ssize_t got = read(fd_, out.data(), out.size());

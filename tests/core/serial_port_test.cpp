@@ -123,16 +123,25 @@ TEST(SerialPortSettings, RawEightBitsNoParityNoFlowControl) {
   }
 }
 
+// However long the read may wait, up to for ever.
 TEST(SerialPortExchange, StartIsAnsweredEstablished) {
-  CalculatorStandIn stand_in;
-  stand_in.Expect(1).Send({calculator::kEstablished});
-  std::unique_ptr<SerialPort> port = Open(stand_in.PortName());
-  ASSERT_TRUE(port);
-  stand_in.Start();
-  Write(*port, {calculator::kStart});
-  EXPECT_EQ(ReadBytes(*port, 1), Bytes{calculator::kEstablished});
-  EXPECT_TRUE(stand_in.Finish()) << stand_in.Failure();
-  EXPECT_EQ(stand_in.Received(), Bytes{calculator::kStart});
+  for (const std::chrono::milliseconds patience :
+       {std::chrono::milliseconds(kPatience), std::chrono::milliseconds::max()}) {
+    CalculatorStandIn stand_in;
+    // Later than the read starts, mostly.
+    stand_in.Expect(1).PaceBytes(20ms).Send({calculator::kEstablished});
+    std::unique_ptr<SerialPort> port = Open(stand_in.PortName());
+    ASSERT_TRUE(port);
+    stand_in.Start();
+    Write(*port, {calculator::kStart});
+    std::uint8_t answer = 0;
+    const Result<std::size_t, SerialError> read = port->Read({&answer, 1}, patience);
+    ASSERT_TRUE(read) << read.error().Message();
+    EXPECT_EQ(*read, 1u);
+    EXPECT_EQ(answer, calculator::kEstablished);
+    EXPECT_TRUE(stand_in.Finish()) << stand_in.Failure();
+    EXPECT_EQ(stand_in.Received(), Bytes{calculator::kStart});
+  }
 }
 
 // Picture1's header sent as literal bytes, and each answer the calculator

@@ -11,7 +11,9 @@
 #      and compares every file it writes with what the Linux build writes for
 #      the same input: byte for byte, but for the picture files' line of the
 #      time and date of conversion, which follows each system's regional
-#      formats.
+#      formats;
+#   4. maps Wine's COM5 to the calculator stand-in's pseudo-terminal, and has
+#      the Windows build's serial port send a picture through it.
 # Installs what is missing first (scripts/install-deps.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,8 @@ bash scripts/install-deps.sh --windows
 build=${PIXLOOM_BUILD_DIR:-build}
 win=${PIXLOOM_WINDOWS_BUILD_DIR:-build-win}
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target pixloom-cli pixloom_registry_dump >/dev/null
+cmake --build "$build" --target pixloom-cli pixloom_registry_dump \
+  pixloom_calculator_stand_in >/dev/null
 cmake -S . -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DPIXLOOM_WERROR=ON -DPIXLOOM_BUILD_UI=OFF -DPIXLOOM_BUILD_TESTS=ON -DPIXLOOM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$win"
@@ -54,6 +57,32 @@ if ! diff "$work/linux.keys" <(tr -d '\r' <"$work/windows.keys"); then
   exit 1
 fi
 echo "windows: the store file's key reads the same through regedit and the registry"
+
+# The serial port: Wine reads its COM ports' devices from the registry when
+# its server starts.
+"$build/tests/pixloom_calculator_stand_in" "$work/pty" >"$work/stand_in.out" 2>&1 &
+stand_in=$!
+for _ in $(seq 300); do [ -f "$work/pty" ] && break; sleep 0.1; done
+if [ ! -f "$work/pty" ]; then
+  echo "windows: the calculator stand-in did not start" >&2; cat "$work/stand_in.out" >&2; exit 1
+fi
+ports='HKEY_LOCAL_MACHINE\Software\Wine\Ports'
+timeout 300 "$wine" reg add "$ports" /v COM5 /d "$(cat "$work/pty")" /f >"$work/reg.log" 2>&1 </dev/null
+timeout 300 "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
+probe=0
+timeout 300 "$wine" "$win/tests/windows/pixloom_serial_probe.exe" COM5 \
+  >"$work/probe.out" 2>"$work/probe.err" </dev/null || probe=$?
+rm -f "$work/pty"
+if [ "$probe" != 0 ]; then kill "$stand_in" 2>/dev/null || true; fi
+stand_in_status=0
+wait "$stand_in" || stand_in_status=$?
+timeout 300 "$wine" reg delete "$ports" /v COM5 /f >"$work/reg.log" 2>&1 </dev/null || true
+if [ "$probe" != 0 ] || [ "$stand_in_status" != 0 ]; then
+  echo "windows: the serial port did not send Picture1 through COM5:" >&2
+  cat "$work/probe.out" "$work/probe.err" "$work/stand_in.out" >&2
+  exit 1
+fi
+echo "windows: the serial port sent a picture through COM5 to the stand-in"
 
 run_windows() {
   (cd "$work/windows" && timeout 300 "$wine" "$OLDPWD/$win/cli/pixloom-cli.exe" "$@" \

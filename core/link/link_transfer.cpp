@@ -48,7 +48,7 @@ LinkSender::LinkSender(std::vector<LinkItem> items)
 }
 
 LinkPacket LinkSender::Start() {
-  if (state_ != State::kIdle) return {};
+  if (state_ != State::kIdle && state_ != State::kEstablishing) return {};
   state_ = State::kEstablishing;
   return Control(kLinkStart);
 }

@@ -16,6 +16,20 @@
 //   end header                 ------>    (an answer is read, not waited for)
 //
 // A backup and a screen capture end the transfer by themselves.
+//
+// A driver, for either side:
+//
+//   LinkSender side(std::move(items));        // or LinkReceiver side;
+//   port.Write(side.Start());                 // the sender alone
+//   while (!side.done()) {
+//     if (side.waiting() == LinkWait::kHost)  // the sender alone
+//       port.Write(side.Answer(AskOverwrite(side.asking())));
+//     else if (auto bytes = port.Read(TimeoutOf(side.waiting())); !bytes.empty())
+//       port.Write(side.Take(bytes));
+//     else
+//       side.TimedOut();
+//   }
+//   // side.error(), or the sender's outcomes(), or the receiver's receipt()
 #pragma once
 
 #include <chrono>
@@ -61,7 +75,9 @@ class LinkSender {
  public:
   explicit LinkSender(std::vector<LinkItem> items);
 
-  // What to send first: 0x16.
+  // What to send first: 0x16. Called again while it waits for the 0x13, it
+  // gives 0x16 again, for a driver that tries until the user's wait is over
+  // before it calls TimedOut.
   LinkPacket Start();
   // Takes the bytes the receiver sent, in order; gives what to send next,
   // often nothing. Bytes after the transfer's end are read and kept

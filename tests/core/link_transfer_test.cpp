@@ -225,6 +225,14 @@ TEST(LinkSender, EachAnswerOfTheReceiverIsHandled) {
   }
 }
 
+TEST(LinkSender, StartsAgainUntilTheReceiverAnswers) {
+  LinkSender sender({});
+  EXPECT_EQ(sender.Start(), Bytes{kLinkStart});
+  EXPECT_EQ(sender.Start(), Bytes{kLinkStart});
+  EXPECT_EQ(sender.Take(Bytes{kLinkEstablished}), EndHeader());
+  EXPECT_EQ(sender.Start(), Bytes{});  // the transfer under way
+}
+
 TEST(LinkSender, NothingToSendIsTheEndHeaderAlone) {
   LinkSender sender({});
   EXPECT_EQ(sender.Start(), Bytes{kLinkStart});

@@ -6,6 +6,7 @@
 // and what arrived are the same; once done, it answers nothing more.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "core/link/link_items.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/link/link_facts.h"

@@ -247,9 +247,7 @@ LinkPacket CaptureHeader() {
 }
 
 Result<LinkHeader, LinkError> ParseHeader(std::span<const std::uint8_t> packet) {
-  const std::size_t length =
-      packet.size() < kHeaderLengthKnownAfter ? kHeaderSize : HeaderLength(packet);
-  auto framed = Framed(packet, length);
+  auto framed = Framed(packet, HeaderLength(packet));
   if (!framed) return Fail(std::move(framed).error());
   packet = *framed;
   if (Holds(packet, kTypeAt, kPictureType)) return ParsePicture(packet);

@@ -88,9 +88,9 @@ std::uint8_t Checksum(std::span<const std::uint8_t> between);
 // True when the bytes after `packet`'s first byte add up to 0 modulo 256.
 bool ChecksumHolds(std::span<const std::uint8_t> packet);
 
-// The length of the header whose first bytes (at least
-// kHeaderLengthKnownAfter of them) are `start`: 40 for a screen capture's
-// ("DC", "DD"), else 50.
+// The length of the header whose first bytes are `start`: 40 for a screen
+// capture's ("DC", "DD"), else 50; known once kHeaderLengthKnownAfter bytes
+// have come, 50 before.
 std::size_t HeaderLength(std::span<const std::uint8_t> start);
 
 // --- Headers ----------------------------------------------------------------

@@ -10,31 +10,6 @@
 #include "core/runs/picture_run.h"
 
 namespace pixloom {
-namespace {
-
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// The text of the last line in [from, to) that starts with "Data Name:",
-// after the prefix, up to its line end (CR or LF).
-std::optional<std::string> LastDataName(std::string_view text, std::size_t from, std::size_t to) {
-  std::size_t at = to;
-  while (at > from) {
-    const std::size_t found = text.rfind(kDataNamePrefix, at - 1);
-    if (found == std::string_view::npos || found < from) break;
-    if (found == 0 || text[found - 1] == '\n') {
-      const std::size_t value = found + kDataNamePrefix.size();
-      std::size_t end = text.find_first_of("\r\n", value);
-      if (end == std::string_view::npos) end = text.size();
-      return std::string(text.substr(value, end - value));
-    }
-    at = found;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 CatKind KindOf(std::span<const std::uint8_t> text) {
   // As the run tells: lines 1 to 21, each compared whole.
@@ -67,14 +42,13 @@ PlaneCounts CountPlanes(const CalcPicture& picture) {
 }
 
 std::vector<PictureFileEntry> ReadPictureFile(std::span<const std::uint8_t> text) {
-  const std::string_view chars = AsText(text);
   std::vector<PictureFileEntry> pictures;
   std::size_t previous = 0;
   for (std::size_t c = FindPicture(text, 1); c != std::string_view::npos;
        c = FindPicture(text, c + 1)) {
     PictureFileEntry& entry = pictures.emplace_back();
     entry.position = c;
-    entry.data_name = LastDataName(chars, previous, c);
+    entry.data_name = DataNameBefore(text, previous, c);
     if (entry.data_name) entry.memory = PictureMemoryNamed(*entry.data_name);
     DecodePicture(text, c, entry.picture);
     previous = c + 1;

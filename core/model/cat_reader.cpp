@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/model/picture_text.h"
 
 namespace pixloom {
 namespace {
@@ -116,6 +117,24 @@ void DecodePicture(std::span<const std::uint8_t> file, std::size_t c, CalcPictur
         (c < file.size() && file.size() - c > offset) ? c + offset : file.size();
     DecodePlaneWindow(file, start, picture.Plane(plane));
   }
+}
+
+std::optional<std::string> DataNameBefore(std::span<const std::uint8_t> file, std::size_t from,
+                                          std::size_t to) {
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  std::size_t at = to;
+  while (at > from) {
+    const std::size_t found = text.rfind(kDataNamePrefix, at - 1);
+    if (found == std::string_view::npos || found < from) break;
+    if (found == 0 || text[found - 1] == '\n') {
+      const std::size_t value = found + kDataNamePrefix.size();
+      std::size_t end = text.find_first_of("\r\n", value);
+      if (end == std::string_view::npos) end = text.size();
+      return std::string(text.substr(value, end - value));
+    }
+    at = found;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pixloom

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,5 +38,12 @@ void DecodePlaneWindow(std::span<const std::uint8_t> file, std::size_t start, Co
 
 // The picture whose "Color:1" starts at `c`, every plane from its own window.
 void DecodePicture(std::span<const std::uint8_t> file, std::size_t c, CalcPicture& picture);
+
+// The data name of the picture whose "Color:1" is at `to`: the value of the
+// last line in [from, to) that starts with "Data Name:", after the prefix, up
+// to its line end (CR or LF); nullopt when none. `from` is just past the
+// picture before it, or 0.
+std::optional<std::string> DataNameBefore(std::span<const std::uint8_t> file, std::size_t from,
+                                          std::size_t to);
 
 }  // namespace pixloom

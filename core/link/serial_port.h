@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 
+#include "core/link/link_facts.h"
 #include "core/result.h"
 
 namespace pixloom {
@@ -24,10 +25,10 @@ enum class StopBits { kOne, kTwo };
 
 // The wire's settings: 8 data bits, no parity, always.
 struct SerialSettings {
-  std::uint32_t baud = 9600;
-  // Two by default: a receiving UART checks only the first, so either side
-  // reads what two make.
-  StopBits stop_bits = StopBits::kTwo;
+  std::uint32_t baud = link_facts::kBaud;
+  // Two by default (link_facts.h): a receiving UART checks only the first,
+  // so either side reads what two make.
+  StopBits stop_bits = link_facts::kDefaultStopBits == 1 ? StopBits::kOne : StopBits::kTwo;
 };
 
 // "9600 baud, 8 data bits, no parity, 2 stop bits".

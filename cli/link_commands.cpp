@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -88,6 +89,18 @@ std::optional<std::string> ChosenPort(const std::optional<std::string>& given,
   }
   console.Report("There are several serial ports (" + list + "): name one with --port.");
   return std::nullopt;
+}
+
+// The port opened with the wire's settings; nullptr, said why, when it
+// cannot be.
+std::unique_ptr<SerialPort> OpenPort(const std::string& name, const std::string& stop_bits,
+                                     ConsoleServices& console) {
+  auto port = OpenSerialPort(name, SettingsOf(stop_bits));
+  if (!port) {
+    console.Report(port.error().Message());
+    return nullptr;
+  }
+  return *std::move(port);
 }
 
 // "12,345"
@@ -246,12 +259,8 @@ ExitStatus RunCommand(const SendArgs& args, CommandContext& context) {
   if (items.empty()) return kExitFailed;
 
   const std::optional<std::string> name = ChosenPort(args.port, console);
-  if (!name) return kExitFailed;
-  auto port = OpenSerialPort(*name, SettingsOf(args.stop_bits));
-  if (!port) {
-    console.Report(port.error().Message());
-    return kExitFailed;
-  }
+  std::unique_ptr<SerialPort> port = name ? OpenPort(*name, args.stop_bits, console) : nullptr;
+  if (!port) return kExitFailed;
   ProgressLine progress(console, "sending");
   LinkSendOptions options;
   options.wait = std::chrono::milliseconds(args.wait_ms);
@@ -263,7 +272,7 @@ ExitStatus RunCommand(const SendArgs& args, CommandContext& context) {
   };
   std::vector<std::string> names;
   for (const LinkItem& item : items) names.push_back(item.name);
-  const auto sent = SendOverLink(**port, std::move(items), options);
+  const auto sent = SendOverLink(*port, std::move(items), options);
   console.EndBatch();
   if (!sent) {
     console.Report(sent.error().Message());
@@ -290,12 +299,8 @@ ExitStatus RunCommand(const ReceiveArgs& args, CommandContext& context) {
     return kExitUsage;
   }
   const std::optional<std::string> name = ChosenPort(args.port, console);
-  if (!name) return kExitFailed;
-  auto port = OpenSerialPort(*name, SettingsOf(args.stop_bits));
-  if (!port) {
-    console.Report(port.error().Message());
-    return kExitFailed;
-  }
+  std::unique_ptr<SerialPort> port = name ? OpenPort(*name, args.stop_bits, console) : nullptr;
+  if (!port) return kExitFailed;
   console.ShowProgress("waiting for the calculator on " + *name + " (Ctrl+C stops)");
   ProgressLine progress(console, "receiving");
   LinkReceiveOptions options;
@@ -303,7 +308,7 @@ ExitStatus RunCommand(const ReceiveArgs& args, CommandContext& context) {
   Result<LinkReceipt, LinkSessionError> received = [&] {
     const InterruptStops interrupt;
     options.stop = &g_stop;
-    return ReceiveOverLink(**port, options);
+    return ReceiveOverLink(*port, options);
   }();
   console.EndBatch();
   if (!received) {

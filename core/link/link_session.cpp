@@ -63,6 +63,17 @@ class ProgressTeller {
   LinkProgress last_{};
 };
 
+// Hands `bytes` to the side and its answer to the port, and tells the
+// progress.
+template <typename Side>
+Result<void, LinkSessionError> Exchange(SerialPort& port, Side& side,
+                                        std::span<const std::uint8_t> bytes,
+                                        ProgressTeller& progress) {
+  if (auto sent = WriteAll(port, side.Take(bytes)); !sent) return Fail(std::move(sent).error());
+  progress.Tell(side.progress());
+  return {};
+}
+
 }  // namespace
 
 std::string LinkSessionError::Message() const {
@@ -112,9 +123,8 @@ Result<std::vector<LinkItemOutcome>, LinkSessionError> SendOverLink(
       }
       continue;
     }
-    if (auto sent = WriteAll(port, side.Take(std::span(buffer).first(*got))); !sent)
-      return Fail(std::move(sent).error());
-    progress.Tell(side.progress());
+    if (auto done = Exchange(port, side, std::span(buffer).first(*got), progress); !done)
+      return Fail(std::move(done).error());
   }
   if (side.error()) return Ended({*side.error()});
   // An answer to the end header is read if it has come, not waited for.
@@ -137,9 +147,8 @@ Result<LinkReceipt, LinkSessionError> ReceiveOverLink(SerialPort& port,
       side.TimedOut();
       continue;
     }
-    if (auto sent = WriteAll(port, side.Take(std::span(buffer).first(*got))); !sent)
-      return Fail(std::move(sent).error());
-    progress.Tell(side.progress());
+    if (auto done = Exchange(port, side, std::span(buffer).first(*got), progress); !done)
+      return Fail(std::move(done).error());
   }
   if (side.error()) return Ended({*side.error()});
   return side.receipt();

@@ -121,10 +121,14 @@ class ProgressLine final : public LinkObserver {
       : console_(console), doing_(doing) {}
 
   void OnProgress(const LinkProgress& progress) override {
-    if (progress.total == 0) return;
     const Clock::time_point now = Clock::now();
-    if (progress.done == 0 || progress.total < last_total_) start_ = now;
+    // The clock starts with the bytes: a receive tells each item's progress
+    // apart, and a skipped item takes its bytes off a send's total.
+    if (progress.done == 0 || progress.done < last_done_ || progress.total != last_total_)
+      start_ = now;
+    last_done_ = progress.done;
     last_total_ = progress.total;
+    if (progress.total == 0) return;
     std::string line = doing_ + ": " + Grouped(progress.done) + " of " + Grouped(progress.total) +
                        " bytes, " + std::to_string(progress.done * 100 / progress.total) + " %";
     const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -140,7 +144,7 @@ class ProgressLine final : public LinkObserver {
   ConsoleServices& console_;
   std::string doing_;
   Clock::time_point start_ = Clock::now();
-  std::size_t last_total_ = 0;
+  std::size_t last_done_ = 0, last_total_ = 0;
 };
 
 // A picture as the bitmap conversion maps it, from a bitmap file or from

@@ -510,18 +510,54 @@ TEST_F(LinkCommands, ReceivesAScreenCaptureAsAPng) {
 }
 #endif
 
-TEST_F(LinkCommands, RefusesAProgramAndNamesItsType) {
-  // A program's header: "TXT", 0x00, "PG", then 0xFF, sealed.
+// A header the receive refuses: its bytes, the answer, the message.
+struct RefusedHeaderCase {
+  const char* name;
+  Bytes header;
+  std::uint8_t answer;
+  const char* said;
+};
+
+void PrintTo(const RefusedHeaderCase& c, std::ostream* os) { *os << c.name; }
+
+// A program's header: "TXT", 0x00, "PG", then 0xFF, sealed.
+Bytes ProgramHeader() {
   Bytes header{':', 'T', 'X', 'T', 0x00, 'P', 'G'};
   header.resize(49, 0xFF);
   header.push_back(calculator::Checksum(std::span(header).subspan(1)));
+  return header;
+}
+
+Bytes PictureHeaderWithWrongChecksum() {
+  Bytes header = calculator::PictureHeader("Picture1");
+  header.back() ^= 0x01;
+  return header;
+}
+
+class ReceiveRefused : public LinkCommands,
+                       public ::testing::WithParamInterface<RefusedHeaderCase> {};
+
+TEST_P(ReceiveRefused, AnswersAndSaysWhy) {
+  const RefusedHeaderCase& c = GetParam();
   CalculatorStandIn stand_in;
-  stand_in.Send({calculator::kStart}).Expect(1).Send(header).Expect(1);
+  stand_in.Send({calculator::kStart}).Expect(1).Send(c.header).Expect(1);
   const LinkRun run = RunAgainst(stand_in, {"receive", "-o", dir_.File("x")});
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_THAT(run.err, HasSubstr("The calculator sent data of the type TXT PG"));
-  EXPECT_EQ(stand_in.Received(), (Bytes{calculator::kEstablished, calculator::kRefused}));
+  EXPECT_THAT(run.err, HasSubstr(c.said));
+  EXPECT_EQ(stand_in.Received(), (Bytes{calculator::kEstablished, c.answer}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ReceiveRefused,
+    ::testing::Values(RefusedHeaderCase{"program", ProgramHeader(), calculator::kRefused,
+                                        "The calculator sent data of the type TXT PG"},
+                      RefusedHeaderCase{
+                          "wrong_checksum", PictureHeaderWithWrongChecksum(),
+                          calculator::kWrongChecksum,
+                          "A packet from the calculator has a wrong checksum: start the "
+                          "transfer again."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkCommands, ACablePulledMidTransferLeavesNoFile) {
   Planes planes;

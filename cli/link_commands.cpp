@@ -22,7 +22,7 @@
 #include "core/runs/picture_run.h"
 #include "core/runs/run_context.h"
 #ifdef PIXLOOM_IMPORT
-#include "core/import/import_run.h"
+#include "cli/import_options.h"
 #endif
 
 namespace pixloom {
@@ -197,15 +197,7 @@ std::vector<LinkItem> ItemsToSend(const std::string& input, const SendArgs& args
     if (!LoadBitmap(conversion, run).done()) return {};
   } else {
 #ifdef PIXLOOM_IMPORT
-    ImportOptions import;
-    import.fit = args.fit == "crop"      ? Fit::kCrop
-                 : args.fit == "stretch" ? Fit::kStretch
-                                         : Fit::kLetterbox;
-    import.dither = args.dither == "ordered" ? Dither::kOrdered
-                    : args.dither == "none"  ? Dither::kNone
-                                             : Dither::kDiffusion;
-    import.look = LookNamed(args.look);
-    const ImportOutcome imported = ImportPictureFile(input, import, files);
+    const ImportOutcome imported = ImportPictureFile(input, ChosenImportOptions(args), files);
     if (!imported) {
       console.Report(imported.error().Message());
       return {};

@@ -135,16 +135,42 @@ Applied Choice(ArgsOf<Field>& args, const Option<ArgsOf<Field>>& option, const s
                          " for " + name + " (" + std::string(option.value) + ")"});
 }
 
-Applied Palette(ToCatArgs& args, const Option<ToCatArgs>&, const std::string& name,
+template <auto Field>
+Applied Palette(ArgsOf<Field>& args, const Option<ArgsOf<Field>>&, const std::string& name,
                 const std::string& value) {
   if (value == "windows") {
-    args.casio_palette = false;
+    args.*Field = false;
   } else if (value == "casio") {
-    args.casio_palette = true;
+    args.*Field = true;
   } else {
     return Fail(
         UsageError{"invalid palette " + Quoted(value) + " for " + name + " (windows or casio)"});
   }
+  return std::nullopt;
+}
+
+// A time in seconds, "5" or "0.2", to the millisecond, up to an hour.
+template <auto Field>
+Applied Seconds(ArgsOf<Field>& args, const Option<ArgsOf<Field>>&, const std::string& name,
+                const std::string& value) {
+  const std::size_t point = value.find('.');
+  const std::string_view whole = std::string_view(value).substr(0, point);
+  const std::string_view part =
+      point == std::string::npos ? std::string_view() : std::string_view(value).substr(point + 1);
+  const auto seconds = WholeNumber(whole.empty() && !part.empty() ? "0" : whole, 0, 3600);
+  const bool digits = part.size() <= 3 && std::all_of(part.begin(), part.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (!seconds || !digits || (point != std::string::npos && part.empty()) ||
+      (*seconds == 3600 && part.find_first_not_of('0') != std::string_view::npos))
+    return Fail(UsageError{"invalid time " + Quoted(value) + " for " + name +
+                           " (seconds, 0 to 3600, such as 5 or 0.5)"});
+  int milliseconds = *seconds * 1000;
+  int unit = 100;
+  for (const char c : part) {
+    milliseconds += (c - '0') * unit;
+    unit /= 10;
+  }
+  args.*Field = milliseconds;
   return std::nullopt;
 }
 
@@ -171,7 +197,8 @@ constexpr std::array kToCatOptions{
     Option<ToCatArgs>{'o', "output", "FILE", Text<&ToCatArgs::output>,
                       "output path, with one BITMAP only; - for standard output\n"
                       "(default: BITMAP with the extension .Cat)"},
-    Option<ToCatArgs>{'\0', "palette", "windows|casio", Palette, "palette table (default windows)"},
+    Option<ToCatArgs>{'\0', "palette", "windows|casio", Palette<&ToCatArgs::casio_palette>,
+                      "palette table (default windows)"},
     Option<ToCatArgs>{'\0', "black-to-blue", "", Flag<&ToCatArgs::black_to_blue>,
                       "convert black to blue"},
     Option<ToCatArgs>{'\0', "creator", "TEXT", Creator<&ToCatArgs::creator>,
@@ -273,10 +300,85 @@ constexpr std::array kExtractOptions{
     Option<ExtractArgs>{'\0', "version", "", Version, kVersionHelp},
 };
 
+constexpr std::string_view kPortHelp =
+    "the link cable's serial port (default: the one there\n"
+    "is; 'pixloom-cli ports' lists them)";
+constexpr std::string_view kStopBitsHelp = "stop bits sent (default 2); either is read";
+
+constexpr std::array kSendOptions{
+    Option<SendArgs>{'\0', "port", "PORT", Text<&SendArgs::port>, kPortHelp},
+    Option<SendArgs>{'m', "memory", "N", Memory<&SendArgs::memory>,
+                     "send the one picture to picture memory {range}\n"
+                     "(default: each to the memory its Data Name names)",
+                     kFirstPictureMemory, kLastPictureMemory},
+    Option<SendArgs>{'\0', "stop-bits", "1|2", Choice<&SendArgs::stop_bits>, kStopBitsHelp},
+    Option<SendArgs>{'\0', "wait", "SECONDS", Seconds<&SendArgs::wait_ms>,
+                     "how long the calculator has to answer (default 5)"},
+    Option<SendArgs>{'y', "yes", "", Flag<&SendArgs::yes>,
+                     "replace the calculator's pictures without asking"},
+    Option<SendArgs>{'\0', "palette", "windows|casio", Palette<&SendArgs::casio_palette>,
+                     "a bitmap's palette table, as to-cat (default windows)"},
+    Option<SendArgs>{'\0', "black-to-blue", "", Flag<&SendArgs::black_to_blue>,
+                     "a bitmap's black to blue, as to-cat"},
+    Option<SendArgs>{'\0', "ignore-invalid", "", Flag<&SendArgs::ignore_invalid>,
+                     "a bitmap's colours the calculator lacks to white\n"
+                     "without asking, as to-cat"},
+    Option<SendArgs>{'\0', "fit", "letterbox|crop|stretch", Choice<&SendArgs::fit>,
+                     "another picture fitted as import fits it\n"
+                     "(default letterbox)"},
+    Option<SendArgs>{'\0', "dither", "diffusion|ordered|none", Choice<&SendArgs::dither>,
+                     "another picture's mixed colours, as import\n"
+                     "(default diffusion)"},
+    Option<SendArgs>{'\0', "look", "bitmap|calculator", Choice<&SendArgs::look>,
+                     "the colours import matches: the bitmaps' (default) or\n"
+                     "the calculator screen's"},
+    Option<SendArgs>{'h', "help", "", Help, kHelpHelp},
+    Option<SendArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
+constexpr std::array kReceiveOptions{
+    Option<ReceiveArgs>{'\0', "port", "PORT", Text<&ReceiveArgs::port>, kPortHelp},
+    Option<ReceiveArgs>{'o', "output", "NAME", Text<&ReceiveArgs::output>,
+                        "pictures: the base name, its extension giving way\n"
+                        "to k.Cat (default Picture: Picture3.Cat); a backup:\n"
+                        "the file (default backup.cat); a screen capture:\n"
+                        "the base name (default Capture: Capture1.Cat, .png)"},
+    Option<ReceiveArgs>{'y', "yes", "", Flag<&ReceiveArgs::yes>,
+                        "replace existing output files without asking"},
+    Option<ReceiveArgs>{'\0', "stop-bits", "1|2", Choice<&ReceiveArgs::stop_bits>, kStopBitsHelp},
+    Option<ReceiveArgs>{'\0', "format", "cat|png", Choice<&ReceiveArgs::format>,
+                        "a screen capture as a picture file (default)\n"
+                        "or a PNG file"},
+    Option<ReceiveArgs>{'\0', "look", "bitmap|calculator", Choice<&ReceiveArgs::look>,
+                        "for png: the bitmaps' colours (default) or the\n"
+                        "calculator screen's"},
+    Option<ReceiveArgs>{'\0', "scale", "N", Scale<&ReceiveArgs::scale>,
+                        "for png: each pixel N x N pixels, {range}", 1, kMaxPictureScale},
+    Option<ReceiveArgs>{'h', "help", "", Help, kHelpHelp},
+    Option<ReceiveArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
+constexpr std::array kPortsOptions{
+    Option<PortsArgs>{'h', "help", "", Help, kHelpHelp},
+    Option<PortsArgs>{'\0', "version", "", Version, kVersionHelp},
+};
+
 // What is wrong with a whole command line beyond its single options.
 std::optional<UsageError> Checked(const ExtractArgs& args) {
   if (OutputKindOf(args) == OutputKind::kPictureFile && (args.look != "bitmap" || args.scale != 1))
     return UsageError{"--look and --scale draw pictures: give --format bmp or png"};
+  return std::nullopt;
+}
+std::optional<UsageError> Checked(const SendArgs& args) {
+  if (args.memory != 0 && args.inputs.size() > 1)
+    return UsageError{"-m/--memory sends one picture: give one FILE, not " +
+                      std::to_string(args.inputs.size())};
+  return std::nullopt;
+}
+std::optional<UsageError> Checked(const ReceiveArgs& args) {
+  if (args.output == "-") return UsageError{"receive writes files: give -o NAME, not -o -"};
+  if (args.format != "png" && (args.look != "bitmap" || args.scale != 1))
+    return UsageError{"--look and --scale draw a screen capture: give --format png"};
   return std::nullopt;
 }
 template <typename Args>
@@ -318,6 +420,7 @@ struct Command {
   std::size_t column;  // where the help of its options begins
   std::string_view after = {};
   HelpNotes notes = HelpNotes::kNone;
+  bool takes_inputs = true;  // false: the command takes no file names
 };
 
 // In the order of the usage text, and of CommandArgs.
@@ -388,6 +491,46 @@ constexpr std::tuple kCommands{
         .options = kExtractOptions,
         .column = 22,
         .notes = HelpNotes::kExit,
+    },
+    Command<SendArgs>{
+        .name = "send",
+        .synopsis = "[options] FILE...",
+        .about =
+            "  Sends each picture file's pictures to the calculator over the link cable, each\n"
+            "  to the picture memory its Data Name names; put the calculator in Receive mode\n"
+            "  first. A bitmap is sent as to-cat converts it, any other picture as import\n"
+            "  makes it. A backup is not sent: how one is restored is known nowhere.\n"
+            "  A picture the calculator already has is replaced when the question is\n"
+            "  answered yes, and skipped otherwise.\n",
+        .options = kSendOptions,
+        .column = 26,
+        .after = "  Without a terminal on standard input the question is answered No; -y\n"
+                 "  answers it. Exit status: 0 when every picture was sent, 1 when any was not,\n"
+                 "  2 for a usage error.\n",
+    },
+    Command<ReceiveArgs>{
+        .name = "receive",
+        .synopsis = "[options]",
+        .about = "  Waits for the calculator to send (Ctrl+C stops the wait), then writes what\n"
+                 "  comes in that one transfer: each picture memory as the picture file to-cat\n"
+                 "  writes for it, a backup as a backup file that to-bmp, extract and info read,\n"
+                 "  a screen capture (the calculator's capture key) as a picture file or PNG.\n"
+                 "  Anything else is refused, and named.\n",
+        .options = kReceiveOptions,
+        .column = 26,
+        .after = "  Without a terminal on standard input, \"replace a file?\" is answered No;\n"
+                 "  -y answers it. Exit status: 0 when all that came was written, 1 when not,\n"
+                 "  2 for a usage error.\n",
+        .takes_inputs = false,
+    },
+    Command<PortsArgs>{
+        .name = "ports",
+        .synopsis = "",
+        .about = "  Lists the serial ports there are, with what the system knows of each: the\n"
+                 "  ports that send and receive take with --port.\n",
+        .options = kPortsOptions,
+        .column = 22,
+        .takes_inputs = false,
     },
 };
 
@@ -481,7 +624,10 @@ ParsedArgs ParseCommand(std::span<const std::string> argv, const Command<Args>& 
     }
   }
 
-  if (args.inputs.empty()) return Fail(UsageError{"no input files"});
+  if (!command.takes_inputs && !args.inputs.empty())
+    return Fail(UsageError{std::string(command.name) + " takes no file names, not " +
+                           Quoted(args.inputs.front())});
+  if (command.takes_inputs && args.inputs.empty()) return Fail(UsageError{"no input files"});
   if constexpr (requires { args.output; }) {
     if (args.output && args.inputs.size() > 1)
       return Fail(UsageError{"-o/--output allows one input file only, not " +
@@ -549,8 +695,7 @@ std::string_view UsageText() {
       usage += usage.empty() ? "usage: " : "       ";
       usage += "pixloom-cli ";
       usage += row.name;
-      usage += ' ';
-      usage += row.synopsis;
+      if (!row.synopsis.empty()) (usage += ' ') += row.synopsis;
       usage += '\n';
       return false;
     });
@@ -568,8 +713,7 @@ template <typename Args>
 std::string CommandHelp(const Command<Args>& command) {
   std::string text = "pixloom-cli ";
   text += command.name;
-  text += ' ';
-  text += command.synopsis;
+  if (!command.synopsis.empty()) (text += ' ') += command.synopsis;
   text += '\n';
   text += command.about;
   const std::size_t column = command.column;

@@ -84,6 +84,42 @@ struct ExtractArgs {
   friend bool operator==(const ExtractArgs&, const ExtractArgs&) = default;
 };
 
+// pixloom-cli send [options] FILE...
+struct SendArgs {
+  std::optional<std::string> port{};  // --port: unset, the one port there is
+  int memory = 0;                     // -m, --memory: one picture to it; 0, each to its own
+  std::string stop_bits = "2";        // --stop-bits 1|2
+  int wait_ms = 5000;                 // --wait SECONDS, for the calculator's answer
+  bool yes = false;                   // -y, --yes: overwrite what the calculator has
+  bool casio_palette = false;         // --palette casio, for a bitmap
+  bool black_to_blue = false;         // --black-to-blue, for a bitmap
+  bool ignore_invalid = false;        // --ignore-invalid, for a bitmap
+  std::string fit = "letterbox";      // --fit, for any other picture, as import
+  std::string dither = "diffusion";   // --dither
+  std::string look = "bitmap";        // --look
+  std::vector<std::string> inputs{};
+  friend bool operator==(const SendArgs&, const SendArgs&) = default;
+};
+
+// pixloom-cli receive [options]
+struct ReceiveArgs {
+  std::optional<std::string> port{};    // --port: unset, the one port there is
+  std::optional<std::string> output{};  // -o, --output: the base or file name
+  bool yes = false;                     // -y, --yes
+  std::string stop_bits = "2";          // --stop-bits 1|2
+  std::optional<std::string> format{};  // --format cat|png, for a screen capture
+  std::string look = "bitmap";          // --look bitmap|calculator, for png
+  int scale = 1;                        // --scale 1 to 16, for png
+  std::vector<std::string> inputs{};    // none
+  friend bool operator==(const ReceiveArgs&, const ReceiveArgs&) = default;
+};
+
+// pixloom-cli ports
+struct PortsArgs {
+  std::vector<std::string> inputs{};  // none
+  friend bool operator==(const PortsArgs&, const PortsArgs&) = default;
+};
+
 // What a command writes for each picture.
 enum class OutputKind { kPictureFile, kBitmap, kPng };
 
@@ -131,7 +167,8 @@ struct TypeList {
 
 // Every command's arguments, in the order of the usage text and of the
 // command table (args.cpp). ParsedArgs and the table's check are made from it.
-using CommandArgs = TypeList<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs>;
+using CommandArgs = TypeList<ToCatArgs, ToBmpArgs, ImportArgs, InfoArgs, CheckArgs, ExtractArgs,
+                             SendArgs, ReceiveArgs, PortsArgs>;
 
 // What a command line asks for: a command with its arguments, in the order
 // of CommandArgs, or an answer that runs no command.

@@ -25,7 +25,7 @@
 #include "core/runs/run_context.h"
 #include "core/system/build_info.h"
 #ifdef PIXLOOM_IMPORT
-#include "core/import/import_run.h"
+#include "cli/import_options.h"
 #endif
 
 namespace pixloom {
@@ -234,18 +234,6 @@ ExitStatus RunCommand(const ToCatArgs& args, CommandContext& context) {
 
 #ifdef PIXLOOM_IMPORT
 namespace {
-
-ImportOptions ChosenImportOptions(const ImportArgs& args) {
-  ImportOptions options;
-  options.fit = args.fit == "crop"      ? Fit::kCrop
-                : args.fit == "stretch" ? Fit::kStretch
-                                        : Fit::kLetterbox;
-  options.dither = args.dither == "ordered" ? Dither::kOrdered
-                   : args.dither == "none"  ? Dither::kNone
-                                            : Dither::kDiffusion;
-  options.look = LookNamed(args.look);
-  return options;
-}
 
 // Writes `bitmap` as a 16-colour bitmap file, asking before an existing one
 // is replaced; never over the picture it was made from.

@@ -65,6 +65,13 @@ template <>
 ExitStatus RunCommand(const CheckArgs& args, CommandContext& context);
 template <>
 ExitStatus RunCommand(const ExtractArgs& args, CommandContext& context);
+// Those of link_commands.cpp.
+template <>
+ExitStatus RunCommand(const SendArgs& args, CommandContext& context);
+template <>
+ExitStatus RunCommand(const ReceiveArgs& args, CommandContext& context);
+template <>
+ExitStatus RunCommand(const PortsArgs& args, CommandContext& context);
 
 // Which standard streams are terminals.
 struct Terminals {

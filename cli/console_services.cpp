@@ -105,6 +105,38 @@ std::string ConsoleServices::Prefixed(std::string_view text) const {
   return line + VisibleText(body, true);
 }
 
+void ConsoleServices::ShowProgress(std::string_view line) {
+  if (!options_.errors_is_terminal) return;
+  err_ << kClearLine << VisibleText(line) << std::flush;
+  progress_shown_ = true;
+}
+
+std::optional<std::size_t> ConsoleServices::Choose(std::string_view question,
+                                                   const std::vector<std::string>& choices) {
+  if (!options_.input_is_terminal || choices.empty()) return std::nullopt;
+  ClearProgressLine();
+  err_ << Prefixed(question) << '\n';
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    err_ << "  " << i + 1 << ") " << VisibleText(choices[i]) << '\n';
+  for (;;) {
+    err_ << "(1-" << choices.size() << ") " << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) {
+      err_ << '\n';
+      return std::nullopt;
+    }
+    const std::string word = Lowered(line);
+    std::size_t number = 0;
+    bool digits = !word.empty() && word.size() < 6;
+    for (const char c : word) {
+      if (c < '0' || c > '9') digits = false;
+      number = number * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (digits && number >= 1 && number <= choices.size()) return number - 1;
+    err_ << "Please answer a number from 1 to " << choices.size() << ". ";
+  }
+}
+
 void ConsoleServices::Report(std::string_view text) {
   ClearProgressLine();
   err_ << Prefixed(text) + '\n' << std::flush;

@@ -8,9 +8,12 @@
 // C library's, in the user's locale.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/runs/host_prompts.h"
 #include "core/system/local_time.h"
@@ -38,6 +41,14 @@ class ConsoleServices final : public HostPrompts, public LocalClock {
   void BeginInput(std::size_t index, std::size_t count, std::string_view file);
   // Clears the progress line, if one is shown.
   void EndBatch();
+
+  // On a terminal, shows `line` as the progress line, in place of the one
+  // before; the next message clears it. Nothing elsewhere.
+  void ShowProgress(std::string_view line);
+  // Asks on the terminal which of `choices` to take, numbered from 1: its
+  // index, or nullopt without a terminal to ask or an answer.
+  std::optional<std::size_t> Choose(std::string_view question,
+                                    const std::vector<std::string>& choices);
 
   // Prints "pixloom-cli: FILE: text" (or "pixloom-cli: text" outside an input).
   void Report(std::string_view text);

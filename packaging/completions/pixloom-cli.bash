@@ -1,8 +1,8 @@
 # bash completion for pixloom-cli
 # Commands, their options, the values of options that take a choice, and
 # file names: bitmaps for to-cat, .cat files for to-bmp, info, check and
-# extract, any picture for import. "-", standard input or output, is typed
-# rather than offered.
+# extract, any picture for import and send, serial ports for --port. "-",
+# standard input or output, is typed rather than offered.
 
 _pixloom_cli() {
   local cur prev words cword
@@ -16,7 +16,7 @@ _pixloom_cli() {
     cword=$COMP_CWORD
   fi
 
-  local commands="to-cat to-bmp import info check extract"
+  local commands="to-cat to-bmp import info check extract send receive ports"
   if ((cword == 1)); then
     if [[ $cur == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
@@ -45,6 +45,17 @@ _pixloom_cli() {
     extract)
       options="-o --output -y --yes --nonempty --format --look --scale -h --help --version"
       files='@(cat|Cat|CAT)' ;;
+    send)
+      options="--port -m --memory --stop-bits --wait -y --yes --palette --black-to-blue
+               --ignore-invalid --fit --dither --look -h --help --version"
+      files='@(cat|Cat|CAT|png|PNG|jpg|JPG|jpeg|JPEG|gif|GIF|bmp|BMP|webp|WEBP)' ;;
+    receive)
+      options="--port -o --output -y --yes --stop-bits --format --look --scale -h --help
+               --version"
+      files='' ;;
+    ports)
+      options="-h --help --version"
+      files='' ;;
     *)
       return ;;
   esac
@@ -69,6 +80,8 @@ _pixloom_cli() {
     --format)
       if [[ $command == extract ]]; then
         mapfile -t COMPREPLY < <(compgen -W "cat bmp png" -- "$cur")
+      elif [[ $command == receive ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "cat png" -- "$cur")
       else
         mapfile -t COMPREPLY < <(compgen -W "bmp png" -- "$cur")
       fi
@@ -76,7 +89,15 @@ _pixloom_cli() {
     --scale)
       mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16" -- "$cur")
       return ;;
-    --creator)
+    --stop-bits)
+      mapfile -t COMPREPLY < <(compgen -W "1 2" -- "$cur")
+      return ;;
+    --port)
+      mapfile -t COMPREPLY < <(compgen -G "/dev/serial/by-id/*"; compgen -G "/dev/ttyUSB*"
+        compgen -G "/dev/ttyACM*")
+      mapfile -t COMPREPLY < <(compgen -W "${COMPREPLY[*]}" -- "$cur")
+      return ;;
+    --creator | --wait)
       return ;;
     -o | --output)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -94,6 +115,7 @@ _pixloom_cli() {
     return
   fi
   # Folders, and files of the command's kind.
+  [[ -z $files ]] && return
   mapfile -t COMPREPLY < <(compgen -d -- "$cur")
   local named
   mapfile -t named < <(shopt -s extglob; compgen -f -X "!*.$files" -- "$cur")

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace pixloom {
 namespace {
@@ -214,6 +216,53 @@ TEST(ConsoleProgress, NoLineForASingleInput) {
   console.BeginInput(1, 1, "a.bmp");
   console.EndBatch();
   EXPECT_EQ(err.str(), "");
+}
+
+// Choosing one of several (send's and receive's serial port): a number from
+// the list on a terminal, asked again until it is one; nothing without a
+// terminal or an answer.
+TEST(ConsoleChoice, IsANumberFromTheListOrNone) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::string typed;
+    std::optional<std::size_t> chosen;
+    const char* err_has;
+  };
+  const std::vector<std::string> ports{"/dev/ttyUSB0", "/dev/ttyUSB1"};
+  const Case cases[] = {
+      {"first", true, "1\n", 0, "  1) /dev/ttyUSB0\n  2) /dev/ttyUSB1\n(1-2) "},
+      {"again_until_a_number", true, "3\nx\n 2 \n", 1, "Please answer a number from 1 to 2."},
+      {"no_answer", true, "", std::nullopt, "Which port?"},
+      {"no_terminal", false, "1\n", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.typed);
+    std::ostringstream err;
+    ConsoleServices console(in, err, ConsoleOptions{.input_is_terminal = c.terminal});
+    EXPECT_EQ(console.Choose("Which port?", ports), c.chosen);
+    if (*c.err_has == '\0') {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_NE(err.str().find(c.err_has), std::string::npos) << err.str();
+    }
+  }
+}
+
+// The progress line shows on a terminal only, and the next message clears it.
+TEST(ConsoleProgress, ShowsOnATerminalOnly) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal);
+    std::istringstream in;
+    std::ostringstream err;
+    ConsoleServices console(in, err, ConsoleOptions{.errors_is_terminal = terminal});
+    console.ShowProgress("sending: 10 of 20 bytes, 50 %");
+    console.Report("done");
+    EXPECT_EQ(err.str(), terminal
+                             ? "\r\x1b[Ksending: 10 of 20 bytes, 50 %\r\x1b[Kpixloom-cli: done\n"
+                             : "pixloom-cli: done\n");
+  }
 }
 
 }  // namespace

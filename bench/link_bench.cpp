@@ -1,0 +1,132 @@
+// Transfers over the link, against the calculator stand-in on a
+// pseudo-terminal that answers at once: what the program itself adds to a
+// transfer, since a pseudo-terminal does not hold bytes to the baud rate.
+//
+// Goals (Release build): a picture's whole transfer (start, header, four
+// data parts, end header) in at most 5 % of its wire time at 9600 baud,
+// 4.3 s, so 0.22 s; a backup of 64 KiB in proportion to its wire time.
+//
+// Each repetition opens a new stand-in; its pseudo-terminal and thread are
+// made before the clock starts.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/link/link_items.h"
+#include "core/link/link_session.h"
+#include "core/link/serial_port.h"
+#include "core/model/picture.h"
+#include "tests/support/calculator_stand_in.h"
+#include "tests/support/picture_cells.h"
+
+namespace pixloom {
+namespace {
+
+using testing::CalculatorStandIn;
+using testing::StandInPicture;
+
+// A picture that uses every colour, with no long runs of one value.
+CalcPicture BusyPicture(std::uint32_t seed) {
+  CalcPicture picture;
+  std::uint32_t state = seed;
+  for (int k = 0; k < kPictureCells; ++k) {
+    state = state * 1'664'525u + 1'013'904'223u;
+    testing::SetCellColour(picture, k, static_cast<int>(state >> 30));
+  }
+  return picture;
+}
+
+std::unique_ptr<SerialPort> Open(const CalculatorStandIn& stand_in, benchmark::State& state) {
+  auto port = OpenSerialPort(stand_in.PortName(), SerialSettings{});
+  if (!port) {
+    state.SkipWithError(port.error().Message().c_str());
+    return nullptr;
+  }
+  return std::move(*port);
+}
+
+// pixloom-cli send: one picture to a calculator in Receive mode.
+void BM_SendPicture(benchmark::State& state) {
+  const int pictures = static_cast<int>(state.range(0));
+  std::vector<LinkItem> items;
+  for (int k = 1; k <= pictures; ++k) items.push_back(PictureItem(k, BusyPicture(k)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalculatorStandIn stand_in;
+    stand_in.ReceiveTransfer();
+    stand_in.Start();
+    std::unique_ptr<SerialPort> port = Open(stand_in, state);
+    if (!port) break;
+    state.ResumeTiming();
+    const auto sent = SendOverLink(*port, items, LinkSendOptions{});
+    state.PauseTiming();
+    if (!sent || !stand_in.Finish()) {
+      state.SkipWithError(sent ? stand_in.Failure().c_str() : sent.error().Message().c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["pictures"] = pictures;
+}
+BENCHMARK(BM_SendPicture)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pixloom-cli receive: pictures the calculator sends.
+void BM_ReceivePictures(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<StandInPicture> pictures;
+  for (int k = 1; k <= count; ++k) {
+    StandInPicture picture{"Picture" + std::to_string(k), {}};
+    for (std::size_t p = 0; p < 4; ++p)
+      picture.planes[p] = std::vector<std::uint8_t>(1024, static_cast<std::uint8_t>(k * 37 + p));
+    pictures.push_back(std::move(picture));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalculatorStandIn stand_in;
+    stand_in.SendPictures(pictures);
+    stand_in.Start();
+    std::unique_ptr<SerialPort> port = Open(stand_in, state);
+    if (!port) break;
+    state.ResumeTiming();
+    const auto received = ReceiveOverLink(*port, LinkReceiveOptions{});
+    state.PauseTiming();
+    if (!received || received->pictures.size() != pictures.size() || !stand_in.Finish()) {
+      state.SkipWithError("the pictures did not all arrive");
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReceivePictures)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pixloom-cli receive: a backup of the whole memory, 64 KiB.
+void BM_ReceiveBackup(benchmark::State& state) {
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 131);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalculatorStandIn stand_in;
+    stand_in.SendBackup("GY355", image);
+    stand_in.Start();
+    std::unique_ptr<SerialPort> port = Open(stand_in, state);
+    if (!port) break;
+    state.ResumeTiming();
+    const auto received = ReceiveOverLink(*port, LinkReceiveOptions{});
+    state.PauseTiming();
+    if (!received || !received->backup || !stand_in.Finish()) {
+      state.SkipWithError(received ? "no backup arrived" : received.error().Message().c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReceiveBackup)->Arg(65'536)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pixloom

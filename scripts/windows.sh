@@ -13,7 +13,13 @@
 #      time and date of conversion, which follows each system's regional
 #      formats;
 #   4. maps Wine's COM5 to the calculator stand-in's pseudo-terminal, and has
-#      the Windows build's serial port send a picture through it.
+#      the Windows build's serial port send a picture through it;
+#   5. has the Windows build's pixloom-cli.exe send and receive through COM5
+#      against one stand-in that plays a calculator for each run in turn
+#      (a picture file, a bitmap to memory 3, a picture the calculator
+#      already has; pictures, a backup and a screen capture), the Linux
+#      build the same against a stand-in of its own, and compares what each
+#      stand-in received and every file each build wrote, as in 3.
 # Installs what is missing first (scripts/install-deps.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,6 +89,108 @@ if [ "$probe" != 0 ] || [ "$stand_in_status" != 0 ]; then
   exit 1
 fi
 echo "windows: the serial port sent a picture through COM5 to the stand-in"
+
+# The link's commands, each build against a stand-in of its own: the
+# stand-in's jobs, in order, and the command run for each.
+link_jobs=(receive receive receive-exists send-pictures send-backup send-capture)
+link_commands=(
+  "send --wait 120 corners.cat"
+  "send --wait 120 -m 3 --ignore-invalid pixloom-sample.bmp"
+  "send --wait 120 -y corners.cat"
+  "receive -y"
+  "receive -y"
+  "receive -y"
+)
+# link_start DIR: starts a stand-in for the jobs, its files in DIR; its
+# process in $link_stand_in once it has written its pseudo-terminal's name.
+link_start() {
+  mkdir -p "$1"
+  "$build/tests/pixloom_calculator_stand_in" --jobs "$1" "${link_jobs[@]}" \
+    >"$1.out" 2>&1 </dev/null &
+  link_stand_in=$!
+  for _ in $(seq 300); do [ -f "$1/pty" ] && return 0; sleep 0.1; done
+  echo "windows: the calculator stand-in did not start" >&2; cat "$1.out" >&2; return 1
+}
+# link_wait DIR FILE [TEXT]: waits until the stand-in in DIR has written FILE
+# (holding TEXT): true; false when it stops first or the wait is over.
+link_wait() {
+  for _ in $(seq 3000); do
+    if [ -f "$1/$2" ] && { [ $# = 2 ] || [ "$(cat "$1/$2" 2>/dev/null)" = "$3" ]; }; then
+      return 0
+    fi
+    { [ -f "$1/failed" ] || ! kill -0 "$link_stand_in" 2>/dev/null; } && return 1
+    sleep 0.1
+  done
+  return 1
+}
+# link_play NAME DIR PORT PROGRAM...: runs each command with PROGRAM and
+# PORT in $work/link-NAME, each once the stand-in in DIR is ready for its
+# job, and ends the stand-in after the last.
+link_play() {
+  local name=$1 dir=$2 port=$3 job=0 command status words
+  shift 3
+  mkdir -p "$work/link-$name"
+  cp examples/pixloom-sample.bmp tests/data/cat/corners.cat "$work/link-$name/"
+  for command in "${link_commands[@]}"; do
+    job=$((job + 1))
+    read -ra words <<<"$command"
+    status=0
+    if link_wait "$dir" ready "$job"; then
+      (cd "$work/link-$name" && timeout 300 "$@" "${words[0]}" --port "$port" "${words[@]:1}" \
+        >"$dir.job$job.out" 2>"$dir.job$job.err" </dev/null) || status=$?
+    else
+      status=ready
+    fi
+    if [ "$status" != 0 ] || ! link_wait "$dir" "job$job.done"; then
+      echo "windows: $name: pixloom-cli $command failed ($status):" >&2
+      cat "$dir.job$job.err" "$dir/failed" "$dir.out" >&2 2>/dev/null || true
+      kill "$link_stand_in" 2>/dev/null || true
+      return 1
+    fi
+  done
+  rm -f "$dir/pty"
+  wait "$link_stand_in"
+}
+
+link_start "$work/stand-in-windows"
+timeout 300 "$wine" reg add "$ports" /v COM5 /d "$(cat "$work/stand-in-windows/pty")" /f \
+  >"$work/reg.log" 2>&1 </dev/null
+timeout 300 "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
+started=$(date +%s%N)
+link_windows=0
+link_play windows "$work/stand-in-windows" COM5 "$wine" "$PWD/$win/cli/pixloom-cli.exe" ||
+  link_windows=$?
+took=$((($(date +%s%N) - started) / 100000000))
+timeout 300 "$wine" reg delete "$ports" /v COM5 /f >"$work/reg.log" 2>&1 </dev/null || true
+[ "$link_windows" = 0 ] || exit 1
+echo "windows: pixloom-cli.exe played ${#link_jobs[@]} transfers through COM5" \
+  "in $((took / 10)).$((took % 10)) s"
+link_start "$work/stand-in-linux"
+link_play linux "$work/stand-in-linux" "$(cat "$work/stand-in-linux/pty")" \
+  "$PWD/$build/cli/pixloom-cli"
+link_status=0
+for job in $(seq ${#link_jobs[@]}); do
+  if ! cmp -s "$work/stand-in-linux/job$job.packets" "$work/stand-in-windows/job$job.packets"; then
+    echo "windows: the stand-in received otherwise for ${link_commands[$((job - 1))]}" >&2
+    link_status=1
+  fi
+done
+link_compared=0
+for file in "$work"/link-linux/*; do
+  name=$(basename "$file")
+  other="$work/link-windows/$name"
+  if [ ! -f "$other" ]; then
+    echo "windows: receive: $name was not written" >&2; link_status=1; continue
+  fi
+  if ! cmp -s <(grep -av '^Time and date of conversion:' "$file") \
+              <(grep -av '^Time and date of conversion:' "$other"); then
+    echo "windows: receive: $name differs" >&2; link_status=1
+  fi
+  link_compared=$((link_compared + 1))
+done
+[ "$link_status" = 0 ] || exit 1
+echo "windows: the link's ${#link_jobs[@]} transfers are the Linux build's, byte for byte" \
+  "($link_compared files compared)"
 
 run_windows() {
   (cd "$work/windows" && timeout 300 "$wine" "$OLDPWD/$win/cli/pixloom-cli.exe" "$@" \

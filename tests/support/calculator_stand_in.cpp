@@ -160,6 +160,7 @@ CalculatorStandIn::CalculatorStandIn() {
   tcgetattr(slave_, &mode);
   cfmakeraw(&mode);
   tcsetattr(slave_, TCSANOW, &mode);
+  tcgetattr(slave_, &own_mode_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -175,6 +176,46 @@ CalculatorStandIn& CalculatorStandIn::PaceBytes(std::chrono::microseconds delay)
     pace_ = delay;
     return true;
   });
+  return *this;
+}
+
+CalculatorStandIn& CalculatorStandIn::RepeatStart(std::chrono::milliseconds every) {
+  steps_.push_back([this, every] {
+    repeat_start_ = every;
+    return true;
+  });
+  return *this;
+}
+
+CalculatorStandIn& CalculatorStandIn::AwaitPortSet(std::function<void()> ready) {
+  steps_.push_back([this, ready = std::move(ready)] {
+    tcsetattr(slave_, TCSANOW, &own_mode_);
+    ready();
+    const auto deadline = std::chrono::steady_clock::now() + patience_;
+    while (!PortIsSet()) {
+      if (stop_ || std::chrono::steady_clock::now() >= deadline) {
+        return Fails("no program set the port");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    }
+    // A program sets the line in several calls, and clears its input after
+    // them.
+    termios last{};
+    tcgetattr(slave_, &last);
+    for (int still = 0; still < 15;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+      termios now{};
+      tcgetattr(slave_, &now);
+      still = std::memcmp(&now, &last, sizeof now) == 0 ? still + 1 : 0;
+      last = now;
+    }
+    return true;
+  });
+  return *this;
+}
+
+CalculatorStandIn& CalculatorStandIn::Then(std::function<bool()> step) {
+  steps_.push_back(std::move(step));
   return *this;
 }
 
@@ -301,8 +342,19 @@ bool CalculatorStandIn::WriteAll(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-std::optional<std::uint8_t> CalculatorStandIn::ReadByte() {
-  const auto deadline = std::chrono::steady_clock::now() + patience_;
+bool CalculatorStandIn::PortIsSet() {
+  termios now{};
+  if (tcgetattr(slave_, &now) != 0) return false;
+  return now.c_cflag != own_mode_.c_cflag || now.c_iflag != own_mode_.c_iflag ||
+         now.c_oflag != own_mode_.c_oflag || now.c_lflag != own_mode_.c_lflag ||
+         cfgetispeed(&now) != cfgetispeed(&own_mode_) ||
+         cfgetospeed(&now) != cfgetospeed(&own_mode_);
+}
+
+std::optional<std::uint8_t> CalculatorStandIn::ReadByte() { return ReadByteWithin(patience_); }
+
+std::optional<std::uint8_t> CalculatorStandIn::ReadByteWithin(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!stop_ && master_ >= 0 && std::chrono::steady_clock::now() < deadline) {
     std::uint8_t byte = 0;
     const ssize_t got = read(master_, &byte, 1);
@@ -395,15 +447,41 @@ bool CalculatorStandIn::SendTransfer(const std::vector<std::vector<std::uint8_t>
     }
     return answer;
   };
-  if (!WriteAll(std::array{kStart})) return false;
-  if (hear() != kEstablished) return Fails("no 0x13");
+  if (!StartTransfer()) return false;
   for (std::size_t at = 0; at < packets.size(); ++at) {
     if (!WriteAll(packets[at])) return false;
     // A sender does not wait for an answer to the end header.
     if (ends_with_end && at + 1 == packets.size()) return true;
-    if (hear() != kAccepted) return Fails("packet " + std::to_string(at) + " not accepted");
+    std::optional<std::uint8_t> answer = hear();
+    while (repeat_start_.count() > 0 && answer == kEstablished) answer = hear();
+    if (answer != kAccepted) return Fails("packet " + std::to_string(at) + " not accepted");
   }
   return true;
+}
+
+bool CalculatorStandIn::StartTransfer() {
+  const auto deadline = std::chrono::steady_clock::now() + patience_;
+  for (;;) {
+    if (!WriteAll(std::array{kStart})) return false;
+    const std::chrono::milliseconds wait = repeat_start_.count() > 0 ? repeat_start_ : patience_;
+    // Whatever comes before 0x13 is not an answer to this transfer.
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (auto now = std::chrono::steady_clock::now(); now < until;
+         now = std::chrono::steady_clock::now()) {
+      const std::optional<std::uint8_t> answer =
+          ReadByteWithin(std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
+      if (!answer) break;
+      if (*answer == kEstablished || repeat_start_.count() == 0) {
+        std::lock_guard lock(mutex_);
+        heard_.push_back(*answer);
+        if (*answer == kEstablished) return true;
+        return Fails("no 0x13");
+      }
+    }
+    if (repeat_start_.count() == 0 || std::chrono::steady_clock::now() >= deadline) {
+      return Fails("no 0x13");
+    }
+  }
 }
 
 }  // namespace pixloom::testing

@@ -8,6 +8,8 @@
 // check.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -95,6 +97,18 @@ class CalculatorStandIn {
   // Every byte after this is written alone, `delay` after the one before:
   // for tests of reads that get part of a packet.
   CalculatorStandIn& PaceBytes(std::chrono::microseconds delay);
+  // From here on, a send's 0x16 is written again every `every` until 0x13
+  // comes, for a receiver that opens the port after the stand-in is ready
+  // and clears what came before; a late 0x13 among the answers that follow
+  // is passed over.
+  CalculatorStandIn& RepeatStart(std::chrono::milliseconds every);
+  // Waits for a program to open the port: puts back the stand-in's own
+  // settings of the line, calls `ready`, then waits until the settings are
+  // the program's and have stayed so for a moment. For a send to a program
+  // that receives, which says nothing before the calculator does.
+  CalculatorStandIn& AwaitPortSet(std::function<void()> ready);
+  // Runs `step` in its turn; false stops the script there.
+  CalculatorStandIn& Then(std::function<bool()> step);
   // Receives one transfer: waits for 0x16 or 0x15, answers 0x13, then takes
   // headers and the data parts each implies until the end header. Each
   // packet is answered with the next of `answers` (nothing where it holds
@@ -140,6 +154,9 @@ class CalculatorStandIn {
   void Play();
   bool WriteAll(std::span<const std::uint8_t> bytes);
   std::optional<std::uint8_t> ReadByte();
+  std::optional<std::uint8_t> ReadByteWithin(std::chrono::milliseconds wait);
+  bool StartTransfer();
+  bool PortIsSet();
   bool ReadInto(std::vector<std::uint8_t>& bytes, std::size_t count);
   bool Fails(const std::string& why);
   bool Receive(std::vector<std::optional<std::uint8_t>> answers);
@@ -152,6 +169,8 @@ class CalculatorStandIn {
   std::thread player_;
   std::atomic<bool> stop_{false};
   std::chrono::microseconds pace_{0};
+  std::chrono::milliseconds repeat_start_{0};
+  termios own_mode_{};
   std::chrono::milliseconds patience_{std::chrono::seconds(20)};
   bool played_all_ = false;
 

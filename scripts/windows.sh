@@ -14,7 +14,8 @@
 #      formats;
 #   4. maps Wine's COM5 to the calculator stand-in's pseudo-terminal, and has
 #      the Windows build's serial port send a picture through it;
-#   5. has the Windows build's pixloom-cli.exe send and receive through COM5
+#   5. has the Windows build's pixloom-cli.exe list the ports (COM5 among
+#      them), send and receive through COM5
 #      against one stand-in that plays a calculator for each run in turn
 #      (a picture file, a bitmap to memory 3, a picture the calculator
 #      already has; pictures, a backup and a screen capture), the Linux
@@ -156,6 +157,16 @@ link_start "$work/stand-in-windows"
 timeout 300 "$wine" reg add "$ports" /v COM5 /d "$(cat "$work/stand-in-windows/pty")" /f \
   >"$work/reg.log" 2>&1 </dev/null
 timeout 300 "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
+# The ports there are, as pixloom-cli.exe lists them: COM5 among them.
+timeout 300 "$wine" "$PWD/$win/cli/pixloom-cli.exe" ports \
+  >"$work/ports.out" 2>"$work/ports.err" </dev/null || true
+if ! grep -aq '^COM5' "$work/ports.out"; then
+  echo "windows: pixloom-cli.exe ports does not list COM5:" >&2
+  cat "$work/ports.out" "$work/ports.err" >&2
+  kill "$link_stand_in" 2>/dev/null || true
+  exit 1
+fi
+echo "windows: pixloom-cli.exe ports lists COM5"
 started=$(date +%s%N)
 link_windows=0
 link_play windows "$work/stand-in-windows" COM5 "$wine" "$PWD/$win/cli/pixloom-cli.exe" ||

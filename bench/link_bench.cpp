@@ -27,19 +27,9 @@
 namespace pixloom {
 namespace {
 
+using testing::BusyPicture;
 using testing::CalculatorStandIn;
 using testing::StandInPicture;
-
-// A picture that uses every colour, with no long runs of one value.
-CalcPicture BusyPicture(std::uint32_t seed) {
-  CalcPicture picture;
-  std::uint32_t state = seed;
-  for (int k = 0; k < kPictureCells; ++k) {
-    state = state * 1'664'525u + 1'013'904'223u;
-    testing::SetCellColour(picture, k, static_cast<int>(state >> 30));
-  }
-  return picture;
-}
 
 std::unique_ptr<SerialPort> Open(const CalculatorStandIn& stand_in, benchmark::State& state) {
   auto port = OpenSerialPort(stand_in.PortName(), SerialSettings{});

@@ -26,18 +26,7 @@
 namespace pixloom {
 namespace {
 
-using testing::SetCellColour;
-
-// A picture that uses every colour, with no long runs of one value.
-CalcPicture BusyPicture(std::uint32_t seed) {
-  CalcPicture picture;
-  std::uint32_t state = seed;
-  for (int k = 0; k < kPictureCells; ++k) {
-    state = state * 1'664'525u + 1'013'904'223u;
-    SetCellColour(picture, k, static_cast<int>(state >> 30));
-  }
-  return picture;
-}
+using testing::BusyPicture;
 
 std::vector<std::uint8_t> PictureFileBytes() {
   std::string text;

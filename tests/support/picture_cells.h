@@ -3,6 +3,8 @@
 // product's packed planes against these plain rules.
 #pragma once
 
+#include <cstdint>
+
 #include "core/model/picture.h"
 
 namespace pixloom::testing {
@@ -19,6 +21,18 @@ inline void SetCellColour(CalcPicture& picture, int k, int colour_number) {
 }
 inline void SetPixelColour(CalcPicture& picture, int x, int y, int colour_number) {
   SetCellColour(picture, ColourPlane::CellOf(x, y), colour_number);
+}
+
+// A picture that uses every colour, with no long runs of one value: the same
+// picture for the same seed.
+inline CalcPicture BusyPicture(std::uint32_t seed) {
+  CalcPicture picture;
+  std::uint32_t state = seed;
+  for (int k = 0; k < kPictureCells; ++k) {
+    state = state * 1'664'525u + 1'013'904'223u;
+    SetCellColour(picture, k, static_cast<int>(state >> 30));
+  }
+  return picture;
 }
 
 // The hexadecimal digit of four plane cells, a being the leftmost pixel:

@@ -17,6 +17,7 @@ and runs only pixloom-cli again (and whatever is missing).
 
 import argparse
 import concurrent.futures
+import functools
 import json
 import math
 import os
@@ -367,12 +368,76 @@ WHITE_D65 = np.array([0.95047, 1.0, 1.08883])
 
 
 def linear_to_lab(lin):
-  xyz = lin @ M_RGB_XYZ.T / WHITE_D65
+  return xyz_to_lab(lin @ M_RGB_XYZ.T)
+
+
+def xyz_to_lab(xyz):
+  xyz = xyz / WHITE_D65
   f = np.where(xyz > 0.008856, np.cbrt(xyz), 7.787 * xyz + 16.0 / 116.0)
   L = 116.0 * f[..., 1] - 16.0
   a = 500.0 * (f[..., 0] - f[..., 1])
   b = 200.0 * (f[..., 1] - f[..., 2])
   return np.stack([L, a, b], axis=-1)
+
+
+# S-CIELAB (Zhang and Wandell): the picture in three opponent channels, each
+# blurred as the eye blurs it at a given number of samples (pixels) per
+# degree of visual angle, then back to XYZ and CIELAB. Lightness (O1), red-green
+# (O2), blue-yellow (O3): each a weighted sum of Gaussians, (spread in degrees,
+# weight); a spread is the Gaussian's full width at half maximum.
+M_XYZ_OPP = np.array([[0.279, 0.72, -0.107],
+                      [-0.449, 0.29, 0.077],
+                      [0.086, -0.59, 0.501]])
+M_OPP_XYZ = np.linalg.inv(M_XYZ_OPP)
+SC_FILTERS = (((0.05, 1.00327), (0.225, 0.114416), (7.0, -0.117686)),
+              ((0.0685, 0.616725), (0.826, 0.383275)),
+              ((0.0920, 0.567885), (0.6451, 0.432115)))
+SC_SPD = (15, 30, 60)
+# The check of the filters: a 128 x 128 one-pixel black-and-white
+# checkerboard against a uniform grey of its mean in linear light.
+SC_CHECK = {15: 59.0, 30: 2.8, 60: 0.18}
+
+
+@functools.lru_cache(maxsize=None)
+def _gauss_rows(n, fwhm):
+  """The n x n matrix that blurs a column of n pixels with a Gaussian of this
+  full width at half maximum (in pixels), cut at 4 sigma and summing to 1,
+  the edge pixels repeated beyond the picture."""
+  sigma = fwhm / (2.0 * math.sqrt(2.0 * math.log(2.0)))
+  r = max(1, int(math.ceil(4.0 * sigma)))
+  x = np.arange(-r, r + 1)
+  g = np.exp(-x * x / (2.0 * sigma * sigma))
+  g /= g.sum()
+  return ndimage.convolve1d(np.eye(n), g, axis=0, mode="nearest")
+
+
+def scielab_lab(lin, spd):
+  """The S-CIELAB picture (CIELAB, D65) of a picture in linear sRGB seen at
+  `spd` pixels per degree."""
+  h, w = lin.shape[:2]
+  opp = lin @ (M_XYZ_OPP @ M_RGB_XYZ).T
+  out = np.empty_like(opp)
+  for c, parts in enumerate(SC_FILTERS):
+    acc = np.zeros((h, w))
+    for spread, weight in parts:
+      acc += weight * (_gauss_rows(h, spread * spd) @ opp[..., c] @ _gauss_rows(w, spread * spd).T)
+    out[..., c] = acc / sum(wt for _, wt in parts)
+  return xyz_to_lab(out @ M_OPP_XYZ.T)
+
+
+def scielab_self_test():
+  """The S-CIELAB of the checkerboard against its mean grey, per samples per
+  degree, and whether each is within 3 % of the expected figure."""
+  n = 128
+  board = np.broadcast_to((np.indices((n, n)).sum(0) % 2).astype(np.float64)[..., None],
+                          (n, n, 3))
+  grey = np.full((n, n, 3), 0.5)
+  got = {}
+  for spd in SC_SPD:
+    d = scielab_lab(board, spd) - scielab_lab(grey, spd)
+    got[spd] = float(np.sqrt((d * d).sum(-1)).mean())
+  ok = all(abs(got[s] - SC_CHECK[s]) <= 0.03 * SC_CHECK[s] for s in SC_SPD)
+  return got, ok
 
 
 def blur(lin, sigma):
@@ -470,6 +535,9 @@ MEASURES = [
     ("de_1", "dE1", "%5.2f", 0.01),
     ("de_1.5", "dE1.5", "%5.2f", 0.01),
     ("de00_1", "DE00", "%5.2f", 0.01),
+    ("sc_15", "sc15", "%5.2f", 0.01),
+    ("sc_30", "sc30", "%5.2f", 0.01),
+    ("sc_60", "sc60", "%5.2f", 0.01),
     ("dssim_1", "1-SSb", "%5.3f", 0.001),
     ("dssim_0", "1-SS", "%5.3f", 0.001),
     ("bars", "bars", "%4d", 1.0),
@@ -477,7 +545,7 @@ MEASURES = [
     ("order_n", "ord", "%3d", 1.0),
     ("order_worst", "ordW", "%5.2f", 0.1),
 ]
-MAIN = ["de_1", "de00_1", "dssim_1", "bars", "flat_sd", "order_n"]
+MAIN = ["de_1", "de00_1", "sc_15", "sc_30", "sc_60", "dssim_1", "bars", "flat_sd", "order_n"]
 
 
 class Reference:
@@ -487,6 +555,7 @@ class Reference:
     self.rgb = fitted_rgb
     self.lin = srgb_to_linear(fitted_rgb)
     self.lab = {s: linear_to_lab(blur(self.lin, s)) for s in (0, 0.7, 1, 1.5)}
+    self.sc = {spd: scielab_lab(self.lin, spd) for spd in SC_SPD}
     self.white = np.all(fitted_rgb == 255, axis=-1)
     L = self.lab[0][..., 0]
     rng = (ndimage.maximum_filter(L, size=7, mode="nearest")
@@ -539,6 +608,9 @@ def measure(ref, rgb):
   for s, key in ((0.7, "de_0.7"), (1, "de_1"), (1.5, "de_1.5")):
     out[key] = float(np.sqrt(((labs[s] - ref.lab[s]) ** 2).sum(-1)).mean())
   out["de00_1"] = float(de2000(ref.lab[1], labs[1]).mean())
+  for spd in SC_SPD:
+    d = scielab_lab(lin, spd) - ref.sc[spd]
+    out["sc_%d" % spd] = float(np.sqrt((d * d).sum(-1)).mean())
   out["dssim_1"] = 1.0 - ssim(ref.lab[1][..., 0], labs[1][..., 0])
   out["dssim_0"] = 1.0 - ssim(ref.lab[0][..., 0], labs[0][..., 0])
   out["bars"] = int((ref.white & ~np.all(rgb == 255, axis=-1)).sum()) if ref.white.any() else None
@@ -817,7 +889,7 @@ def sheet(path, results, work, variants):
 
 def main():
   ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-  ap.add_argument("--cli", required=True, help="the pixloom-cli to judge")
+  ap.add_argument("--cli", help="the pixloom-cli to judge (required but with --self-test)")
   ap.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"),
                                                  "pixloom-import-quality"),
                   help="where fitted pictures and tool results are kept")
@@ -829,9 +901,22 @@ def main():
   ap.add_argument("--sheet", help="write a sheet of six pictures here (PNG)")
   ap.add_argument("--quiet", action="store_true", help="print only the summary")
   ap.add_argument("--jobs", type=int, default=2, help="pictures prepared at once (default 2)")
+  ap.add_argument("--self-test", action="store_true",
+                  help="only check S-CIELAB's filters on a checkerboard (also run at the start)")
   args = ap.parse_args()
 
   t0 = time.time()
+  got, ok = scielab_self_test()
+  line = "S-CIELAB check, checkerboard against its mean grey: %s (expected about %s)" % (
+      ", ".join("%.3g at %d" % (got[s], s) for s in SC_SPD),
+      ", ".join("%g" % SC_CHECK[s] for s in SC_SPD))
+  if not ok:
+    sys.exit("compare: " + line)
+  if args.self_test:
+    print(line)
+    return
+  if not args.cli:
+    ap.error("--cli is required")
   cli = os.path.abspath(args.cli)
   work = os.path.abspath(args.work)
   os.makedirs(work, exist_ok=True)

@@ -40,8 +40,10 @@ for option in "$@"; do
         # the other tools: ImageMagick (above), GraphicsMagick, ffmpeg, netpbm,
         # libimagequant, Pillow (above)
         graphicsmagick ffmpeg netpbm libimagequant-dev
-        # the measures
+        # the measures: and an independent eye, OpenCV's face and cat-face
+        # detectors and tesseract's reading of lettering
         python3-numpy python3-scipy python3-skimage
+        python3-opencv opencv-data tesseract-ocr tesseract-ocr-eng
         # pictures (others are taken where installed, and left out where not)
         python-matplotlib-data libtk8.6 libxslt1-dev
       )

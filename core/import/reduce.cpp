@@ -118,14 +118,41 @@ std::vector<std::uint8_t> Nearest(const LinearImage& in, const Palette& palette)
   return out;
 }
 
+// How a colour the four cannot mix is matched. Plain Delta E, taken to first
+// order about the colour, by default.
+struct Matching {
+  // Lightness differences count this many times those of hue, where the
+  // four can reach the colour's lightness.
+  double lightness_weight = 1;
+  // The times the nearest mix is sought, each about the mix found before.
+  int rounds = 1;
+};
+
+// Lightness first: a yellow or a light green, which the four cannot mix,
+// is matched by a mix as light as it is (mostly white) rather than by the
+// mix of least plain Delta E, a dark olive. The eye reads lightness far
+// better than hue, and a light colour turned dark is what it sees first.
+// The weight was chosen on compare.py's pictures: from 4 on, the yellows
+// and light greens keep their lightness within a few L*, gradients keep
+// their order, and structure gains most for the colour lost; the rounds
+// settle it (one alone, about the colour, leaves the yellow an olive).
+constexpr Matching kLightnessFirst = {4, 6};
+// The lightness weight rises from 1 at the darkest of the four's L* to its
+// full value this many L* above it: a colour darker than any mix is
+// matched as before, since weighing its lightness would only cost its hue.
+constexpr float kLightnessRamp = 20;
+
 // The mix of the four colours (their shares, adding up to 1) that looks
 // nearest to a colour. Inside the four's mixes that is the mix equal to it.
 // Outside them (black, yellow, a deep red: the bitmap colours mix none of
-// them) it is the mix of least Delta E, taken to first order about the
-// colour, which lies on a mix of three, of two, or on one colour alone.
+// them) it is the mix of least Delta E, taken to first order, which lies on
+// a mix of three, of two, or on one colour alone.
 class Mixer {
  public:
-  explicit Mixer(const Palette& palette) : palette_(palette) {
+  explicit Mixer(const Palette& palette, Matching matching = {})
+      : palette_(palette), matching_(matching) {
+    darkest_ = 100;
+    for (const LabF& c : palette.lab) darkest_ = std::min(darkest_, 116 * c.y - 16);
     // The shares of colours 1 to 3 in t - p0 come through the inverse of
     // the matrix whose columns are p1 - p0, p2 - p0 and p3 - p0.
     double m[3][3];
@@ -166,7 +193,24 @@ class Mixer {
                 static_cast<float>(share[2] / sum), static_cast<float>(share[3] / sum)};
       }
     }
-    return NearestMix(t);
+    const float l = 116 * Curve()(t.y) - 16;
+    const double reach = std::clamp((l - darkest_) / kLightnessRamp, 0.0f, 1.0f);
+    const double weight = 1 + (matching_.lightness_weight - 1) * reach;
+    // Taken to first order about the colour itself, CIELAB's cube roots
+    // make a far mix that is darker look nearer than it is; where lightness
+    // counts for more, each round takes it to first order about the mix
+    // found before, as Gauss and Newton would.
+    std::array<float, 4> mix = NearestMix(t, t, weight);
+    for (int round = 1; round < matching_.rounds && weight > 1; ++round) {
+      Xyz at;
+      for (int k = 0; k < 4; ++k) {
+        at.x += mix[k] * palette_.xyz[k].x;
+        at.y += mix[k] * palette_.xyz[k].y;
+        at.z += mix[k] * palette_.xyz[k].z;
+      }
+      mix = NearestMix(t, at, weight);
+    }
+    return mix;
   }
 
  private:
@@ -174,14 +218,20 @@ class Mixer {
   // (sum w_k p_k - t)^T Q (sum w_k p_k - t), with Q = (D S)^T (D S): S the
   // slopes of f at t and D the CIELAB matrix. With g_ab = p_a^T Q p_b and
   // h_a = p_a^T Q t that is w^T g w - 2 w^T h + t^T Q t, the last the same
-  // for every mix.
-  std::array<float, 4> NearestMix(const Xyz& t) const {
+  // for every mix. The lightness row of D is weighted as the matching asks.
+  // Taken to first order about `at` instead, f(t) - f(at) is
+  // f'(at) (t' - at) on each axis: the error is that about t'.
+  std::array<float, 4> NearestMix(const Xyz& target, const Xyz& at, double lightness_weight) const {
     const LabCurve& f = Curve();
-    const double sx = f.Slope(t.x), sy = f.Slope(t.y), sz = f.Slope(t.z);
-    // D S = [[0, 116 sy, 0], [500 sx, -500 sy, 0], [0, 200 sy, -200 sz]].
+    const double sx = f.Slope(at.x), sy = f.Slope(at.y), sz = f.Slope(at.z);
+    const Xyz t = {static_cast<float>(at.x + (f(target.x) - f(at.x)) / sx),
+                   static_cast<float>(at.y + (f(target.y) - f(at.y)) / sy),
+                   static_cast<float>(at.z + (f(target.z) - f(at.z)) / sz)};
+    // D S = [[0, 116 w sy, 0], [500 sx, -500 sy, 0], [0, 200 sy, -200 sz]].
     const double q_xx = 250000 * sx * sx, q_xy = -250000 * sx * sy,
-                 q_yy = (116 * 116 + 250000 + 40000) * sy * sy, q_yz = -40000 * sy * sz,
-                 q_zz = 40000 * sz * sz;
+                 q_yy =
+                     (116 * 116 * lightness_weight * lightness_weight + 250000 + 40000) * sy * sy,
+                 q_yz = -40000 * sy * sz, q_zz = 40000 * sz * sz;
     double qp[4][3], g[4][4], h[4];
     for (int a = 0; a < 4; ++a) {
       const Xyz& p = palette_.xyz[a];
@@ -234,6 +284,8 @@ class Mixer {
   }
 
   const Palette& palette_;
+  Matching matching_;
+  float darkest_;  // the least L* of the four
   bool solid_ = false;
   double inverse_[3][3] = {};
 };
@@ -293,8 +345,8 @@ struct Mixed {
   std::vector<std::array<float, 4>> shares;
 };
 
-Mixed Mixable(const LinearImage& in, const Palette& palette) {
-  const Mixer mixer(palette);
+Mixed Mixable(const LinearImage& in, const Palette& palette, Matching matching) {
+  const Mixer mixer(palette, matching);
   Mixed out{in, std::vector<std::array<float, 4>>(kN)};
   for (int i = 0; i < kN; ++i) {
     const std::array<float, 4> mix = mixer(XyzOf(&in.rgb[3 * i]));
@@ -447,8 +499,20 @@ std::vector<float> Blur(const std::vector<float>& plane, const BlurAxis& bx, con
   return out;
 }
 
+// Delta E with lightness differences counted twice: what the refinement
+// lowers. At the pixels' own scale the eye follows lightness far more
+// closely than hue, and a dither that keeps the lightness keeps the
+// picture's structure: edges, faces, lettering. Twice was chosen on
+// compare.py's pictures: structure gains most there while the colour, as
+// blurred Delta E, stays nearer than every tool's on all but a few.
+constexpr float kSeenLightness = 2;
+float SeenDeltaE(float dfx, float dfy, float dfz) {
+  const float dl = 116 * kSeenLightness * dfy, da = 500 * (dfx - dfy), db = 200 * (dfy - dfz);
+  return std::sqrt(dl * dl + da * da + db * db);
+}
+
 // Refines a dither by direct search: pixel by pixel, whichever of the four
-// colours brings the blurred dither nearest, by Delta E, to the blurred
+// colours brings the blurred dither nearest, by that Delta E, to the blurred
 // picture, pass after pass until no change helps. It is the error the eye
 // sees that is lowered: flat areas settle into even, fine patterns, edges
 // and lines keep their place and weight, and a colour the four cannot mix
@@ -456,14 +520,17 @@ std::vector<float> Blur(const std::vector<float>& plane, const BlurAxis& bx, con
 // blurred pixels around it, which take 98% of its weight.
 class Refiner {
  public:
-  Refiner(const LinearImage& in, const Palette& palette, std::vector<std::uint8_t>& out)
+  // `wanted` is the fitted picture with its colours matched lightness
+  // first; pixels pure white in `fitted` stay white.
+  Refiner(const LinearImage& fitted, const LinearImage& wanted, const Palette& palette,
+          std::vector<std::uint8_t>& out)
       : palette_(palette), out_(out), bx_(kW), by_(kH) {
     std::vector<float> picture[3], dither[3];
     for (int c = 0; c < 3; ++c) picture[c].resize(kN), dither[c].resize(kN);
     fixed_.resize(kN);
     for (int i = 0; i < kN; ++i) {
-      fixed_[i] = PureWhite(&in.rgb[3 * i]);
-      const Xyz t = XyzOf(&in.rgb[3 * i]);
+      fixed_[i] = PureWhite(&fitted.rgb[3 * i]);
+      const Xyz t = XyzOf(&wanted.rgb[3 * i]);
       picture[0][i] = t.x, picture[1][i] = t.y, picture[2][i] = t.z;
       const Xyz& p = palette.xyz[out[i]];
       dither[0][i] = p.x, dither[1][i] = p.y, dither[2][i] = p.z;
@@ -518,7 +585,7 @@ class Refiner {
       offset_[c][i] = f - wanted_[c][i];
       slope_[c][i] = t[c] > kCubeStart ? f / (3 * t[c]) : kLinearSlope;
     }
-    error_[i] = DeltaE(offset_[0][i], offset_[1][i], offset_[2][i]);
+    error_[i] = SeenDeltaE(offset_[0][i], offset_[1][i], offset_[2][i]);
   }
 
   // How much the error changes, exactly, if pixel (x, y) changes by
@@ -530,9 +597,9 @@ class Refiner {
       for (int u = std::max(0, x - kJudged); u <= std::min(kW - 1, x + kJudged); ++u) {
         const float w = wv * bx_.weight[u][x - u + 3];
         const int j = v * kW + u;
-        gain += DeltaE(f_(blurred_[0][j] + w * dx) - wanted_[0][j],
-                       f_(blurred_[1][j] + w * dy) - wanted_[1][j],
-                       f_(blurred_[2][j] + w * dz) - wanted_[2][j]) -
+        gain += SeenDeltaE(f_(blurred_[0][j] + w * dx) - wanted_[0][j],
+                           f_(blurred_[1][j] + w * dy) - wanted_[1][j],
+                           f_(blurred_[2][j] + w * dz) - wanted_[2][j]) -
                 error_[j];
       }
     }
@@ -574,9 +641,9 @@ class Refiner {
         const int j = v * kW + u;
         const float sx = w * slope_[0][j], sy = w * slope_[1][j], sz = w * slope_[2][j];
         const float ox = offset_[0][j], oy = offset_[1][j], oz = offset_[2][j];
-        after0 += DeltaE(ox + sx * dx[0], oy + sy * dy[0], oz + sz * dz[0]);
-        after1 += DeltaE(ox + sx * dx[1], oy + sy * dy[1], oz + sz * dz[1]);
-        after2 += DeltaE(ox + sx * dx[2], oy + sy * dy[2], oz + sz * dz[2]);
+        after0 += SeenDeltaE(ox + sx * dx[0], oy + sy * dy[0], oz + sz * dz[0]);
+        after1 += SeenDeltaE(ox + sx * dx[1], oy + sy * dy[1], oz + sz * dz[1]);
+        after2 += SeenDeltaE(ox + sx * dx[2], oy + sy * dy[2], oz + sz * dz[2]);
       }
     }
     const int best = after0 <= after1 ? (after0 <= after2 ? 0 : 2) : (after1 <= after2 ? 1 : 2);
@@ -628,10 +695,12 @@ std::vector<std::uint8_t> ReduceColours(const LinearImage& fitted, Dither dither
     case Dither::kOrdered:
       out = Ordered(fitted, palette);
       break;
-    case Dither::kDiffusion:
-      out = Diffuse(fitted, Mixable(fitted, palette), palette);
-      Refiner(fitted, palette, out).Run(kMaxPasses);
+    case Dither::kDiffusion: {
+      const Mixed mixed = Mixable(fitted, palette, kLightnessFirst);
+      out = Diffuse(fitted, mixed, palette);
+      Refiner(fitted, mixed.picture, palette, out).Run(kMaxPasses);
       break;
+    }
   }
   for (int i = 0; i < kN; ++i)
     if (PureWhite(&fitted.rgb[3 * i])) out[i] = kWhite;

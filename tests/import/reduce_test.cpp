@@ -249,6 +249,105 @@ TEST_P(SmoothAreas, TakeEachColourInGraduallyWithNoLineStandingOut) {
 INSTANTIATE_TEST_SUITE_P(ReduceColours, SmoothAreas, ::testing::ValuesIn(kSmoothCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The lightness the eye sees of a result: each pixel's colour in linear
+// light, blurred by a Gaussian of sigma 1 pixel (radius 3, the edge pixels
+// repeated beyond it), taken to CIELAB's L*.
+std::vector<double> SeenLightness(const std::vector<std::uint8_t>& out,
+                                  const std::array<Rgb, 4>& colours) {
+  std::vector<double> y(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::array<float, 3> c = Linear(colours[out[i]]);
+    y[i] = 0.2126729 * c[0] + 0.7151522 * c[1] + 0.0721750 * c[2];
+  }
+  double g[7], sum = 0;
+  for (int k = -3; k <= 3; ++k) sum += g[k + 3] = std::exp(-0.5 * k * k);
+  const auto blur = [&](const std::vector<double>& in, bool across) {
+    std::vector<double> result(in.size(), 0.0);
+    for (int yy = 0; yy < 64; ++yy)
+      for (int x = 0; x < 128; ++x)
+        for (int k = -3; k <= 3; ++k) {
+          const int u = across ? std::clamp(x + k, 0, 127) : x;
+          const int v = across ? yy : std::clamp(yy + k, 0, 63);
+          result[yy * 128 + x] += g[k + 3] / sum * in[v * 128 + u];
+        }
+    return result;
+  };
+  std::vector<double> l = blur(blur(y, true), false);
+  for (double& v : l) v = v > 216.0 / 24389 ? 116 * std::cbrt(v) - 16 : 24389.0 / 27 * v;
+  return l;
+}
+
+double LightnessOf(Rgb c) {
+  const std::array<float, 3> linear = Linear(c);
+  const double y = 0.2126729 * linear[0] + 0.7151522 * linear[1] + 0.0721750 * linear[2];
+  return y > 216.0 / 24389 ? 116 * std::cbrt(y) - 16 : 24389.0 / 27 * y;
+}
+
+// Light colours that the four cannot mix, a yellow and a light green, keep
+// their lightness: the default dither draws them with a mix as light as they
+// are (mostly white), not with the dark olive whose plain Delta E is least.
+// The three pixels along the picture's edges are left out, where the eye's
+// blur repeats a single edge pixel.
+TEST(ReduceColours, LightColoursStayLight) {
+  const Rgb fields[] = {{255, 255, 0}, {144, 238, 144}, {255, 215, 0}, {135, 206, 235}};
+  for (Look look : kLooks)
+    for (const Rgb field : fields) {
+      SCOPED_TRACE(Name(look) + ", field " + std::to_string(field.r) + " " +
+                   std::to_string(field.g) + " " + std::to_string(field.b));
+      const std::vector<std::uint8_t> out = ReduceColours(
+          Image([&](int, int) { return Linear(field); }), Dither::kDiffusion, LookColours(look));
+      ASSERT_EQ(out.size(), 128u * 64);
+      const std::vector<double> seen = SeenLightness(out, LookColours(look));
+      // The lightness the four reach: the calculator's ground is darker
+      // than a yellow.
+      double lightest = 0;
+      for (Rgb c : LookColours(look)) lightest = std::max(lightest, LightnessOf(c));
+      const double want = std::min(LightnessOf(field), lightest);
+      double worst = 0;
+      for (int y = 3; y < 61; ++y)
+        for (int x = 3; x < 125; ++x) worst = std::max(worst, std::abs(seen[y * 128 + x] - want));
+      EXPECT_LE(worst, 10) << "L* " << want << " drawn as dark as " << want - worst;
+    }
+}
+
+// Gradients keep their lightness order: the mean seen lightness of each row
+// (or column) goes the way the picture's does, by no step against it of
+// more than 0.5 L*. Matched by plain Delta E, the yellow end of yellow to
+// navy turned as dark as the olive middle, and the rows went up and down.
+TEST(ReduceColours, GradientsKeepTheirLightnessOrder) {
+  const SmoothCase gradients[] = {
+      {"yellow_to_navy", {255, 255, 0}, {0, 0, 128}, false},
+      {"yellow_to_navy_across", {255, 255, 0}, {0, 0, 128}, true},
+      {"light_green_to_black", {144, 238, 144}, {0, 0, 0}, false},
+      {"white_to_black", {255, 255, 255}, {0, 0, 0}, false},
+  };
+  for (Look look : kLooks)
+    for (const SmoothCase& c : gradients) {
+      SCOPED_TRACE(Name(look) + ", " + c.name);
+      const int lines = c.across ? 128 : 64;
+      const LinearImage picture = Image([&](int x, int y) {
+        const double t = ((c.across ? x : y) + 0.5) / lines;
+        const auto blend = [&](std::uint8_t a, std::uint8_t b) {
+          return LinearFromSrgb(static_cast<std::uint8_t>(std::lround(a + (b - a) * t)));
+        };
+        return std::array{blend(c.from.r, c.to.r), blend(c.from.g, c.to.g),
+                          blend(c.from.b, c.to.b)};
+      });
+      const std::vector<std::uint8_t> out =
+          ReduceColours(picture, Dither::kDiffusion, LookColours(look));
+      ASSERT_EQ(out.size(), 128u * 64);
+      const std::vector<double> seen = SeenLightness(out, LookColours(look));
+      std::vector<double> mean(lines, 0.0);
+      for (int i = 0; i < 128 * 64; ++i)
+        mean[c.across ? i % 128 : i / 128] += seen[i] / (128 * 64 / lines);
+      // Each gradient here goes from light to dark. The first and last lines
+      // are left out, as the eye's blur takes the edge as going on.
+      for (int t = 2; t + 1 < lines; ++t)
+        EXPECT_LE(mean[t], mean[t - 1] + 0.5)
+            << (c.across ? "column " : "row ") << t << " is lighter than the one before it";
+    }
+}
+
 // Where the fitted picture is pure white, the letterbox's bars or a white
 // ground in the picture itself, every dither gives white and nothing else:
 // no dot spills out of the picture's edge into the white beside it.

@@ -348,14 +348,15 @@ def main():
         jpeg = None if args.reduction_only else big_jpeg(work)
         driver = browser(work)
         try:
+            # First, so that the first reduction is the browser's first.
+            page_reductions = [page_reduction(driver, page, p, args.rounds, calls)
+                               for p in pictures]
+            preview = preview_times(driver, page, photograph, args.rounds)
             if not args.reduction_only:
                 wasm = page_conversion(driver, page, args.rounds)
                 opened, empty = open_times(driver, page, work, args.rounds)
                 imported, cli_import = import_times(driver, page, cli, jpeg,
                                                     max(3, args.rounds // 2))
-            page_reductions = [page_reduction(driver, page, p, args.rounds, calls)
-                               for p in pictures]
-            preview = preview_times(driver, page, photograph, args.rounds)
         finally:
             driver.quit()
     if not args.reduction_only:

@@ -119,10 +119,15 @@ def reduction_pictures(work):
     return pictures, photograph
 
 
-def native_reduction(program, picture, rounds, calls):
+def native_reduction(program, picture, rounds, calls, one_core=False):
+    """As page_reduction, natively; with `one_core`, the process held to one
+    of the machine's cores, as the page's module has one thread."""
     _, width, height, path = picture
+    core = min(os.sched_getaffinity(0))
     out = subprocess.run([program, "--reduce", str(rounds), str(calls), str(width), str(height),
-                          path], check=True, capture_output=True, text=True).stdout.split()
+                          path], check=True, capture_output=True, text=True,
+                         preexec_fn=(lambda: os.sched_setaffinity(0, {core})) if one_core
+                         else None).stdout.split()
     return [float(v) for v in out[:3]] + [out[3]]
 
 
@@ -306,18 +311,22 @@ def import_times(driver, page, cli, jpeg, rounds):
     return statistics.median(page_times), statistics.median(cli_times)
 
 
-def print_reduction(pictures, page_reductions, native_reductions, preview):
-    ratios = []
-    for (name, _, _, _), ours, theirs in zip(pictures, page_reductions, native_reductions):
+def print_reduction(pictures, page_reductions, native_reductions, one_core, preview):
+    ratios, one_core_ratios = [], []
+    for (name, _, _, _), ours, theirs, single in zip(pictures, page_reductions,
+                                                     native_reductions, one_core):
         ratios.append(ours[1] / theirs[1])
-        same = "same colours" if ours[3] == theirs[3] else \
-            f"OTHER COLOURS ({ours[3]} against {theirs[3]})"
+        one_core_ratios.append(ours[1] / single[1])
+        same = "same colours" if ours[3] == theirs[3] == single[3] else \
+            f"OTHER COLOURS ({ours[3]} against {theirs[3]}, {single[3]})"
         print(f"reduction of the {name}, warm (median; best): page {ours[1] / 1000:.2f}; "
               f"{ours[2] / 1000:.2f} ms, native {theirs[1] / 1000:.2f}; "
-              f"{theirs[2] / 1000:.2f} ms: {ratios[-1]:.2f} x, {same}")
+              f"{theirs[2] / 1000:.2f} ms: {ratios[-1]:.2f} x; native on one core "
+              f"{single[1] / 1000:.2f} ms: {one_core_ratios[-1]:.2f} x; {same}")
     isolated, shared = page_reductions[0][4], page_reductions[0][5]
-    print(f"reduction, the worst picture: {max(ratios):.2f} x (goal 2 x); the page's module "
-          f"runs on one thread (cross-origin isolated: {str(isolated).lower()}, "
+    print(f"reduction, the worst picture: {max(ratios):.2f} x (goal 2 x), against native on "
+          f"one core {max(one_core_ratios):.2f} x; the page's module runs on one thread "
+          f"(cross-origin isolated: {str(isolated).lower()}, "
           f"SharedArrayBuffer: {'yes' if shared else 'no'})")
     # The browser keeps the module's optimised code for the pages opened
     # after the first: only the first picture's first call is the page's
@@ -345,6 +354,7 @@ def main():
         native = None if args.reduction_only else native_conversion(program, args.rounds)
         pictures, photograph = reduction_pictures(work)
         native_reductions = [native_reduction(program, p, args.rounds, calls) for p in pictures]
+        one_core = [native_reduction(program, p, args.rounds, calls, True) for p in pictures]
         jpeg = None if args.reduction_only else big_jpeg(work)
         driver = browser(work)
         try:
@@ -367,7 +377,7 @@ def main():
               f"{empty:.1f} ms: {opened / empty:.2f} x (goal 1.5 x)")
         print(f"import of a 4000 x 3000 JPEG: page {imported:.0f} ms, pixloom-cli import "
               f"{cli_import:.0f} ms: {imported / cli_import:.2f} x (goal 2 x)")
-    print_reduction(pictures, page_reductions, native_reductions, preview)
+    print_reduction(pictures, page_reductions, native_reductions, one_core, preview)
 
 
 if __name__ == "__main__":

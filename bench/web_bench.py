@@ -13,8 +13,10 @@
    in the page's module (on the page's own thread, as the page calls it)
    against the same call built natively, on the same fitted pictures: a
    photograph, a gradient, a flat yellow the four cannot mix and a line
-   drawing; and the page's whole preview step when the dither changes to
-   error diffusion (the change to the picture drawn and its files ready).
+   drawing; the first reduction after the browser starts (the engine's
+   first, quick code); and the page's whole preview step when the dither
+   changes to error diffusion (the change to the picture drawn and its
+   files ready).
 
   /usr/bin/python3 bench/web_bench.py [--page build-web/pixloom.html]
       [--cli build/cli/pixloom-cli] [--rounds N] [--reduction-only]
@@ -175,8 +177,9 @@ def page_conversion(driver, page, rounds):
 def page_reduction(driver, page, picture, rounds, calls):
     """The reduction in the page's module, as the page's import preview
     calls it (pixloom_reduce, on the page's thread: the page has no worker
-    for it), in a page opened afresh, so that the first call is the page's
-    first; then warm, as native_reduction."""
+    for it), in a page opened afresh: the first call, the page's first (but
+    for the first page, on the code the browser compiled for the pages
+    before), then warm, as native_reduction."""
     _, width, height, path = picture
     with open(path, "rb") as f:
         rgba = base64.b64encode(f.read()).decode()

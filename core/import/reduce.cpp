@@ -499,13 +499,15 @@ std::vector<float> Blur(const std::vector<float>& plane, const BlurAxis& bx, con
   return out;
 }
 
-// Delta E with lightness differences counted twice: what the refinement
-// lowers. At the pixels' own scale the eye follows lightness far more
-// closely than hue, and a dither that keeps the lightness keeps the
-// picture's structure: edges, faces, lettering. Twice was chosen on
-// compare.py's pictures: structure gains most there while the colour, as
-// blurred Delta E, stays nearer than every tool's on all but a few.
-constexpr float kSeenLightness = 2;
+// Delta E with lightness differences counted four times: what the
+// refinement lowers. At the pixels' own scale the eye follows lightness far
+// more closely than hue, and a dither that keeps the lightness keeps the
+// picture's structure: edges, faces, lettering. Four was chosen on
+// compare.py's pictures, with the swaps below: structure (1 - SSIM of L*,
+// blurred) gains most there, while the colour, as blurred Delta E, stays
+// nearer than every tool's on all but two, and gradients keep their order
+// from 3.5 to 5.
+constexpr float kSeenLightness = 4;
 float SeenDeltaE(float dfx, float dfy, float dfz) {
   const float dl = 116 * kSeenLightness * dfy, da = 500 * (dfx - dfy), db = 200 * (dfy - dfz);
   return std::sqrt(dl * dl + da * da + db * db);
@@ -513,11 +515,11 @@ float SeenDeltaE(float dfx, float dfy, float dfz) {
 
 // Refines a dither by direct search: pixel by pixel, whichever of the four
 // colours brings the blurred dither nearest, by that Delta E, to the blurred
-// picture, pass after pass until no change helps. It is the error the eye
-// sees that is lowered: flat areas settle into even, fine patterns, edges
-// and lines keep their place and weight, and a colour the four cannot mix
-// gets the mix that looks nearest. A pixel's change is judged on the 5 x 5
-// blurred pixels around it, which take 98% of its weight.
+// picture, and whether two neighbours in a row should swap their colours,
+// pass after pass until no change helps. Flat areas settle into even, fine
+// patterns, edges and lines keep their place and weight, and a colour the
+// four cannot mix gets the mix that looks nearest. A change is judged on the
+// blurred pixels within 2 of it, which take 98% of a pixel's weight.
 class Refiner {
  public:
   // `wanted` is the fitted picture with its colours matched lightness
@@ -555,13 +557,17 @@ class Refiner {
       bool changed = false;
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-          if (!visit[y * kW + x] || !TryPixel(x, y)) continue;
+          if (!visit[y * kW + x]) continue;
+          bool moved = TryPixel(x, y);
+          if (x + 1 < kW) moved |= TrySwap(x, y);
+          if (!moved) continue;
           changed = true;
-          // The change moved the blurred pixels up to 3 away, by little
-          // beyond 2: the judgements reaching them are to be made again.
+          // The change moved the blurred pixels up to 3 away (4, for a
+          // swap with the pixel to the right), by little beyond 2: the
+          // judgements reaching them are to be made again.
           constexpr int kReach = kJudged + 2;
           for (int v = std::max(0, y - kReach); v <= std::min(kH - 1, y + kReach); ++v)
-            for (int u = std::max(0, x - kReach); u <= std::min(kW - 1, x + kReach); ++u)
+            for (int u = std::max(0, x - kReach); u <= std::min(kW - 1, x + 1 + kReach); ++u)
               next[v * kW + u] = 1;
         }
       if (!changed) break;
@@ -588,22 +594,60 @@ class Refiner {
     error_[i] = SeenDeltaE(offset_[0][i], offset_[1][i], offset_[2][i]);
   }
 
-  // How much the error changes, exactly, if pixel (x, y) changes by
-  // (dx, dy, dz) in XYZ.
-  float Gain(int x, int y, float dx, float dy, float dz) const {
+  // What pixel (x, y) gives to blurred pixel (u, v).
+  float Weight(int x, int y, int u, int v) const {
+    return std::abs(x - u) > 3 || std::abs(y - v) > 3
+               ? 0.0f
+               : by_.weight[v][y - v + 3] * bx_.weight[u][x - u + 3];
+  }
+
+  // The box of blurred pixels that pixels x0 to x1 of row y move, and how
+  // much each gives to each: the change in XYZ `d` at x0 and, if `swap`,
+  // -d at x1.
+  struct Move {
+    int x0, y0, x1, y1;
+    float share[8 * 7];
+  };
+  Move MoveOf(int x0, int x1, int y, bool swap) const {
+    Move m{std::max(0, x0 - 3),
+           std::max(0, y - 3),
+           std::min(kW - 1, x1 + 3),
+           std::min(kH - 1, y + 3),
+           {}};
+    const int w = m.x1 - m.x0 + 1;
+    for (int v = m.y0; v <= m.y1; ++v)
+      for (int u = m.x0; u <= m.x1; ++u)
+        m.share[(v - m.y0) * w + u - m.x0] = Weight(x0, y, u, v) - (swap ? Weight(x1, y, u, v) : 0);
+    return m;
+  }
+
+  // How much the Delta E changes, exactly, under move m of (dx, dy, dz), on
+  // the blurred pixels within kJudged of the pixels moved.
+  float Gain(const Move& m, int x0, int x1, int y, float dx, float dy, float dz) const {
+    const int w = m.x1 - m.x0 + 1;
     float gain = 0;
-    for (int v = std::max(0, y - kJudged); v <= std::min(kH - 1, y + kJudged); ++v) {
-      const float wv = by_.weight[v][y - v + 3];
-      for (int u = std::max(0, x - kJudged); u <= std::min(kW - 1, x + kJudged); ++u) {
-        const float w = wv * bx_.weight[u][x - u + 3];
+    for (int v = std::max(0, y - kJudged); v <= std::min(kH - 1, y + kJudged); ++v)
+      for (int u = std::max(0, x0 - kJudged); u <= std::min(kW - 1, x1 + kJudged); ++u) {
+        const float s = m.share[(v - m.y0) * w + u - m.x0];
         const int j = v * kW + u;
-        gain += SeenDeltaE(f_(blurred_[0][j] + w * dx) - wanted_[0][j],
-                           f_(blurred_[1][j] + w * dy) - wanted_[1][j],
-                           f_(blurred_[2][j] + w * dz) - wanted_[2][j]) -
+        gain += SeenDeltaE(f_(blurred_[0][j] + s * dx) - wanted_[0][j],
+                           f_(blurred_[1][j] + s * dy) - wanted_[1][j],
+                           f_(blurred_[2][j] + s * dz) - wanted_[2][j]) -
                 error_[j];
       }
-    }
     return gain;
+  }
+
+  // Takes move m of (dx, dy, dz).
+  void Take(const Move& m, float dx, float dy, float dz) {
+    const int w = m.x1 - m.x0 + 1;
+    for (int v = m.y0; v <= m.y1; ++v)
+      for (int u = m.x0; u <= m.x1; ++u) {
+        const float s = m.share[(v - m.y0) * w + u - m.x0];
+        if (s == 0) continue;
+        const int j = v * kW + u;
+        SetBlurred(j, blurred_[0][j] + s * dx, blurred_[1][j] + s * dy, blurred_[2][j] + s * dz);
+      }
   }
 
   // Gives pixel (x, y) the colour that lowers the error most, if any does.
@@ -648,18 +692,27 @@ class Refiner {
     }
     const int best = after0 <= after1 ? (after0 <= after2 ? 0 : 2) : (after1 <= after2 ? 1 : 2);
     if (std::min({after0, after1, after2}) - before > -kLeastGain) return false;
-    if (Gain(x, y, dx[best], dy[best], dz[best]) > -kLeastGain) return false;
+    const Move m = MoveOf(x, x, y, false);
+    if (Gain(m, x, x, y, dx[best], dy[best], dz[best]) > -kLeastGain) return false;
 
     out_[i] = static_cast<std::uint8_t>(other[best]);
-    for (int v = std::max(0, y - 3); v <= std::min(kH - 1, y + 3); ++v) {
-      const float wv = by_.weight[v][y - v + 3];
-      for (int u = std::max(0, x - 3); u <= std::min(kW - 1, x + 3); ++u) {
-        const float w = wv * bx_.weight[u][x - u + 3];
-        const int j = v * kW + u;
-        SetBlurred(j, blurred_[0][j] + w * dx[best], blurred_[1][j] + w * dy[best],
-                   blurred_[2][j] + w * dz[best]);
-      }
-    }
+    Take(m, dx[best], dy[best], dz[best]);
+    return true;
+  }
+
+  // Swaps the colours of pixel (x, y) and the one to its right if that
+  // lowers the error: a dot moved by a pixel, which no change of one pixel
+  // can do without first making the error worse. (Swapping with the pixel
+  // below, too, drew lines of dots near the picture's top and bottom.)
+  bool TrySwap(int x, int y) {
+    const int i = y * kW + x;
+    if (out_[i] == out_[i + 1] || fixed_[i] || fixed_[i + 1]) return false;
+    const Xyz &a = palette_.xyz[out_[i]], &b = palette_.xyz[out_[i + 1]];
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const Move m = MoveOf(x, x + 1, y, true);
+    if (Gain(m, x, x + 1, y, dx, dy, dz) > -kLeastGain) return false;
+    std::swap(out_[i], out_[i + 1]);
+    Take(m, dx, dy, dz);
     return true;
   }
 

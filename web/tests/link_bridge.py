@@ -1,0 +1,150 @@
+"""The link between the page's stand-in for Web Serial (fake_serial.js) and
+the calculator stand-in: a WebSocket server on 127.0.0.1 that opens the
+stand-in's pseudo-terminal when the page opens its port, sets the line as
+the page asked (as the browser sets a real port), and relays bytes both
+ways, each as it comes. The line closed by the stand-in (the cable pulled
+out) closes the socket with code 4000; a line another program holds
+(flock, as pixloom-cli takes it) is answered "in use".
+
+One port at a time; it serves only loopback, stops with `close`, and each
+connection ends after `lifetime` seconds at the most.
+
+  bridge = LinkBridge(); bridge.line = "/dev/pts/N"; ...; bridge.close()
+"""
+import asyncio
+import fcntl
+import json
+import os
+import termios
+import threading
+
+import websockets.server
+
+# Close code for a line that went away, as a device pulled out.
+LOST = 4000
+DATA_BITS = {5: termios.CS5, 6: termios.CS6, 7: termios.CS7, 8: termios.CS8}
+
+
+def set_line(fd, options):
+    """Sets the line to Web Serial's open() options, raw, as a browser sets
+    a port it opens; whatever came before the port was opened goes."""
+    iflag, oflag, cflag, lflag, _, _, cc = termios.tcgetattr(fd)
+    speed = getattr(termios, "B%d" % options["baudRate"])
+    cflag = termios.CREAD | termios.CLOCAL | DATA_BITS[options.get("dataBits", 8)]
+    if options.get("stopBits", 1) == 2:
+        cflag |= termios.CSTOPB
+    parity = options.get("parity", "none")
+    if parity != "none":
+        cflag |= termios.PARENB | (termios.PARODD if parity == "odd" else 0)
+    if options.get("flowControl", "none") == "hardware":
+        cflag |= termios.CRTSCTS
+    cc[termios.VMIN], cc[termios.VTIME] = 1, 0
+    termios.tcsetattr(fd, termios.TCSANOW, [0, 0, cflag, 0, speed, speed, cc])
+    termios.tcflush(fd, termios.TCIFLUSH)
+
+
+class LinkBridge:
+    def __init__(self, lifetime=300):
+        self.line = None        # the pseudo-terminal's slave, /dev/pts/N
+        self.opened = []        # the settings each open asked for
+        self.to_calculator = bytearray()
+        self.from_calculator = bytearray()
+        self.lifetime = lifetime
+        self._holding = False
+        self._loop = asyncio.new_event_loop()
+        started = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(started,), daemon=True)
+        self._thread.start()
+        started.wait(10)
+        self.address = "ws://127.0.0.1:%d" % self._port
+
+    def _run(self, started):
+        asyncio.set_event_loop(self._loop)
+
+        async def serve():
+            self._server = await websockets.server.serve(self._connection, "127.0.0.1", 0,
+                                                         max_size=None, compression=None)
+            self._port = self._server.sockets[0].getsockname()[1]
+            started.set()
+            await self._server.wait_closed()
+        self._loop.run_until_complete(serve())
+
+    def close(self):
+        self._loop.call_soon_threadsafe(self._server.close)
+        self._thread.join(10)
+        self._loop.close()
+
+    async def _connection(self, socket):
+        options = json.loads(await socket.recv())
+        self.opened.append(options)
+        try:
+            fd = os.open(self.line, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        except (OSError, TypeError):
+            await socket.send("no line")
+            return
+        try:
+            if self._holding:
+                raise BlockingIOError
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            os.close(fd)
+            await socket.send("in use")
+            return
+        self._holding = True
+        try:
+            set_line(fd, options)
+            await socket.send("open")
+            await asyncio.wait_for(self._relay(socket, fd), self.lifetime)
+        except asyncio.TimeoutError:
+            pass
+        finally:
+            self._holding = False
+            os.close(fd)
+
+    async def _relay(self, socket, fd):
+        loop = asyncio.get_running_loop()
+        came = asyncio.Queue()
+
+        def readable():
+            try:
+                data = os.read(fd, 65536)
+            except BlockingIOError:
+                return
+            except OSError:
+                data = b""  # EIO: the other end closed
+            if not data:
+                loop.remove_reader(fd)
+            came.put_nowait(data)
+
+        async def to_page():
+            while True:
+                data = await came.get()
+                if not data:
+                    await socket.close(code=LOST, reason="the line closed")
+                    return
+                self.from_calculator += data
+                await socket.send(data)
+
+        async def to_calculator():
+            async for message in socket:
+                data = bytes(message)
+                self.to_calculator += data
+                while data:
+                    try:
+                        data = data[os.write(fd, data):]
+                    except BlockingIOError:
+                        room = loop.create_future()
+                        loop.add_writer(fd, room.set_result, None)
+                        try:
+                            await room
+                        finally:
+                            loop.remove_writer(fd)
+
+        loop.add_reader(fd, readable)
+        tasks = [asyncio.ensure_future(to_page()), asyncio.ensure_future(to_calculator())]
+        try:
+            await asyncio.wait(tasks, return_when=asyncio.FIRST_COMPLETED)
+        finally:
+            loop.remove_reader(fd)
+            for task in tasks:
+                task.cancel()

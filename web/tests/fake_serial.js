@@ -4,14 +4,30 @@
 // the calculator stand-in's pseudo-terminal. "@BRIDGE@" is the bridge's
 // ws://127.0.0.1 address.
 //
-// The bridge's first message after the port's settings says whether the
-// line could be had ("open", or "in use"); a close of the socket with code
-// 4000 is the cable pulled out: the streams fail as a lost device's do.
+// The bridge's answer to the port's settings says whether the line could be
+// had ("open", or "in use"); its "lost" is the cable pulled out: the
+// streams fail as a lost device's do.
 // What the page asked for is kept in window.pixloomFakeSerial.
 (() => {
   const address = '@BRIDGE@';
   const record = window.pixloomFakeSerial = {requests: 0, opened: [], signals: [], closed: 0};
   const lost = () => new DOMException('The device has been lost.', 'NetworkError');
+
+  // The line to the bridge, made when the port is first asked for and kept,
+  // as a device plugged in is there before it is opened. Its text messages
+  // are the port's own (link_bridge.py), its binary ones the bytes.
+  let line = null;
+  function lineToBridge() {
+    if (!line) {
+      line = new Promise((resolve, reject) => {
+        const socket = new WebSocket(address);
+        socket.binaryType = 'arraybuffer';
+        socket.onopen = () => resolve(socket);
+        socket.onerror = () => reject(new Error('no bridge at ' + address));
+      });
+    }
+    return line;
+  }
 
   class FakeSerialPort extends EventTarget {
     constructor() {
@@ -28,22 +44,18 @@
     async open(options) {
       if (this.socket) throw new DOMException('The port is already open.', 'InvalidStateError');
       record.opened.push(options);
-      const socket = new WebSocket(address);
-      socket.binaryType = 'arraybuffer';
       const failed = () => new DOMException('Failed to open serial port.', 'NetworkError');
-      await new Promise((resolve, reject) => {
-        socket.onopen = resolve;
-        socket.onerror = () => reject(failed());
-      });
+      let socket;
+      try {
+        socket = await lineToBridge();
+      } catch (e) {
+        throw failed();
+      }
       socket.send(JSON.stringify(options));
       const first = await new Promise((resolve) => {
         socket.onmessage = (e) => resolve(e.data);
-        socket.onclose = () => resolve('closed');
       });
-      if (first !== 'open') {
-        socket.close();
-        throw failed();
-      }
+      if (first !== 'open') throw failed();
       this.socket = socket;
       let reading, writing;
       this.readable = new ReadableStream({
@@ -56,20 +68,22 @@
           writing = controller;
         },
         write(chunk) {
-          if (socket.readyState !== WebSocket.OPEN) throw lost();
           socket.send(chunk);
         },
       });
-      socket.onmessage = (e) => reading.enqueue(new Uint8Array(e.data));
-      socket.onclose = (e) => {
-        if (this.socket !== socket) return;  // closed by the page
+      socket.onmessage = (e) => {
+        if (typeof e.data !== 'string') {
+          reading.enqueue(new Uint8Array(e.data));
+          return;
+        }
+        // "lost": the line went, as a device pulled out.
         this.socket = null;
         this.readable = null;
         this.writable = null;
         const error = lost();
         reading.error(error);
         writing.error(error);
-        if (e.code === 4000) this.dispatchEvent(new Event('disconnect'));
+        this.dispatchEvent(new Event('disconnect'));
       };
     }
 
@@ -87,7 +101,8 @@
       this.readable = null;
       this.writable = null;
       record.closed += 1;
-      socket.close();
+      socket.onmessage = null;
+      socket.send('close');
     }
   }
 

@@ -2,12 +2,14 @@
 the calculator stand-in: a WebSocket server on 127.0.0.1 that opens the
 stand-in's pseudo-terminal when the page opens its port, sets the line as
 the page asked (as the browser sets a real port), and relays bytes both
-ways, each as it comes. The line closed by the stand-in (the cable pulled
-out) closes the socket with code 4000; a line another program holds
-(flock, as pixloom-cli takes it) is answered "in use".
+ways, each as it comes, in binary messages. Text messages are the port's
+own: from the page its settings (JSON) to open the line and "close"; from
+the bridge "open", "in use" for a line another program holds (flock, as
+pixloom-cli takes it), "no line", and "lost" when the stand-in closed the
+line (the cable pulled out).
 
 One port at a time; it serves only loopback, stops with `close`, and each
-connection ends after `lifetime` seconds at the most.
+line it opens is closed after `lifetime` seconds at the most.
 
   bridge = LinkBridge(); bridge.line = "/dev/pts/N"; ...; bridge.close()
 """
@@ -20,8 +22,6 @@ import threading
 
 import websockets.server
 
-# Close code for a line that went away, as a device pulled out.
-LOST = 4000
 DATA_BITS = {5: termios.CS5, 6: termios.CS6, 7: termios.CS7, 8: termios.CS8}
 
 
@@ -75,33 +75,41 @@ class LinkBridge:
         self._loop.close()
 
     async def _connection(self, socket):
-        options = json.loads(await socket.recv())
-        self.opened.append(options)
-        try:
-            fd = os.open(self.line, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        except (OSError, TypeError):
-            await socket.send("no line")
-            return
-        try:
-            if self._holding:
-                raise BlockingIOError
-            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        except BlockingIOError:
-            os.close(fd)
-            await socket.send("in use")
-            return
-        self._holding = True
-        try:
-            set_line(fd, options)
-            await socket.send("open")
-            await asyncio.wait_for(self._relay(socket, fd), self.lifetime)
-        except asyncio.TimeoutError:
-            pass
-        finally:
-            self._holding = False
-            os.close(fd)
+        """One page's line to the bridge: the port's settings open the line,
+        "close" closes it; bytes go both ways while it is open."""
+        async for message in socket:
+            options = json.loads(message)
+            self.opened.append(options)
+            try:
+                fd = os.open(self.line, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            except (OSError, TypeError):
+                await socket.send("no line")
+                continue
+            try:
+                if self._holding:
+                    raise BlockingIOError
+                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                os.close(fd)
+                await socket.send("in use")
+                continue
+            self._holding = True
+            lost = False
+            try:
+                set_line(fd, options)
+                await socket.send("open")
+                lost = await asyncio.wait_for(self._relay(socket, fd), self.lifetime)
+            except asyncio.TimeoutError:
+                lost = True
+            finally:
+                self._holding = False
+                os.close(fd)
+            if lost:
+                await socket.send("lost")
 
     async def _relay(self, socket, fd):
+        """Relays until the page closes the port (False) or the line goes
+        (True)."""
         loop = asyncio.get_running_loop()
         came = asyncio.Queue()
 
@@ -120,13 +128,15 @@ class LinkBridge:
             while True:
                 data = await came.get()
                 if not data:
-                    await socket.close(code=LOST, reason="the line closed")
-                    return
+                    return True
                 self.from_calculator += data
                 await socket.send(data)
 
         async def to_calculator():
-            async for message in socket:
+            while True:
+                message = await socket.recv()
+                if isinstance(message, str):  # "close"
+                    return False
                 data = bytes(message)
                 self.to_calculator += data
                 while data:
@@ -143,7 +153,8 @@ class LinkBridge:
         loop.add_reader(fd, readable)
         tasks = [asyncio.ensure_future(to_page()), asyncio.ensure_future(to_calculator())]
         try:
-            await asyncio.wait(tasks, return_when=asyncio.FIRST_COMPLETED)
+            done, _ = await asyncio.wait(tasks, return_when=asyncio.FIRST_COMPLETED)
+            return next(iter(done)).result()
         finally:
             loop.remove_reader(fd)
             for task in tasks:

@@ -19,6 +19,7 @@
 //                     line: the cable pulled out mid-transfer;
 //   silent          answers nothing: no calculator at the cable's end;
 //   send-pictures   sends Picture2 and Picture6 once the program has set the port;
+//   send-picture    sends Picture3 alone, the same way;
 //   send-backup     sends a backup of six pictures, the same way;
 //   send-capture    sends a screen capture, the same way;
 //   send-picture7   sends a picture named Picture7, which no memory is;
@@ -112,6 +113,8 @@ int PlayJobs(const std::filesystem::path& dir, const std::vector<std::string>& j
       stand_in.AwaitPortSet(ready).SendBackup("GY355", BackupImage(SixPictures()));
     } else if (job == "send-capture") {
       stand_in.AwaitPortSet(ready).SendCapture(CaptureSheets());
+    } else if (job == "send-picture") {
+      stand_in.AwaitPortSet(ready).SendPictures({StandInPicture{"Picture3", PlanesFrom(4)}});
     } else if (job == "send-picture7") {
       stand_in.AwaitPortSet(ready).SendPictures({StandInPicture{"Picture7", PlanesFrom(1)}});
     } else if (job == "send-big-backup") {

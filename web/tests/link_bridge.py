@@ -20,6 +20,7 @@ import os
 import termios
 import threading
 
+import websockets.exceptions
 import websockets.server
 
 DATA_BITS = {5: termios.CS5, 6: termios.CS6, 7: termios.CS7, 8: termios.CS8}
@@ -76,7 +77,14 @@ class LinkBridge:
 
     async def _connection(self, socket):
         """One page's line to the bridge: the port's settings open the line,
-        "close" closes it; bytes go both ways while it is open."""
+        "close" closes it; bytes go both ways while it is open. It ends
+        with the page."""
+        try:
+            await self._serve(socket)
+        except websockets.exceptions.ConnectionClosed:
+            pass
+
+    async def _serve(self, socket):
         async for message in socket:
             options = json.loads(message)
             self.opened.append(options)

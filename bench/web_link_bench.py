@@ -36,13 +36,11 @@ import threading
 import time
 import tty
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "web", "tests"))
-from browser_test import CHROMIUM_FLAGS, CORNERS  # noqa: E402
+from browser_test import CORNERS, chromium  # noqa: E402
 from link_bridge import LinkBridge  # noqa: E402
 import link_browser_test  # noqa: E402
 from link_browser_test import FAKE_SERIAL, StandIn  # noqa: E402
@@ -143,13 +141,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="pixloom-link-bench-")
     bridge = LinkBridge()
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in CHROMIUM_FLAGS:
-        options.add_argument(flag)
-    options.add_argument("--user-data-dir=" + os.path.join(work, "profile"))
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_script_timeout(120)
+    driver = chromium(work, script_timeout=120)
     try:
         with open(FAKE_SERIAL, encoding="utf-8") as f:
             fake = f.read().replace("@BRIDGE@", bridge.address)

@@ -31,13 +31,11 @@ import tempfile
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser_test  # noqa: E402  the page's own test: its fixtures and Chromium's flags
-from browser_test import CHROMIUM_FLAGS, CORNERS, masked, photo_png_pixel, png  # noqa: E402
+import browser_test  # noqa: E402  the page's own test: its cases' base and fixtures
+from browser_test import CORNERS, PageCase, masked, photo_png_pixel, png  # noqa: E402
 from link_bridge import LinkBridge  # noqa: E402
 
 ROOT = browser_test.ROOT
@@ -118,19 +116,14 @@ class StandIn:
             self.log.close()
 
 
-class CalculatorPart(unittest.TestCase):
+class CalculatorPart(PageCase):
+    """The page's own cases' Chromium and fresh documents, with the stand-in
+    for Web Serial in every document, and the bridge."""
+
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="pixloom-link-")
+        super().setUpClass()
         cls.bridge = LinkBridge()
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in CHROMIUM_FLAGS:
-            options.add_argument(flag)
-        options.add_argument("--user-data-dir=" + os.path.join(cls.work, "profile"))
-        options.add_experimental_option("prefs", {"download.prompt_for_download": False})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        cls.driver.set_script_timeout(30)
         with open(FAKE_SERIAL, encoding="utf-8") as f:
             fake = f.read().replace("@BRIDGE@", cls.bridge.address)
         cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": fake})
@@ -140,33 +133,17 @@ class CalculatorPart(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
+        super().tearDownClass()
         cls.bridge.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
-        case = tempfile.mkdtemp(dir=self.work, prefix="case-")
-        self.downloads = os.path.join(case, "downloads")
-        self.files = os.path.join(case, "files")
-        os.makedirs(self.downloads)
-        os.makedirs(self.files)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
-            "behavior": "allow", "downloadPath": self.downloads})
         self.stand_ins = []
-        self.open_page()
-        self.driver.execute_script("localStorage.clear()")
-        self.open_page()
+        super().setUp()
 
     def tearDown(self):
         # One a case left playing is ended.
         for stand_in in self.stand_ins:
             stand_in.finish(patience=1)
-
-    def open_page(self):
-        self.driver.get("file://" + os.path.abspath(PAGE))
-        self.driver.execute_async_script(
-            "const done = arguments[0]; window.pixloomReady.then(() => done(true));")
-        self.downloads_asked = 0
 
     def stand_in(self, *jobs):
         stand_in = StandIn(self.work, *jobs)
@@ -176,23 +153,21 @@ class CalculatorPart(unittest.TestCase):
 
     # ---- The page's side --------------------------------------------------------
 
-    def state(self):
-        return self.driver.execute_script(
-            "return document.getElementById('calculator-job').dataset.state || ''")
+    def link_state(self):
+        return self.state("calculator")
 
-    def wait_state(self, *states, leaving=None):
+    def wait_link(self, *states, leaving=None):
         end = time.time() + PATIENCE
         while time.time() < end:
-            s = self.state()
+            s = self.link_state()
             if s in states and s != leaving:
                 return s
             time.sleep(0.02)
-        self.fail(f"the calculator part came to none of {states} (it is {self.state()!r}: "
-                  f"{self.message()!r})")
+        self.fail(f"the calculator part came to none of {states} (it is "
+                  f"{self.link_state()!r}: {self.link_message()!r})")
 
-    def message(self):
-        return self.driver.execute_script(
-            "return document.getElementById('calculator-message').textContent")
+    def link_message(self):
+        return self.message("calculator")
 
     def click(self, element_id):
         element = self.driver.find_element(By.ID, element_id)
@@ -201,63 +176,28 @@ class CalculatorPart(unittest.TestCase):
 
     def connect(self):
         self.click("link-connect")
-        return self.wait_state("connected", "refused", leaving="connecting")
+        return self.wait_link("connected", "refused", leaving="connecting")
 
     def disconnect(self):
         self.click("link-disconnect")
-        self.wait_state("")
-
-    def give(self, job, path):
-        self.driver.execute_script(
-            "document.getElementById(arguments[0] + '-job').dataset.state = 'given'", job)
-        self.driver.find_element(By.ID, job + "-file").send_keys(path)
-        end = time.time() + PATIENCE
-        while self.driver.execute_script(
-                "return document.getElementById(arguments[0] + '-job').dataset.state",
-                job) != "done":
-            self.assertLess(time.time(), end, f"{job}: no result")
-            time.sleep(0.02)
+        self.wait_link("")
 
     def send(self, memory="0"):
         self.driver.execute_script("document.getElementById('link-memory').value = arguments[0]",
                                    memory)
         self.click("link-send")
-        return self.wait_state("done", "kept", "refused", "asking", leaving="busy")
+        return self.wait_link("done", "kept", "refused", "asking", leaving="busy")
 
     def receive(self):
         self.click("link-receive")
-        return self.wait_state("done", "refused", leaving="busy")
-
-    def links(self):
-        return self.driver.execute_script("""
-            return [...document.querySelectorAll('#calculator-result a.download')]
-                .map((a) => a.download);""")
-
-    def download(self, name):
-        self.assertLess(self.downloads_asked, 10, "open the page anew for more downloads")
-        self.downloads_asked += 1
-        for entry in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, entry))
-        link = self.driver.find_element(
-            By.CSS_SELECTOR, f"#calculator-result a.download[download='{name}']")
-        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", link)
-        link.click()
-        path = os.path.join(self.downloads, name)
-        end = time.time() + PATIENCE
-        while time.time() < end:
-            if os.path.exists(path) and not any(e.endswith(".crdownload")
-                                                for e in os.listdir(self.downloads)):
-                with open(path, "rb") as f:
-                    return f.read()
-            time.sleep(0.02)
-        self.fail(f"{name} was not downloaded")
+        return self.wait_link("done", "refused", leaving="busy")
 
     def fake(self):
         return self.driver.execute_script("return window.pixloomFakeSerial")
 
     # ---- pixloom-cli's side -------------------------------------------------------
 
-    def cli(self, folder, *args):
+    def run_cli(self, folder, *args):
         result = subprocess.run([os.path.abspath(CLI), *args], cwd=folder,
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=PATIENCE, check=False)
@@ -297,9 +237,7 @@ class CalculatorPart(unittest.TestCase):
         self.disconnect()
 
     def test_sending_sends_what_pixloom_cli_sends(self):
-        photo = os.path.join(self.files, "photo.png")
-        with open(photo, "wb") as f:
-            f.write(png(220, 110, photo_png_pixel))
+        photo = self.fixture("photo.png", png(220, 110, photo_png_pixel))
         cases = [
             # (the job given the file, the file, the memory chosen, pixloom-cli's send)
             ("picture", CORNERS, "0", ["send", "corners.cat"], "Picture1 was sent."),
@@ -310,15 +248,15 @@ class CalculatorPart(unittest.TestCase):
             with self.subTest(file=os.path.basename(path), memory=memory):
                 self.open_page()
                 stand_in = self.stand_in("receive", "receive")
-                self.give(job, path)
+                self.assertEqual(self.give(job, path, "input"), "done")
                 stand_in.ready(1)
                 self.assertEqual(self.connect(), "connected")
-                self.assertEqual(self.send(memory), "done", self.message())
-                self.assertEqual(self.message(), said)
+                self.assertEqual(self.send(memory), "done", self.link_message())
+                self.assertEqual(self.link_message(), said)
                 page = stand_in.packets(1)
                 self.disconnect()
                 stand_in.ready(2)
-                result = self.cli(self.cli_folder(path), *args, "--port", stand_in.line)
+                result = self.run_cli(self.cli_folder(path), *args, "--port", stand_in.line)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(page, stand_in.packets(2))
                 self.assertEqual(stand_in.finish(), 0)
@@ -336,18 +274,18 @@ class CalculatorPart(unittest.TestCase):
                 stand_in = self.stand_in(job, job)
                 stand_in.ready(1)
                 self.assertEqual(self.connect(), "connected")
-                self.assertEqual(self.receive(), "done", self.message())
-                links = self.links()
+                self.assertEqual(self.receive(), "done", self.link_message())
+                links = self.links("calculator")
                 for name in names:
                     self.assertIn(name, links)
                 self.assertEqual(self.driver.execute_script(
                     "return document.querySelectorAll('#calculator-result canvas').length"),
                     2 * shown)
-                got = {name: self.download(name) for name in names}
+                got = {name: self.download("calculator", name) for name in names}
                 self.disconnect()
                 stand_in.ready(2)
                 folder = self.cli_folder()
-                result = self.cli(folder, "receive", "-y", "--port", stand_in.line)
+                result = self.run_cli(folder, "receive", "-y", "--port", stand_in.line)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(sorted(n for n in os.listdir(folder)), sorted(names))
                 for name in names:
@@ -363,7 +301,7 @@ class CalculatorPart(unittest.TestCase):
             with self.subTest(answer=answer):
                 self.open_page()
                 stand_in = self.stand_in("receive-exists", "receive-exists")
-                self.give("picture", CORNERS)
+                self.assertEqual(self.give("picture", CORNERS, "input"), "done")
                 stand_in.ready(1)
                 self.connect()
                 self.assertEqual(self.send(), "asking")
@@ -375,15 +313,15 @@ class CalculatorPart(unittest.TestCase):
                 self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
                                  "question-yes")
                 self.click("question-" + answer)
-                self.assertEqual(self.wait_state("done", "kept", "refused", leaving="asking"),
+                self.assertEqual(self.wait_link("done", "kept", "refused", leaving="asking"),
                                  state)
-                self.assertEqual(self.message(), said)
+                self.assertEqual(self.link_message(), said)
                 self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
                                  "link-send")
                 page = stand_in.packets(1)
                 self.disconnect()
                 stand_in.ready(2)
-                self.cli(self.cli_folder(CORNERS), "send", *cli_args, "corners.cat", "--port",
+                self.run_cli(self.cli_folder(CORNERS), "send", *cli_args, "corners.cat", "--port",
                          stand_in.line)
                 self.assertEqual(page, stand_in.packets(2))
                 self.assertEqual(stand_in.finish(), 0)
@@ -401,12 +339,12 @@ class CalculatorPart(unittest.TestCase):
             with self.subTest(job=job):
                 self.open_page()
                 stand_in = self.stand_in(job)
-                self.give("picture", CORNERS)
+                self.assertEqual(self.give("picture", CORNERS, "input"), "done")
                 stand_in.ready(1)
                 self.connect()
                 sent_before = len(self.bridge.to_calculator)
                 self.assertEqual(self.send(), "refused")
-                self.assertEqual(self.message(), said)
+                self.assertEqual(self.link_message(), said)
                 self.assertEqual(self.driver.execute_script(
                     "return document.getElementById('calculator-message').getAttribute('role')"),
                     "alert")
@@ -441,8 +379,8 @@ class CalculatorPart(unittest.TestCase):
                 self.connect()
                 answered_before = len(self.bridge.to_calculator)
                 self.assertEqual(self.receive(), "refused")
-                self.assertEqual(self.message(), said)
-                self.assertEqual(self.links(), [])
+                self.assertEqual(self.link_message(), said)
+                self.assertEqual(self.links("calculator"), [])
                 stand_in.wait_for("failed")
                 self.assertEqual(stand_in.failure().strip(), "packet 0 not accepted")
                 self.assertEqual(bytes(self.bridge.to_calculator[answered_before:]),
@@ -455,7 +393,7 @@ class CalculatorPart(unittest.TestCase):
         try:
             fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
             self.assertEqual(self.connect(), "refused")
-            self.assertEqual(self.message(), IN_USE)
+            self.assertEqual(self.link_message(), IN_USE)
             self.assertTrue(self.driver.find_element(By.ID, "link-send").get_attribute(
                 "disabled"))
         finally:
@@ -468,11 +406,11 @@ class CalculatorPart(unittest.TestCase):
         stand_in.ready(1)
         self.connect()
         self.click("link-receive")
-        self.wait_state("busy")
+        self.wait_link("busy")
         self.assertFalse(self.driver.find_element(By.ID, "link-stop").get_attribute("disabled"))
         self.click("link-stop")
-        self.assertEqual(self.wait_state("refused"), "refused")
-        self.assertEqual(self.message(), "Stopped before the calculator sent anything.")
+        self.assertEqual(self.wait_link("refused"), "refused")
+        self.assertEqual(self.link_message(), "Stopped before the calculator sent anything.")
         self.disconnect()
 
     def test_without_web_serial_the_part_says_so(self):
@@ -515,6 +453,7 @@ def main():
     parser.add_argument("--stand-in", default=STAND_IN)
     args, rest = parser.parse_known_args()
     PAGE, CLI = os.path.abspath(args.page), os.path.abspath(args.cli)
+    browser_test.PAGE, browser_test.CLI = PAGE, CLI
     STAND_IN = os.path.abspath(args.stand_in)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

@@ -599,7 +599,7 @@ EMSCRIPTEN_KEEPALIVE int pixloom_link_send(const char* name, int memory, int wai
     refused = "The picture file holds no picture to send.";
   } else if (target && items->size() > 1) {
     refused = std::string(name) + " holds " + std::to_string(items->size()) +
-              " pictures: send it to the memories their names name to send them all.";
+              " pictures: choose \"the one its data name names\" to send each to its own.";
   }
   if (!refused.empty()) {
     last.outcome = static_cast<int>(RunOutcome::kRefused);

@@ -387,6 +387,21 @@ class CalculatorPart(PageCase):
                                  bytes([0x13, answer]))
                 self.disconnect()
 
+    def test_a_file_of_two_pictures_goes_to_their_own_memories(self):
+        with open(CORNERS, "rb") as f:
+            two = self.fixture("two.cat", f.read() * 2)
+        stand_in = self.stand_in("silent")
+        self.assertEqual(self.give("picture", two, "input"), "done")
+        stand_in.ready(1)
+        self.connect()
+        sent_before = len(self.bridge.to_calculator)
+        self.assertEqual(self.send("3"), "refused")
+        self.assertEqual(self.link_message(),
+                         "two.cat holds 2 pictures: choose \"the one its data name names\" to "
+                         "send each to its own.")
+        self.assertEqual(len(self.bridge.to_calculator), sent_before)
+        self.disconnect()
+
     def test_a_port_another_program_holds_is_named_in_use(self):
         stand_in = self.stand_in("silent")
         held = os.open(stand_in.line, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)

@@ -218,18 +218,21 @@
   // box closed. The box gives the focus back to where it was; where that was
   // nowhere (the file was dropped, say), the job's file input takes it.
   // The calculator's "already exists" is asked the same way, with Yes and
-  // No, and gives the focus to the Stop button of the transfer under way.
+  // No, and gives the focus to the Stop button of the transfer under way, or
+  // where the transfer ended meanwhile, to Send or Connect.
   function ask(job, question, choices = ['abort', 'ignore']) {
     const dialog = $('question');
     $('question-text').textContent = question.replace(/\r\n?/g, '\n');
     for (const choice of ['abort', 'ignore', 'yes', 'no'])
       $('question-' + choice).hidden = !choices.includes(choice);
-    const fallback = job === 'calculator' ? 'link-stop' : job + '-file';
+    const fallback = () => job !== 'calculator' ? job + '-file'
+      : ['link-stop', 'link-send', 'link-connect'].find((id) => !$(id).disabled);
     return new Promise((resolve) => {
       const done = () => {
         dialog.removeEventListener('close', done);
         const at = document.activeElement;
-        if (!at || at === document.body || dialog.contains(at)) $(fallback).focus();
+        const back = fallback();
+        if ((!at || at === document.body || dialog.contains(at)) && back) $(back).focus();
         resolve(dialog.returnValue || 'closed');
       };
       dialog.returnValue = '';
@@ -600,7 +603,7 @@
     import: 'Any picture → picture file'};
   const sendable = {};  // job: {name, bytes}, the picture file it made or was given
   const link = {port: null, reader: null, writer: null, writing: Promise.resolve(),
-    timer: null, busy: false, started: 0, receiving: false};
+    timer: null, busy: false, started: 0, receiving: false, asking: false};
 
   function offerToSend(job, file) {
     if (file) sendable[job] = {name: file.name, bytes: file.bytes};
@@ -782,6 +785,8 @@
       return;
     }
     link.busy = false;
+    // The question, if the transfer ended while it was asked, is no more.
+    if (link.asking && $('question').open) $('question').close('no');
     $('calculator-job').dataset.took = (performance.now() - link.started).toFixed(1);
     $('calculator-progress').hidden = true;
     $('calculator-progress-text').textContent = '';
@@ -806,7 +811,9 @@
   async function askOverwrite() {
     linkState('asking');
     const question = core.UTF8ToString(core._pixloom_link_question());
+    link.asking = true;
     const answer = await ask('calculator', question, ['yes', 'no']);
+    link.asking = false;
     if (!link.busy) return;
     linkState('busy');
     linkStep(core._pixloom_link_answer(answer === 'yes' ? 1 : 0));

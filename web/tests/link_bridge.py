@@ -52,6 +52,7 @@ class LinkBridge:
         self.from_calculator = bytearray()
         self.lifetime = lifetime
         self._holding = False
+        self._pulled = None  # set by pull while a line is open
         self._loop = asyncio.new_event_loop()
         started = threading.Event()
         self._thread = threading.Thread(target=self._run, args=(started,), daemon=True)
@@ -69,6 +70,10 @@ class LinkBridge:
             started.set()
             await self._server.wait_closed()
         self._loop.run_until_complete(serve())
+
+    def pull(self):
+        """Pulls the adapter out: the open line goes, as "lost"."""
+        self._loop.call_soon_threadsafe(lambda: self._pulled and self._pulled.set())
 
     def close(self):
         self._loop.call_soon_threadsafe(self._server.close)
@@ -158,12 +163,19 @@ class LinkBridge:
                         finally:
                             loop.remove_writer(fd)
 
+        async def pulled():
+            await self._pulled.wait()
+            return True
+
+        self._pulled = asyncio.Event()
         loop.add_reader(fd, readable)
-        tasks = [asyncio.ensure_future(to_page()), asyncio.ensure_future(to_calculator())]
+        tasks = [asyncio.ensure_future(to_page()), asyncio.ensure_future(to_calculator()),
+                 asyncio.ensure_future(pulled())]
         try:
             done, _ = await asyncio.wait(tasks, return_when=asyncio.FIRST_COMPLETED)
             return next(iter(done)).result()
         finally:
+            self._pulled = None
             loop.remove_reader(fd)
             for task in tasks:
                 task.cancel()

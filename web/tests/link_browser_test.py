@@ -326,6 +326,18 @@ class CalculatorPart(PageCase):
                 self.assertEqual(page, stand_in.packets(2))
                 self.assertEqual(stand_in.finish(), 0)
 
+    def test_the_adapter_pulled_out_while_the_page_asks_ends_the_question(self):
+        self.stand_in("receive-exists")
+        self.assertEqual(self.give("picture", CORNERS, "input"), "done")
+        self.connect()
+        self.assertEqual(self.send(), "asking")
+        self.bridge.pull()
+        self.assertEqual(self.wait_link("refused", leaving="asking"), "refused")
+        self.assertEqual(self.link_message(), PULLED)
+        self.assertIsNone(self.driver.find_element(By.ID, "question").get_attribute("open"))
+        self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
+                         "link-connect")
+
     def test_failures_name_what_to_check(self):
         cases = [
             # (the stand-in's job, what the page says, and its port afterwards)

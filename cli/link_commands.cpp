@@ -106,48 +106,20 @@ std::unique_ptr<SerialPort> OpenPort(const std::string& name, const std::string&
   return *std::move(port);
 }
 
-// "12,345"
-std::string Grouped(std::size_t number) {
-  const std::string digits = std::to_string(number);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 // The progress line on a terminal: bytes, percentage and time left.
 class ProgressLine final : public LinkObserver {
  public:
   ProgressLine(ConsoleServices& console, std::string_view doing)
-      : console_(console), doing_(doing) {}
+      : console_(console), line_(std::string(doing)) {}
 
   void OnProgress(const LinkProgress& progress) override {
-    const Clock::time_point now = Clock::now();
-    // The clock starts with the bytes: a receive tells each item's progress
-    // apart, and a skipped item takes its bytes off a send's total.
-    if (progress.done == 0 || progress.done < last_done_ || progress.total != last_total_)
-      start_ = now;
-    last_done_ = progress.done;
-    last_total_ = progress.total;
-    if (progress.total == 0) return;
-    std::string line = doing_ + ": " + Grouped(progress.done) + " of " + Grouped(progress.total) +
-                       " bytes, " + std::to_string(progress.done * 100 / progress.total) + " %";
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    if (progress.done > 0 && progress.done < progress.total && seconds > 0.5) {
-      const double left = seconds / static_cast<double>(progress.done) *
-                          static_cast<double>(progress.total - progress.done);
-      line += ", " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
-    }
-    console_.ShowProgress(line);
+    const std::string line = line_.Line(progress, Clock::now());
+    if (!line.empty()) console_.ShowProgress(line);
   }
 
  private:
   ConsoleServices& console_;
-  std::string doing_;
-  Clock::time_point start_ = Clock::now();
-  std::size_t last_done_ = 0, last_total_ = 0;
+  LinkProgressLine line_;
 };
 
 // A picture as the bitmap conversion maps it, from a bitmap file or from

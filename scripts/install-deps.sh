@@ -29,8 +29,9 @@ packages=(
   # the install and the .deb: the manual pages, their checks, the desktop
   # files' checks, dpkg-shlibdeps
   help2man man-db groff-base desktop-file-utils shared-mime-info dpkg-dev
-  # the page, pixloom.html: the core in WebAssembly, and its tests in a browser
-  emscripten chromium chromium-driver python3-selenium
+  # the page, pixloom.html: the core in WebAssembly, and its tests in a browser,
+  # its link through a WebSocket to the calculator stand-in
+  emscripten chromium chromium-driver python3-selenium python3-websockets
 )
 for option in "$@"; do
   case "$option" in

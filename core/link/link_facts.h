@@ -17,6 +17,7 @@ namespace pixloom::link_facts {
 
 // [C] 9600 baud, 8 data bits, no parity, no flow control.
 inline constexpr int kBaud = 9600;
+inline constexpr int kDataBits = 8;
 // [I] The notes disagree on the stop bits (1 or 2); 2 is sent by default, as
 // one note measured from the calculator, and a receiving UART checks only
 // the first, so either is read. The user may choose 1.

@@ -74,7 +74,35 @@ Result<void, LinkSessionError> Exchange(SerialPort& port, Side& side,
   return {};
 }
 
+// "12,345"
+std::string Grouped(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 }  // namespace
+
+std::string LinkProgressLine::Line(const LinkProgress& progress, Clock::time_point now) {
+  if (progress.done == 0 || progress.done < last_done_ || progress.total != last_total_)
+    start_ = now;
+  last_done_ = progress.done;
+  last_total_ = progress.total;
+  if (progress.total == 0) return {};
+  std::string line = doing_ + ": " + Grouped(progress.done) + " of " + Grouped(progress.total) +
+                     " bytes, " + std::to_string(progress.done * 100 / progress.total) + " %";
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  if (progress.done > 0 && progress.done < progress.total && seconds > 0.5) {
+    const double left = seconds / static_cast<double>(progress.done) *
+                        static_cast<double>(progress.total - progress.done);
+    line += ", " + std::to_string(static_cast<long>(left + 0.5)) + " s left";
+  }
+  return line;
+}
 
 std::string LinkSessionError::Message() const {
   if (const auto* link = std::get_if<LinkError>(&cause)) return link->Message();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,24 @@ class LinkObserver {
   // The packets' bytes done of a total known so far (LinkProgress), after
   // every change.
   virtual void OnProgress(const LinkProgress& /*progress*/) {}
+};
+
+// The progress line of a transfer, as pixloom-cli and the page show it:
+// "sending: 1,234 of 4,220 bytes, 29 %, 3 s left". The time left is told
+// from the pace since the bytes began: a receive tells each item's progress
+// apart, and a skipped item takes its bytes off a send's total.
+class LinkProgressLine {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit LinkProgressLine(std::string doing) : doing_(std::move(doing)) {}
+
+  // The line for `progress` at `now`; empty while the total is not known.
+  std::string Line(const LinkProgress& progress, Clock::time_point now);
+
+ private:
+  std::string doing_;
+  Clock::time_point start_ = Clock::now();
+  std::size_t last_done_ = 0, last_total_ = 0;
 };
 
 struct LinkSendOptions {

@@ -29,7 +29,8 @@ static_assert(std::size(kSerialTexts) == static_cast<std::size_t>(SerialFailure:
 }  // namespace
 
 std::string SettingsText(const SerialSettings& settings) {
-  return std::to_string(settings.baud) + " baud, 8 data bits, no parity, " +
+  return std::to_string(settings.baud) + " baud, " + std::to_string(link_facts::kDataBits) +
+         " data bits, no parity, " +
          (settings.stop_bits == StopBits::kOne ? "1 stop bit" : "2 stop bits");
 }
 

@@ -14,9 +14,18 @@
 // until DIR/pty is removed. The jobs:
 //   receive         receives a transfer, as a calculator in Receive mode;
 //   receive-exists  the same, but answers the first header 0x21;
+//   receive-checksum  the same, but answers the first data part 0x2B;
+//   receive-hang-up   takes the first header and data part, then closes the
+//                     line: the cable pulled out mid-transfer;
+//   silent          answers nothing: no calculator at the cable's end;
 //   send-pictures   sends Picture2 and Picture6 once the program has set the port;
+//   send-picture    sends Picture3 alone, the same way;
 //   send-backup     sends a backup of six pictures, the same way;
-//   send-capture    sends a screen capture, the same way.
+//   send-capture    sends a screen capture, the same way;
+//   send-picture7   sends a picture named Picture7, which no memory is;
+//   send-big-backup sends the header of a backup of 130,001 bytes, one
+//                   more than a backup file holds.
+// A job whose packet is refused stops the stand-in there, as failed.
 // Exit status 0 when every job was played.
 #include <unistd.h>
 
@@ -81,14 +90,22 @@ int PlayJobs(const std::filesystem::path& dir, const std::vector<std::string>& j
     const std::string number = std::to_string(at + 1);
     const std::string& job = jobs[at];
     const auto ready = [&dir, number] { Publish(dir / "ready", number + "\n"); };
-    if (job == "receive" || job == "receive-exists") {
-      stand_in.Then([ready] {
-        ready();
-        return true;
-      });
-      stand_in.ReceiveTransfer(job == "receive"
-                                   ? std::vector<std::optional<std::uint8_t>>{}
-                                   : std::vector<std::optional<std::uint8_t>>{calculator::kExists});
+    const auto ready_now = [ready] {
+      ready();
+      return true;
+    };
+    if (job == "receive" || job == "receive-exists" || job == "receive-checksum") {
+      stand_in.Then(ready_now);
+      using Answers = std::vector<std::optional<std::uint8_t>>;
+      stand_in.ReceiveTransfer(job == "receive" ? Answers{}
+                               : job == "receive-exists"
+                                   ? Answers{calculator::kExists}
+                                   : Answers{calculator::kAccepted, calculator::kWrongChecksum});
+    } else if (job == "receive-hang-up") {
+      stand_in.Then(ready_now);
+      stand_in.ReceiveTransfer({calculator::kAccepted, std::nullopt}).HangUp();
+    } else if (job == "silent") {
+      stand_in.Then(ready_now);
     } else if (job == "send-pictures") {
       stand_in.AwaitPortSet(ready).SendPictures(
           {StandInPicture{"Picture2", PlanesFrom(1)}, StandInPicture{"Picture6", PlanesFrom(7)}});
@@ -96,6 +113,12 @@ int PlayJobs(const std::filesystem::path& dir, const std::vector<std::string>& j
       stand_in.AwaitPortSet(ready).SendBackup("GY355", BackupImage(SixPictures()));
     } else if (job == "send-capture") {
       stand_in.AwaitPortSet(ready).SendCapture(CaptureSheets());
+    } else if (job == "send-picture") {
+      stand_in.AwaitPortSet(ready).SendPictures({StandInPicture{"Picture3", PlanesFrom(4)}});
+    } else if (job == "send-picture7") {
+      stand_in.AwaitPortSet(ready).SendPictures({StandInPicture{"Picture7", PlanesFrom(1)}});
+    } else if (job == "send-big-backup") {
+      stand_in.AwaitPortSet(ready).SendBackup("GY355", std::vector<std::uint8_t>(130001, 0));
     } else {
       std::fprintf(stderr, "stand-in: no job '%s'\n", job.c_str());
       return 2;

@@ -1,7 +1,8 @@
 // The page: three jobs over the core's own runs (PixloomCore, the module
-// built from core/ with emscripten). It decodes pictures with the browser,
-// draws, keeps the options and offers the downloads; every conversion, every
-// refusal and its text is the core's.
+// built from core/ with emscripten), and the calculator link over Web Serial.
+// It decodes pictures with the browser, draws, keeps the options, offers the
+// downloads and moves the link's bytes; every conversion, every transfer,
+// every refusal and its text is the core's.
 'use strict';
 (function () {
   const Outcome = {done: 0, cancelled: 1, refused: 2, aborted: 3, failed: 4, noPicture: 5};
@@ -44,7 +45,11 @@
       const at = core._pixloom_input(bytes.length);  // may grow the memory: HEAPU8 after
       core.HEAPU8.set(bytes, at);
     }
-    const outcome = withStrings(args, (cargs) => core['_pixloom_' + name](...cargs));
+    return results(withStrings(args, (cargs) => core['_pixloom_' + name](...cargs)));
+  }
+
+  // What the last call left: its messages, the question asked, the outputs.
+  function results(outcome) {
     const messages = [];
     for (let i = 0; i < core._pixloom_message_count(); ++i)
       messages.push({kind: core._pixloom_message_kind(i),
@@ -157,7 +162,7 @@
     box.textContent = text.replace(/\r\n?/g, '\n');
   }
 
-  const urls = {bitmap: [], picture: [], import: []};
+  const urls = {bitmap: [], picture: [], import: [], calculator: []};
   function clearResult(job) {
     urls[job].forEach((u) => URL.revokeObjectURL(u));
     urls[job] = [];
@@ -212,20 +217,28 @@
   // The question a run of `job` asked, in the page: Abort, Ignore, or the
   // box closed. The box gives the focus back to where it was; where that was
   // nowhere (the file was dropped, say), the job's file input takes it.
-  function ask(job, question) {
+  // The calculator's "already exists" is asked the same way, with Yes and
+  // No, and gives the focus to the Stop button of the transfer under way, or
+  // where the transfer ended meanwhile, to Send or Connect.
+  function ask(job, question, choices = ['abort', 'ignore']) {
     const dialog = $('question');
     $('question-text').textContent = question.replace(/\r\n?/g, '\n');
+    for (const choice of ['abort', 'ignore', 'yes', 'no'])
+      $('question-' + choice).hidden = !choices.includes(choice);
+    const fallback = () => job !== 'calculator' ? job + '-file'
+      : ['link-stop', 'link-send', 'link-connect'].find((id) => !$(id).disabled);
     return new Promise((resolve) => {
       const done = () => {
         dialog.removeEventListener('close', done);
         const at = document.activeElement;
-        if (!at || at === document.body || dialog.contains(at)) $(job + '-file').focus();
+        const back = fallback();
+        if ((!at || at === document.body || dialog.contains(at)) && back) $(back).focus();
         resolve(dialog.returnValue || 'closed');
       };
       dialog.returnValue = '';
       dialog.addEventListener('close', done);
       dialog.showModal();
-      $('question-abort').focus();
+      $('question-' + choices[0]).focus();
     });
   }
 
@@ -265,6 +278,7 @@
     clearResult('bitmap');
     if (r.outcome !== Outcome.done || r.outputs.length === 0) {
       showMessage('bitmap', r.messages.map((m) => m.text).join('\n'), true);
+      offerToSend('bitmap', null);
       bitmap = null;
       setState('bitmap', 'refused');
       return;
@@ -278,6 +292,7 @@
     img.alt = 'The bitmap ' + bitmap.name;
     $('bitmap-result').append(figure(bitmap.name + ' as picture ' + o.memory, img,
         downloadLink('bitmap', out.name, out.bytes)));
+    offerToSend('bitmap', out);
     showMessage('bitmap', out.name + ' is ready: picture memory ' + o.memory + '.', false);
     setState('bitmap', 'done');
   }
@@ -289,6 +304,7 @@
     await breathe();
     const r = call('to_bmp', bytes, file.name);
     clearResult('picture');
+    offerToSend('picture', r.messages.length > 0 ? null : {name: file.name, bytes});
     if (r.messages.length > 0) {
       showMessage('picture', r.messages.map((m) => m.text).join('\n'), true);
       setState('picture', 'refused');
@@ -386,6 +402,7 @@
 
   function refuseImport(text) {
     picture = null;
+    offerToSend('import', null);
     clearResult('import');
     showMessage('import', text, true);
     setState('import', 'refused');
@@ -556,6 +573,7 @@
     const cat = call('import_to_cat', null, picture.name, o.memory, o.creator);
     const bmp = call('import_to_bmp', null, picture.name);
     clearResult('import');
+    offerToSend('import', cat.outcome === Outcome.done ? cat.outputs[0] : null);
     if (cat.outcome !== Outcome.done || cat.outputs.length === 0) {
       showMessage('import', cat.messages.map((m) => m.text).join('\n'), true);
       setState('import', 'refused');
@@ -570,6 +588,338 @@
             'Download ' + bmp.outputs[0].name + ' (16-colour bitmap)')));
     showMessage('import', out.name + ' is ready: picture memory ' + o.memory + '.', false);
     setState('import', 'done');
+  }
+
+  // ---- The calculator, over Web Serial ------------------------------------
+  //
+  // The transfer is the core's (pixloom_link_*): the page hands it the bytes
+  // the port read, writes what it gives back, calls it again when the wait
+  // it names has gone by, and asks the user its question. The port stays
+  // open, and read, from Connect to Disconnect.
+
+  const SerialFailure = {inUse: 2, cablePulled: 5};
+  const LinkState = {going: 0, asking: 1, done: 2, failed: 3};
+  const jobNames = {bitmap: 'Bitmap → picture file', picture: 'Picture file or backup → bitmaps',
+    import: 'Any picture → picture file'};
+  const sendable = {};  // job: {name, bytes}, the picture file it made or was given
+  const link = {port: null, reader: null, writer: null, writing: Promise.resolve(),
+    timer: null, busy: false, started: 0, receiving: false, asking: false};
+
+  function offerToSend(job, file) {
+    if (file) sendable[job] = {name: file.name, bytes: file.bytes};
+    else delete sendable[job];
+    const select = $('link-file');
+    const chosen = file ? job : select.value;
+    select.replaceChildren();
+    for (const [from, f] of Object.entries(sendable)) {
+      const option = document.createElement('option');
+      option.value = from;
+      option.textContent = f.name + ' (' + jobNames[from] + ')';
+      select.append(option);
+    }
+    if (select.options.length === 0) {
+      const none = document.createElement('option');
+      none.value = '';
+      none.textContent = 'none yet: make or choose one above';
+      select.append(none);
+    }
+    if (sendable[chosen]) select.value = chosen;
+    linkButtons();
+  }
+
+  function linkButtons() {
+    const open = link.port !== null;
+    $('link-connect').disabled = open || link.busy;
+    $('link-disconnect').disabled = !open;
+    $('link-stop-bits').disabled = open;
+    $('link-send').disabled = !open || link.busy || !sendable[$('link-file').value];
+    $('link-receive').disabled = !open || link.busy;
+    $('link-stop').disabled = !link.busy;
+  }
+
+  function linkState(state) {
+    const section = $('calculator-job');
+    section.dataset.state = state;
+    section.setAttribute('aria-busy', state === 'busy' ? 'true' : 'false');
+  }
+
+  function linkMessage(text, refused) {
+    showMessage('calculator', text, refused);
+  }
+
+  async function connect() {
+    clearResult('calculator');
+    linkState('connecting');
+    let port;
+    try {
+      port = await navigator.serial.requestPort();
+    } catch (e) {
+      linkMessage(e.name === 'NotFoundError' ? 'No port was chosen.'
+        : 'The browser does not let this page use a serial port: ' + e.message, true);
+      linkState('refused');
+      return;
+    }
+    const stopBits = Number($('link-stop-bits').value);
+    try {
+      await port.open({baudRate: core._pixloom_link_setting(0),
+        dataBits: core._pixloom_link_setting(1), stopBits, parity: 'none',
+        flowControl: 'none'});
+    } catch (e) {
+      linkMessage(core.UTF8ToString(core._pixloom_link_port_text(SerialFailure.inUse)), true);
+      linkState('refused');
+      return;
+    }
+    // The cable uses neither DTR nor RTS: held off, as pixloom-cli holds them.
+    try {
+      await port.setSignals({dataTerminalReady: false, requestToSend: false});
+    } catch (e) {
+      // An adapter without these lines.
+    }
+    link.port = port;
+    port.addEventListener('disconnect', () => {
+      if (link.port === port) portLost();
+    });
+    link.writer = port.writable.getWriter();
+    link.writing = Promise.resolve();
+    $('link-status').textContent = 'Connected: ' +
+        core.UTF8ToString(core._pixloom_link_settings_text(stopBits)) + '.';
+    linkMessage('', false);
+    linkState('connected');
+    linkButtons();
+    readPort(port);
+  }
+
+  // Reads for as long as the port is open; what comes while no transfer
+  // goes on is not a transfer, and is let go.
+  async function readPort(port) {
+    while (link.port === port && port.readable) {
+      const reader = port.readable.getReader();
+      link.reader = reader;
+      try {
+        for (;;) {
+          const {value, done} = await reader.read();
+          if (done) break;
+          if (value && value.length > 0 && link.busy) {
+            const at = core._pixloom_input(value.length);
+            core.HEAPU8.set(value, at);
+            linkStep(core._pixloom_link_take());
+          }
+        }
+      } catch (e) {
+        // A framing or parity error leaves the port open with a new stream;
+        // a lost device leaves none.
+        if (link.port === port && !port.readable) portLost();
+      } finally {
+        reader.releaseLock();
+      }
+    }
+  }
+
+  function portLost() {
+    if (!link.port) return;
+    if (link.busy) {
+      linkStep(core._pixloom_link_port_failed(SerialFailure.cablePulled));
+    } else {
+      linkMessage(core.UTF8ToString(core._pixloom_link_port_text(SerialFailure.cablePulled)),
+          true);
+      linkState('refused');
+    }
+    closePort();
+  }
+
+  async function closePort() {
+    const port = link.port;
+    if (!port) return;
+    link.port = null;
+    $('link-status').textContent = 'Not connected.';
+    linkButtons();
+    try {
+      if (link.reader) await link.reader.cancel();
+    } catch (e) {
+      // Gone already.
+    }
+    try {
+      link.writer.releaseLock();
+      await port.close();
+    } catch (e) {
+      // Gone already.
+    }
+    link.reader = null;
+    link.writer = null;
+  }
+
+  async function disconnect() {
+    if (link.busy) linkStep(core._pixloom_link_stop());
+    await closePort();
+    linkState('');
+  }
+
+  // Writes what the core gave, in order.
+  function writeOut() {
+    const size = core._pixloom_link_out_size();
+    if (size === 0 || !link.writer) return;
+    const p = core._pixloom_link_out_data();
+    const bytes = core.HEAPU8.slice(p, p + size);
+    const writer = link.writer;
+    link.writing = link.writing.then(() => writer.write(bytes)).catch(() => portLost());
+  }
+
+  // After each of the core's steps: its bytes written, its progress shown,
+  // its question asked, its wait timed; at its end, what it brought.
+  function linkStep(state) {
+    clearTimeout(link.timer);
+    link.timer = null;
+    if (!link.busy) return;
+    writeOut();
+    if (state === LinkState.going || state === LinkState.asking) {
+      const progress = core.UTF8ToString(core._pixloom_link_progress());
+      if (progress) {
+        $('calculator-progress-text').textContent = progress;
+        const bar = $('calculator-progress');
+        bar.hidden = false;
+        bar.value = core._pixloom_link_fraction();
+      }
+      const wait = core._pixloom_link_wait_ms();
+      if (wait >= 0) link.timer = setTimeout(() => linkStep(core._pixloom_link_tick()), wait);
+      if (state === LinkState.asking) askOverwrite();
+      return;
+    }
+    link.busy = false;
+    // The question, if the transfer ended while it was asked, is no more.
+    if (link.asking && $('question').open) $('question').close('no');
+    $('calculator-job').dataset.took = (performance.now() - link.started).toFixed(1);
+    $('calculator-progress').hidden = true;
+    $('calculator-progress-text').textContent = '';
+    const r = results(state);
+    linkButtons();
+    // The focus was on Stop, now off: back to the button that began it.
+    const at = document.activeElement;
+    if (!at || at === document.body || at === $('link-stop')) {
+      const back = [link.receiving ? 'link-receive' : 'link-send', 'link-connect']
+        .find((id) => !$(id).disabled);
+      if (back) $(back).focus();
+    }
+    if (state === LinkState.failed) {
+      linkMessage(r.messages.map((m) => m.text).join('\n'), true);
+      linkState('refused');
+      return;
+    }
+    if (link.receiving) showReceived(r);
+    else showSent(r);
+  }
+
+  async function askOverwrite() {
+    linkState('asking');
+    const question = core.UTF8ToString(core._pixloom_link_question());
+    link.asking = true;
+    const answer = await ask('calculator', question, ['yes', 'no']);
+    link.asking = false;
+    if (!link.busy) return;
+    linkState('busy');
+    linkStep(core._pixloom_link_answer(answer === 'yes' ? 1 : 0));
+  }
+
+  function beginTransfer(receiving, text) {
+    clearResult('calculator');
+    link.busy = true;
+    link.receiving = receiving;
+    link.started = performance.now();
+    linkMessage(text, false);
+    linkState('busy');
+    const at = document.activeElement;
+    linkButtons();
+    if (at === $('link-send') || at === $('link-receive')) $('link-stop').focus();
+  }
+
+  function send() {
+    const file = sendable[$('link-file').value];
+    if (!file || !link.port || link.busy) return;
+    beginTransfer(false, 'Sending ' + file.name + ': the calculator must be in Receive mode.');
+    setClock();
+    const at = core._pixloom_input(file.bytes.length);
+    core.HEAPU8.set(file.bytes, at);
+    const state = withStrings([file.name], ([name]) =>
+      core._pixloom_link_send(name, Number($('link-memory').value), 0));
+    linkStep(state);
+  }
+
+  function receive() {
+    if (!link.port || link.busy) return;
+    beginTransfer(true, 'Waiting for the calculator to send: start the transfer on it now. ' +
+        'Stop ends the wait.');
+    setClock();
+    linkStep(core._pixloom_link_receive());
+  }
+
+  function stopTransfer() {
+    if (link.busy) linkStep(core._pixloom_link_stop());
+  }
+
+  function showSent(r) {
+    const kept = r.messages.some((m) => / not sent; /.test(m.text));
+    linkMessage(r.messages.map((m) => m.text).join('\n'), false);
+    linkState(kept ? 'kept' : 'done');
+  }
+
+  // Pictures in both looks, each offered as its picture file; a backup's
+  // six pictures, through the picture job's own conversion, and the backup
+  // file itself.
+  function showReceived(r) {
+    const result = $('calculator-result');
+    if (r.messages.length > 0 && r.outputs.length === 0) {
+      linkMessage(r.messages.map((m) => m.text).join('\n'), true);
+      linkState('refused');
+      return;
+    }
+    const said = [];
+    for (const out of r.outputs) {
+      if (out.colours) {
+        result.append(figure(out.name,
+            pictureCanvas(out.colours, 0, out.name + ', in the bitmap\'s colours'),
+            pictureCanvas(out.colours, 1, out.name + ', in the calculator\'s look'),
+            downloadLink('calculator', out.name, out.bytes)));
+        said.push(out.name);
+        continue;
+      }
+      const downloads = document.createElement('div');
+      downloads.className = 'downloads';
+      downloads.append(downloadLink('calculator', out.name, out.bytes));
+      result.append(downloads);
+      const pictures = call('to_bmp', out.bytes, out.name);
+      pictures.outputs.forEach((p, i) => {
+        const what = 'Picture ' + (i + 1) + ': ' + p.name;
+        result.append(figure(what,
+            pictureCanvas(p.colours, 0, what + ', in the bitmap\'s colours'),
+            pictureCanvas(p.colours, 1, what + ', in the calculator\'s look'),
+            downloadLink('calculator', p.name, p.bytes)));
+      });
+      said.push(out.name + ' (' + pictures.outputs.length + ' pictures)');
+    }
+    linkMessage('Received: ' + said.join(', ') + '.', false);
+    linkState('done');
+  }
+
+  function startLink() {
+    if (!navigator.serial) {
+      $('calculator-missing').hidden = false;
+      return;
+    }
+    $('calculator-parts').hidden = false;
+    $('link-stop-bits').value = String(core._pixloom_link_setting(2));
+    // The picture memories are the choices the page was built with.
+    for (const option of $('memory').options) {
+      const copy = document.createElement('option');
+      copy.value = option.value;
+      copy.textContent = option.textContent;
+      $('link-memory').append(copy);
+    }
+    $('link-connect').addEventListener('click', () => connect());
+    $('link-disconnect').addEventListener('click', () => disconnect());
+    $('link-send').addEventListener('click', send);
+    $('link-receive').addEventListener('click', receive);
+    $('link-stop').addEventListener('click', stopTransfer);
+    $('link-file').addEventListener('change', linkButtons);
+    linkButtons();
   }
 
   // ---- Files in: inputs and drops -----------------------------------------
@@ -638,8 +988,8 @@
       e.dataTransfer.dropEffect = 'copy';
     });
     window.addEventListener('drop', (e) => e.preventDefault());
-    $('question-abort').addEventListener('click', () => $('question').close('abort'));
-    $('question-ignore').addEventListener('click', () => $('question').close('ignore'));
+    for (const choice of ['abort', 'ignore', 'yes', 'no'])
+      $('question-' + choice).addEventListener('click', () => $('question').close(choice));
     core = await PixloomCore();
     restoreOptions();
     for (const id of ['memory', 'palette-windows', 'palette-casio', 'black-to-blue', 'creator',
@@ -653,6 +1003,7 @@
       });
     }
     ['bitmap', 'picture', 'import'].forEach(wire);
+    startLink();
     window.addEventListener('drop', drop);
     $('loading').textContent = '';
     document.body.dataset.ready = 'true';

@@ -102,7 +102,22 @@ def photo_png_pixel(x, y):
     return ((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256, alpha)
 
 
-class Page(unittest.TestCase):
+def chromium(work, script_timeout=30):
+    """Headless Chromium with a profile in `work`, downloading without a
+    prompt, its log and its requests kept."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS:
+        options.add_argument(flag)
+    options.add_argument("--user-data-dir=" + os.path.join(work, "profile"))
+    options.add_experimental_option("prefs", {"download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(script_timeout)
+    return driver
+
+
+class PageCase(unittest.TestCase):
     """One Chromium for all the cases, but every case starts from nothing: a
     new document of the page with no stored options, and folders of its own
     for its files and downloads. Each case sets the options it needs."""
@@ -118,15 +133,7 @@ class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="pixloom-web-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in CHROMIUM_FLAGS:
-            options.add_argument(flag)
-        options.add_argument("--user-data-dir=" + os.path.join(cls.work, "profile"))
-        options.add_experimental_option("prefs", {"download.prompt_for_download": False})
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        cls.driver.set_script_timeout(30)
+        cls.driver = chromium(cls.work)
 
     @classmethod
     def tearDownClass(cls):
@@ -277,6 +284,10 @@ class Page(unittest.TestCase):
         self.assertEqual(self.driver.execute_script("return 6 * 7"), 42)
         self.assertEqual(self.driver.execute_script(
             "return document.body.dataset.ready"), "true")
+
+
+class Page(PageCase):
+    """The three jobs, and the page around them."""
 
     # ---- Bitmap to picture file -------------------------------------------------
 

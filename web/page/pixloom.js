@@ -232,7 +232,10 @@
         dialog.removeEventListener('close', done);
         const at = document.activeElement;
         const back = fallback();
-        if ((!at || at === document.body || dialog.contains(at)) && back) $(back).focus();
+        // A button disabled meanwhile loses the focus as the page next
+        // renders: it counts as lost already.
+        if ((!at || at === document.body || at.disabled || dialog.contains(at)) && back)
+          $(back).focus();
         resolve(dialog.returnValue || 'closed');
       };
       dialog.returnValue = '';
@@ -792,9 +795,10 @@
     $('calculator-progress-text').textContent = '';
     const r = results(state);
     linkButtons();
-    // The focus was on Stop, now off: back to the button that began it.
+    // The focus was on Stop, now off, or on a button the end disabled: back
+    // to the button that began it.
     const at = document.activeElement;
-    if (!at || at === document.body || at === $('link-stop')) {
+    if (!at || at === document.body || at.disabled || at === $('link-stop')) {
       const back = [link.receiving ? 'link-receive' : 'link-send', 'link-connect']
         .find((id) => !$(id).disabled);
       if (back) $(back).focus();

@@ -166,6 +166,17 @@ class CalculatorPart(PageCase):
         self.fail(f"the calculator part came to none of {states} (it is "
                   f"{self.link_state()!r}: {self.link_message()!r})")
 
+    def focused_at_last(self, element_id):
+        """The element that has the focus once it is settled on `element_id`, or
+        whatever has it when PATIENCE is up: a dialog closed as a transfer ends
+        hands the focus on in its own close event, after the state is shown."""
+        end = time.time() + PATIENCE
+        while True:
+            at = self.driver.execute_script("return document.activeElement.id")
+            if at == element_id or time.time() >= end:
+                return at
+            time.sleep(0.02)
+
     def link_message(self):
         return self.message("calculator")
 
@@ -316,8 +327,7 @@ class CalculatorPart(PageCase):
                 self.assertEqual(self.wait_link("done", "kept", "refused", leaving="asking"),
                                  state)
                 self.assertEqual(self.link_message(), said)
-                self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
-                                 "link-send")
+                self.assertEqual(self.focused_at_last("link-send"), "link-send")
                 page = stand_in.packets(1)
                 self.disconnect()
                 stand_in.ready(2)
@@ -335,8 +345,7 @@ class CalculatorPart(PageCase):
         self.assertEqual(self.wait_link("refused", leaving="asking"), "refused")
         self.assertEqual(self.link_message(), PULLED)
         self.assertIsNone(self.driver.find_element(By.ID, "question").get_attribute("open"))
-        self.assertEqual(self.driver.execute_script("return document.activeElement.id"),
-                         "link-connect")
+        self.assertEqual(self.focused_at_last("link-connect"), "link-connect")
 
     def test_failures_name_what_to_check(self):
         cases = [

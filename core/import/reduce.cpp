@@ -710,6 +710,20 @@ class Refiner {
     const Xyz &a = palette_.xyz[out_[i]], &b = palette_.xyz[out_[i + 1]];
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     const Move m = MoveOf(x, x + 1, y, true);
+    // First with f taken as straight about each blurred pixel, as for a
+    // pixel's own change; exactly only if that gains.
+    const int w = m.x1 - m.x0 + 1;
+    float screened = 0;
+    for (int v = std::max(0, y - kJudged); v <= std::min(kH - 1, y + kJudged); ++v)
+      for (int u = std::max(0, x - kJudged); u <= std::min(kW - 1, x + 1 + kJudged); ++u) {
+        const float s = m.share[(v - m.y0) * w + u - m.x0];
+        const int j = v * kW + u;
+        screened += SeenDeltaE(offset_[0][j] + s * slope_[0][j] * dx,
+                               offset_[1][j] + s * slope_[1][j] * dy,
+                               offset_[2][j] + s * slope_[2][j] * dz) -
+                    error_[j];
+      }
+    if (screened > -kLeastGain) return false;
     if (Gain(m, x, x + 1, y, dx, dy, dz) > -kLeastGain) return false;
     std::swap(out_[i], out_[i + 1]);
     Take(m, dx, dy, dz);

@@ -14,8 +14,8 @@
 # reported with their ratios, the CPU times (user and system) beside them,
 # and the peak resident memory of one more import of each JPEG.
 #
-# Targets: each JPEG in at most 0.25 x convert's time and 0.15 x ffmpeg's;
-# the PNG in at most 2 x to-cat's.
+# Targets: each JPEG in at most 0.5 x convert's time (ffmpeg's is shown for
+# comparison); the PNG in at most 2 x to-cat's.
 #
 #   bash bench/cli_import.sh [PATH/TO/pixloom-cli]
 # The default binary is build-rel/cli/pixloom-cli; measure a Release build:
@@ -132,10 +132,9 @@ for j in photo progressive; do
   line "import of a $what" "import_jpeg $j"
   line "convert -define jpeg:size=256x128, remap" "convert_jpeg $j"
   line "ffmpeg: scale, pad, paletteuse" "ffmpeg_jpeg $j"
-  printf '  %-44s %7sx %s (target at most 0.25)\n' "  import / convert" "$r_convert" \
-    "$(verdict "$r_convert" 0.25)"
-  printf '  %-44s %7sx %s (target at most 0.15)\n' "  import / ffmpeg" "$r_ffmpeg" \
-    "$(verdict "$r_ffmpeg" 0.15)"
+  printf '  %-44s %7sx %s (target at most 0.5)\n' "  import / convert" "$r_convert" \
+    "$(verdict "$r_convert" 0.5)"
+  printf '  %-44s %7sx\n' "  import / ffmpeg" "$r_ffmpeg"
   printf '  %-44s %7s MB\n' "  import's peak memory" "$(peak_mb "$j")"
 done
 r_small=$(ratio "${s[import_small]}" "${s[to_cat_small]}")

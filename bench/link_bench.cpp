@@ -40,27 +40,41 @@ std::unique_ptr<SerialPort> Open(const CalculatorStandIn& stand_in, benchmark::S
   return std::move(*port);
 }
 
+// Times one transfer a repetition: `script` tells a new stand-in its part,
+// `transfer` runs pixloom-cli's over the port and gives what went wrong, if
+// anything. Only the transfer is timed.
+template <typename Script, typename Transfer>
+void TimeTransfers(benchmark::State& state, Script script, Transfer transfer) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalculatorStandIn stand_in;
+    script(stand_in);
+    stand_in.Start();
+    std::unique_ptr<SerialPort> port = Open(stand_in, state);
+    if (!port) break;
+    state.ResumeTiming();
+    std::string failure = transfer(*port);
+    state.PauseTiming();
+    if (failure.empty() && !stand_in.Finish()) failure = stand_in.Failure();
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+
 // pixloom-cli send: one picture to a calculator in Receive mode.
 void BM_SendPicture(benchmark::State& state) {
   const int pictures = static_cast<int>(state.range(0));
   std::vector<LinkItem> items;
   for (int k = 1; k <= pictures; ++k) items.push_back(PictureItem(k, BusyPicture(k)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalculatorStandIn stand_in;
-    stand_in.ReceiveTransfer();
-    stand_in.Start();
-    std::unique_ptr<SerialPort> port = Open(stand_in, state);
-    if (!port) break;
-    state.ResumeTiming();
-    const auto sent = SendOverLink(*port, items, LinkSendOptions{});
-    state.PauseTiming();
-    if (!sent || !stand_in.Finish()) {
-      state.SkipWithError(sent ? stand_in.Failure().c_str() : sent.error().Message().c_str());
-      break;
-    }
-    state.ResumeTiming();
-  }
+  TimeTransfers(
+      state, [](CalculatorStandIn& stand_in) { stand_in.ReceiveTransfer(); },
+      [&](SerialPort& port) {
+        const auto sent = SendOverLink(port, items, LinkSendOptions{});
+        return sent ? std::string() : sent.error().Message();
+      });
   state.counters["pictures"] = pictures;
 }
 BENCHMARK(BM_SendPicture)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -75,22 +89,15 @@ void BM_ReceivePictures(benchmark::State& state) {
       picture.planes[p] = std::vector<std::uint8_t>(1024, static_cast<std::uint8_t>(k * 37 + p));
     pictures.push_back(std::move(picture));
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalculatorStandIn stand_in;
-    stand_in.SendPictures(pictures);
-    stand_in.Start();
-    std::unique_ptr<SerialPort> port = Open(stand_in, state);
-    if (!port) break;
-    state.ResumeTiming();
-    const auto received = ReceiveOverLink(*port, LinkReceiveOptions{});
-    state.PauseTiming();
-    if (!received || received->pictures.size() != pictures.size() || !stand_in.Finish()) {
-      state.SkipWithError("the pictures did not all arrive");
-      break;
-    }
-    state.ResumeTiming();
-  }
+  TimeTransfers(
+      state, [&](CalculatorStandIn& stand_in) { stand_in.SendPictures(pictures); },
+      [&](SerialPort& port) {
+        const auto received = ReceiveOverLink(port, LinkReceiveOptions{});
+        if (!received) return received.error().Message();
+        return received->pictures.size() == pictures.size()
+                   ? std::string()
+                   : std::string("the pictures did not all arrive");
+      });
 }
 BENCHMARK(BM_ReceivePictures)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -98,22 +105,13 @@ BENCHMARK(BM_ReceivePictures)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->Us
 void BM_ReceiveBackup(benchmark::State& state) {
   std::vector<std::uint8_t> image(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 131);
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalculatorStandIn stand_in;
-    stand_in.SendBackup("GY355", image);
-    stand_in.Start();
-    std::unique_ptr<SerialPort> port = Open(stand_in, state);
-    if (!port) break;
-    state.ResumeTiming();
-    const auto received = ReceiveOverLink(*port, LinkReceiveOptions{});
-    state.PauseTiming();
-    if (!received || !received->backup || !stand_in.Finish()) {
-      state.SkipWithError(received ? "no backup arrived" : received.error().Message().c_str());
-      break;
-    }
-    state.ResumeTiming();
-  }
+  TimeTransfers(
+      state, [&](CalculatorStandIn& stand_in) { stand_in.SendBackup("GY355", image); },
+      [](SerialPort& port) {
+        const auto received = ReceiveOverLink(port, LinkReceiveOptions{});
+        if (!received) return received.error().Message();
+        return received->backup ? std::string() : std::string("no backup arrived");
+      });
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReceiveBackup)->Arg(65'536)->Unit(benchmark::kMillisecond)->UseRealTime();

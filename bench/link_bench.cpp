@@ -6,8 +6,8 @@
 // data parts, end header) in at most 5 % of its wire time at 9600 baud,
 // 4.3 s, so 0.22 s; a backup of 64 KiB in proportion to its wire time.
 //
-// Each repetition opens a new stand-in; its pseudo-terminal and thread are
-// made before the clock starts.
+// Each repetition opens a new stand-in; its pseudo-terminal, the port and
+// its thread are made before the clock starts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,9 +49,11 @@ void TimeTransfers(benchmark::State& state, Script script, Transfer transfer) {
     state.PauseTiming();
     CalculatorStandIn stand_in;
     script(stand_in);
-    stand_in.Start();
+    // The port first: opening it drops what is waiting in it, and a
+    // calculator that sends says 0x16 once.
     std::unique_ptr<SerialPort> port = Open(stand_in, state);
     if (!port) break;
+    stand_in.Start();
     state.ResumeTiming();
     std::string failure = transfer(*port);
     state.PauseTiming();
